@@ -1,0 +1,26 @@
+# The two commands of the README. Both set up a fresh machine first.
+BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test build format
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_BUILD_BENCH=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Builds Nimbaro and starts it against the local service on 127.0.0.1.
+run: build
+	scripts/run-local $(BUILD_DIR)
+
+# Builds everything once with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
+test: deps
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
+	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+format:
+	find src tests bench -name '*.hpp' -o -name '*.cpp' | xargs clang-format -i

@@ -1,0 +1,15 @@
+# Build settings written into the bundle information (src/platform/foundation/Bundle).
+set(NB_BUNDLE_IDENTIFIER "app.nimbaro.desktop" CACHE STRING "Bundle identifier; also the log subsystem")
+set(NB_APP_GROUP_IDENTIFIER "group.app.nimbaro.shared" CACHE STRING "Shared defaults suite of the app and widgets")
+set(NB_SERVICE_BASE_URL "https://nimbaro.app" CACHE STRING "Base URL of the Nimbaro service")
+set(NB_IN_APP_HOSTS
+    "nimbaro.app;nimbaro.com;clerk.com;accounts.dev;accounts.google.com;appleid.apple.com;challenges.cloudflare.com;stripe.com;termly.io"
+    CACHE STRING "Hosts that stay inside the web views; the first is the service host")
+set(NB_UPDATE_FEED_URL "https://nimbaro.app/desktop/linux/appcast.xml" CACHE STRING "Software-update feed")
+set(NB_SHORT_VERSION "${PROJECT_VERSION}" CACHE STRING "Marketing version")
+set(NB_BUILD_VERSION "1" CACHE STRING "Build number")
+set(NB_COPYRIGHT "Copyright © 2026 Nimbaro. All rights reserved." CACHE STRING "Human-readable copyright")
+
+string(REPLACE ";" "\", \"" NB_IN_APP_HOSTS_CXX "${NB_IN_APP_HOSTS}")
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/foundation/BuildSettings.cpp.in
+               ${CMAKE_BINARY_DIR}/generated/BuildSettings.cpp @ONLY)

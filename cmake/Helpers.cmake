@@ -1,0 +1,35 @@
+# nb_add_test_dirs(KIND LIBS...): one test executable per folder under tests/<KIND>/<folder>,
+# so that each area builds and fails on its own. GUI tests run through tests/support/run-gui.
+function(nb_add_test_dirs kind)
+  set(libs ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*)
+  foreach(dir ${children})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT srcs)
+      continue()
+    endif()
+    get_filename_component(area ${dir} NAME)
+    set(target ${kind}_${area})
+    add_executable(${target} ${srcs})
+    target_link_libraries(${target} PRIVATE ${libs} nb_test_support GTest::gtest GTest::gmock)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    if(kind STREQUAL "gui")
+      gtest_discover_tests(${target}
+        TEST_PREFIX "${kind}.${area}."
+        PROPERTIES LABELS ${kind} RUN_SERIAL TRUE TIMEOUT 300
+        DISCOVERY_TIMEOUT 60)
+      # Each GUI binary runs once under its own display and bus; filtering by name keeps
+      # ctest's per-test reporting while the wrapper provides the environment.
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+                   ${CMAKE_SOURCE_DIR}/tests/support/run-gui)
+    else()
+      gtest_discover_tests(${target}
+        TEST_PREFIX "${kind}.${area}."
+        PROPERTIES LABELS ${kind} TIMEOUT 120
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/URL.hpp"
+
+namespace nb {
+
+// The build settings of this binary (CMake cache variables, see cmake/BuildSettings.cmake).
+struct BuildSettings {
+  std::string bundleIdentifier;
+  std::string appGroupIdentifier;
+  std::string serviceBaseURL;
+  std::vector<std::string> inAppHosts;
+  std::string updateFeedURL;
+  std::string shortVersion;
+  std::string buildVersion;
+  std::string copyright;
+
+  static BuildSettings compiled();
+};
+
+// The application's bundle information. The service base URL can be pointed elsewhere for the
+// local service: by the environment variable NB_SERVICE_BASE_URL when the bundle is first used
+// (the run command) or by overrideServiceBaseURL() (tests).
+class Bundle {
+ public:
+  static Bundle& main();
+
+  const BuildSettings& settings() const { return settings_; }
+  const std::string& bundleIdentifier() const { return settings_.bundleIdentifier; }
+  const std::string& appGroupIdentifier() const { return settings_.appGroupIdentifier; }
+  // The service base URL as text, without a trailing "/".
+  std::string serviceBaseURLString() const;
+  std::optional<URL> serviceBaseURL() const;
+  // Host of the service base URL, lower-cased; empty when it has none.
+  std::string serviceHost() const;
+  const std::vector<std::string>& inAppHosts() const { return settings_.inAppHosts; }
+
+  // Information values by their keys: "CFBundleIdentifier", "CFBundleShortVersionString",
+  // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL". Unknown or empty: none.
+  std::optional<std::string> infoValue(const std::string& key) const;
+
+  // Tests: replace settings for the rest of the process (or until called again).
+  void overrideServiceBaseURL(std::string url);
+  void overrideSettings(BuildSettings settings);
+
+ private:
+  Bundle();
+  BuildSettings settings_;
+};
+
+}  // namespace nb

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Date.hpp"
+
+namespace nb {
+
+// A typed value kept in a defaults suite.
+using DefaultsValue = std::variant<bool, std::int64_t, double, std::string, Data, Date>;
+
+enum class DefaultsKind { Bool, Integer, Double, String, Data, Date };
+DefaultsKind kindOf(const DefaultsValue& v);
+
+// A named key-value store shared by the processes of one user, like the desktop platform's
+// user defaults. Each suite is one SQLite database in WAL mode at
+//   $XDG_DATA_HOME/<suite name>/defaults.sqlite3   (~/.local/share when XDG_DATA_HOME is unset)
+// Every write is committed at once, so another process reading the suite sees it, and two
+// processes writing one suite lose nothing. Not thread-safe: use one thread (the main thread).
+class DefaultsSuite {
+ public:
+  // Opens (creating when needed) the suite. Gives nullptr when it cannot be opened: an empty
+  // name, a name with "/" or a leading ".", or a folder or database that cannot be created.
+  static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName);
+  // The process's own suite, named after the bundle identifier.
+  static std::shared_ptr<DefaultsSuite> standard();
+  // The suite named by the App Group identifier, or the standard suite when it cannot be opened.
+  static std::shared_ptr<DefaultsSuite> appGroupOrStandard();
+
+  ~DefaultsSuite();
+  DefaultsSuite(const DefaultsSuite&) = delete;
+  DefaultsSuite& operator=(const DefaultsSuite&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // The stored object with its kind, or none.
+  std::optional<DefaultsValue> object(const std::string& key) const;
+  void set(const std::string& key, DefaultsValue value);
+  void remove(const std::string& key);
+
+  // Accessors that convert the way the platform's user defaults do:
+  // integer: Integer as is; Double truncated toward zero; Bool as 0/1; String parsed as a
+  //   decimal integer (leading/trailing blanks allowed, else 0); absent or other kinds: 0.
+  std::int64_t integer(const std::string& key) const;
+  // string: String as is; Integer, Double and Bool as their text ("42", "1.5", "1"/"0");
+  //   absent or other kinds: none.
+  std::optional<std::string> string(const std::string& key) const;
+  // data: Data only; date: Date only; boolValue: Bool only (none otherwise).
+  std::optional<Data> data(const std::string& key) const;
+  std::optional<Date> date(const std::string& key) const;
+  std::optional<bool> boolValue(const std::string& key) const;
+
+ private:
+  struct Impl;
+  DefaultsSuite(std::string name, std::unique_ptr<Impl> impl);
+  std::string name_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nb

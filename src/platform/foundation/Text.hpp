@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nb::text {
+
+// Removes Unicode white space and line breaks (ICU's White_Space property) at both ends.
+std::string trimmingWhitespaceAndNewlines(std::string_view s);
+// Removes spaces and tabs only (not line breaks) at both ends: U+0020, U+0009 and the other
+// Unicode space separators (Zs).
+std::string trimmingSpacesAndTabs(std::string_view s);
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view s);
+// The first n user-perceived characters.
+std::string prefixGraphemes(std::string_view s, std::size_t n);
+// Full, locale-independent case mapping ("ß" becomes "SS").
+std::string uppercased(std::string_view s);
+std::string lowercased(std::string_view s);
+// True when s is well-formed UTF-8.
+bool isValidUTF8(std::string_view s);
+// Replaces every occurrence of `from` by `to`.
+std::string replacingAll(std::string_view s, std::string_view from, std::string_view to);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+bool contains(std::string_view s, std::string_view part);
+
+}  // namespace nb::text
