@@ -24,7 +24,8 @@ struct BuildSettings {
 
 // The application's bundle information. The service base URL can be pointed elsewhere for the
 // local service: by the environment variable NB_SERVICE_BASE_URL when the bundle is first used
-// (the run command) or by overrideServiceBaseURL() (tests).
+// (the run command; a value that is not a usable URL is reported on stderr and ignored) or by
+// overrideServiceBaseURL() (tests).
 class Bundle {
  public:
   static Bundle& main();
@@ -40,10 +41,15 @@ class Bundle {
   const std::vector<std::string>& inAppHosts() const { return settings_.inAppHosts; }
 
   // Information values by their keys: "CFBundleIdentifier", "CFBundleShortVersionString",
-  // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL". Unknown or empty: none.
+  // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL" (the update feed) and
+  // "NBServiceBaseURL" (as serviceBaseURLString()). Unknown or empty: none.
   std::optional<std::string> infoValue(const std::string& key) const;
 
-  // Tests: replace settings for the rest of the process (or until called again).
+  // Tests and the run command: replace settings for the rest of the process (or until called
+  // again). Main thread only. The service host is by definition the first in-app host, so
+  // overriding the base URL also puts its host (lower-cased) first in inAppHosts(). Throws
+  // std::invalid_argument, changing nothing, for text that is not an absolute URL with a
+  // non-empty host.
   void overrideServiceBaseURL(std::string url);
   void overrideSettings(BuildSettings settings);
 

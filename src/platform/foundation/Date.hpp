@@ -24,7 +24,10 @@ class Date {
   constexpr Date addingTimeInterval(double seconds) const { return Date(t_ + seconds); }
 
   // ISO-8601 internet date-time in UTC with whole seconds: "2025-03-04T15:09:26Z".
-  // The fraction of a second is dropped (rounded down).
+  // The fraction of a second is dropped (rounded down, also before 1970). Years before 1 are
+  // written with a sign ("-0001"), years after 9999 with more digits. Throws
+  // std::domain_error for a time that is not finite or lies beyond any calendar use
+  // (more than 2^62 seconds away).
   std::string iso8601() const;
   // Reads "YYYY-MM-DDTHH:MM:SSZ" or with a numeric offset "+hh:mm"/"-hh:mm". Text with a
   // fraction of a second, or in any other form, gives none.

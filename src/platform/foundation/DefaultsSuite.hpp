@@ -21,17 +21,29 @@ DefaultsKind kindOf(const DefaultsValue& v);
 // user defaults. Each suite is one SQLite database in WAL mode at
 //   $XDG_DATA_HOME/<suite name>/defaults.sqlite3   (~/.local/share when XDG_DATA_HOME is unset)
 // Every write is committed at once, so another process reading the suite sees it, and two
-// processes writing one suite lose nothing. Not thread-safe: use one thread (the main thread).
+// processes writing one suite lose nothing. Values are never cached in memory: every read asks
+// the database. Calls on one suite are serialised, so it may be shared between threads.
 class DefaultsSuite {
+ private:
+  struct Impl;
+  struct PrivateTag {
+    explicit PrivateTag() = default;
+  };
+
  public:
-  // Opens (creating when needed) the suite. Gives nullptr when it cannot be opened: an empty
-  // name, a name with "/" or a leading ".", or a folder or database that cannot be created.
+  // Opens (creating when needed) the suite. Gives nullptr, never throws, when it cannot be
+  // opened: an empty name, a name with "/" or a leading ".", a name longer than 200 bytes, or a
+  // folder or database that cannot be created or opened. One process shares one connection per
+  // suite while any caller holds it.
   static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName);
-  // The process's own suite, named after the bundle identifier.
+  // The process's own suite, named after the bundle identifier. Never nullptr: when its file
+  // cannot be opened, an error is logged and the values live in memory for this process.
   static std::shared_ptr<DefaultsSuite> standard();
   // The suite named by the App Group identifier, or the standard suite when it cannot be opened.
   static std::shared_ptr<DefaultsSuite> appGroupOrStandard();
 
+  // Built by open()/standard() only: PrivateTag cannot be made outside this class.
+  DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl> impl);
   ~DefaultsSuite();
   DefaultsSuite(const DefaultsSuite&) = delete;
   DefaultsSuite& operator=(const DefaultsSuite&) = delete;
@@ -40,6 +52,8 @@ class DefaultsSuite {
 
   // The stored object with its kind, or none.
   std::optional<DefaultsValue> object(const std::string& key) const;
+  // Each set/remove is one committed statement. A write that fails (disk full, read-only
+  // file) is logged at error level and leaves the previous value.
   void set(const std::string& key, DefaultsValue value);
   void remove(const std::string& key);
 
@@ -56,8 +70,6 @@ class DefaultsSuite {
   std::optional<bool> boolValue(const std::string& key) const;
 
  private:
-  struct Impl;
-  DefaultsSuite(std::string name, std::unique_ptr<Impl> impl);
   std::string name_;
   std::unique_ptr<Impl> impl_;
 };

@@ -3,9 +3,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace nb {
@@ -34,21 +32,26 @@ class NotificationCenter {
     std::uint64_t id_ = 0;
   };
 
+  NotificationCenter();
+  ~NotificationCenter();
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
   static NotificationCenter& defaultCenter();
 
   ObserverToken addObserver(std::string name, Handler handler);
   // After this returns, the observer is not called again, not even for posts already queued.
+  // Unknown, invalid or already removed tokens are ignored.
   void removeObserver(const ObserverToken& token);
+  // Queues one delivery on the main executor for the observers registered under `name` now;
+  // observers added later do not get this notification. With no observer, nothing is queued.
   void post(const std::string& name, std::any object = {});
 
  private:
-  struct Entry {
-    std::string name;
-    std::shared_ptr<Handler> handler;
-  };
-  mutable std::mutex mutex_;
-  std::map<std::uint64_t, Entry> observers_;
-  std::uint64_t nextId_ = 1;
+  // Shared with queued deliveries, so a delivery that runs after the centre is gone finds its
+  // observers removed instead of touching freed memory.
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace nb

@@ -47,10 +47,12 @@ class Signal {
     });
   }
   void emit(const Args&... args) const {
-    // Copy first: a handler may subscribe or unsubscribe while we call.
-    auto snapshot = *handlers_;
+    // Copy first: a handler may subscribe or unsubscribe while we call. Hold the map too: a
+    // handler may destroy the object that owns this signal.
+    auto handlers = handlers_;
+    auto snapshot = *handlers;
     for (auto& [id, h] : snapshot) {
-      if (handlers_->count(id)) (*h)(args...);
+      if (handlers->count(id)) (*h)(args...);
     }
   }
   std::size_t size() const { return handlers_->size(); }

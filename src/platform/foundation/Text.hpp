@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// Text is UTF-8. Ill-formed input never fails: each ill-formed sequence counts as one
+// character that is neither white space nor changed by case mapping, and its bytes are kept
+// as they are in every result.
 namespace nb::text {
 
 // Removes Unicode white space and line breaks (ICU's White_Space property) at both ends.
@@ -20,7 +23,7 @@ std::string uppercased(std::string_view s);
 std::string lowercased(std::string_view s);
 // True when s is well-formed UTF-8.
 bool isValidUTF8(std::string_view s);
-// Replaces every occurrence of `from` by `to`.
+// Replaces every occurrence of `from` by `to`, left to right; an empty `from` changes nothing.
 std::string replacingAll(std::string_view s, std::string_view from, std::string_view to);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);

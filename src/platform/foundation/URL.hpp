@@ -13,69 +13,68 @@ struct URLQueryItem {
   bool operator==(const URLQueryItem&) const = default;
 };
 
+class URLComponents;
+
 // An RFC 3986 URL reference, kept as its text. Parsing never crashes: text that is not a URL
 // gives none. Components are read the way the desktop platform's URL type reads them.
 class URL {
  public:
   // Accepts absolute URLs ("https://h/p?q#f", "nimbaro://x", "mailto:a@b") and relative
   // references ("/p", "p?q"). Refuses empty text, spaces and other characters that must be
-  // percent-encoded, a bad percent escape, a bad port, a scheme that is not [A-Za-z][A-Za-z0-9+.-]*.
+  // percent-encoded (also every non-ASCII byte), a bad percent escape, a port that is not a
+  // number up to 65535, a scheme that is not [A-Za-z][A-Za-z0-9+.-]*, a bad IP literal.
   static std::optional<URL> parse(std::string_view text);
+  // As parse(), after percent-encoding the bytes that may appear in no URL (space, '"', '<',
+  // '>', '\', '^', '`', '{', '|', '}', controls, non-ASCII, a '%' that starts no escape, a
+  // second '#', '[' or ']' outside the host). For addresses that web engines hand out, which
+  // leave some of these unencoded ("https://h/search?q=a|b").
+  static std::optional<URL> parseEncodingInvalidCharacters(std::string_view text);
 
   const std::string& absoluteString() const { return text_; }
 
-  std::optional<std::string> scheme() const;            // as written
-  std::optional<std::string> host() const;              // percent-decoded; none without authority
-  std::optional<int> port() const;
+  std::optional<std::string> scheme() const;  // as written
+  // Percent-decoded; none without authority, "" for "nimbaro:///x". An IP literal comes
+  // without its brackets ("::1" for "http://[::1]/").
+  std::optional<std::string> host() const;
+  std::optional<int> port() const;  // none when absent or empty ("http://h:/")
   // Percent-decoded path without a trailing "/" (unless the path is "/" itself); "" when none.
   std::string path() const;
-  std::string percentEncodedPath() const;               // exactly as written
-  std::optional<std::string> query() const;             // percent-encoded, without "?"
-  std::optional<std::string> fragment() const;          // percent-encoded, without "#"
-  std::vector<URLQueryItem> queryItems() const;         // decoded; "+" stays "+"
-  std::vector<std::string> pathComponents() const;      // decoded, empty pieces dropped
+  std::string percentEncodedPath() const;           // exactly as written
+  std::optional<std::string> query() const;         // percent-encoded, without "?"
+  std::optional<std::string> fragment() const;      // percent-encoded, without "#"
+  std::vector<URLQueryItem> queryItems() const;     // decoded; "+" stays "+"
+  std::vector<std::string> pathComponents() const;  // decoded, empty pieces dropped
 
-  // Resolves a relative reference against this URL (RFC 3986 section 5).
+  // Resolves a reference against this URL (RFC 3986 section 5). None when the reference is
+  // not a URL reference, or when it is relative and this URL has no scheme.
   std::optional<URL> resolving(std::string_view reference) const;
 
   bool operator==(const URL& o) const { return text_ == o.text_; }
   bool operator<(const URL& o) const { return text_ < o.text_; }
 
  private:
-  explicit URL(std::string text) : text_(std::move(text)) {}
+  friend class URLComponents;
+  URL() = default;
+
   std::string text_;
+  // The parsed pieces, percent-encoded as written.
+  std::optional<std::string> scheme_;
+  std::optional<std::string> authority_;  // everything between "//" and the path
+  std::optional<std::string> userInfo_;
+  std::optional<std::string> host_;  // brackets of an IP literal removed
+  bool hostIsIPLiteral_ = false;
+  std::optional<int> port_;
+  std::string path_;
+  std::optional<std::string> query_;
+  std::optional<std::string> fragment_;
 };
 
-// Percent-encoding helpers. `allowed` characters pass unchanged; every other byte is %XX
-// (upper-case hex).
+// Percent-encoding helpers. The unreserved characters (A-Z a-z 0-9 - . _ ~) and those in
+// `allowedExtra` pass unchanged; every other byte is %XX (upper-case hex).
 std::string percentEncode(std::string_view s, std::string_view allowedExtra = "");
 // Decodes %XX escapes; none when an escape is malformed.
 std::optional<std::string> percentDecode(std::string_view s);
 
-// Builds and takes apart URLs component by component.
-class URLComponents {
- public:
-  URLComponents() = default;
-  static std::optional<URLComponents> parse(std::string_view text);
-  explicit URLComponents(const URL& url);
-
-  std::optional<std::string> scheme;
-  std::optional<std::string> host;   // decoded text; encoded when the URL is built
-  std::optional<int> port;
-  std::string path;                  // decoded text; encoded when the URL is built
-
-  // Query as decoded items; setting them replaces the encoded query. Names and values are
-  // encoded with the query-allowed set, additionally escaping "&", "=", "+" and "#".
-  std::optional<std::vector<URLQueryItem>> queryItems() const;
-  void setQueryItems(std::optional<std::vector<URLQueryItem>> items);
-  std::optional<std::string> percentEncodedQuery;
-  std::optional<std::string> percentEncodedFragment;
-  void setFragment(std::optional<std::string> decoded);
-
-  // The URL, or none when the components do not form one (for example a host with a path that
-  // does not start with "/", or a scheme that is not valid).
-  std::optional<URL> url() const;
-  std::optional<std::string> string() const;
-};
-
 }  // namespace nb
+
+#include "platform/foundation/URLComponents.hpp"

@@ -1,0 +1,191 @@
+// Two processes writing and reading one suite at the same time. The test binary starts itself
+// again as the second process, running only the helper test below.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "support/TempDir.hpp"
+
+extern char** environ;
+
+namespace nb {
+namespace {
+
+constexpr const char* kSuiteName = "two.process.suite";
+constexpr int kKeysPerProcess = 200;
+constexpr int kStepTimeoutMs = 60'000;  // generous for sanitizer builds; a hang still ends
+constexpr const char* kChildFdsEnv = "NB_DEFAULTS_CHILD_FDS";
+constexpr const char* kChildDataHomeEnv = "NB_DEFAULTS_CHILD_DATA_HOME";
+
+// Waits for one byte on fd. Gives the byte, or -1 on timeout, error or end of file.
+int readByte(int fd, int timeoutMs = kStepTimeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, timeoutMs);
+  } while (rc < 0 && errno == EINTR);
+  if (rc <= 0) return -1;
+  unsigned char c = 0;
+  if (::read(fd, &c, 1) != 1) return -1;
+  return c;
+}
+
+bool writeByte(int fd, char c) {
+  return ::write(fd, &c, 1) == 1;
+}
+
+void writeKeys(DefaultsSuite& suite, const std::string& prefix) {
+  for (int i = 0; i < kKeysPerProcess; ++i) {
+    suite.set(prefix + std::to_string(i), std::int64_t{i});
+    // Both processes also keep overwriting one shared key.
+    suite.set("both", std::string(prefix + std::to_string(i)));
+  }
+}
+
+void expectAllKeys(const DefaultsSuite& suite) {
+  int missing = 0;
+  for (const char* prefix : {"parent.", "child."}) {
+    for (int i = 0; i < kKeysPerProcess; ++i) {
+      if (suite.integer(prefix + std::to_string(i)) != i ||
+          !suite.object(prefix + std::to_string(i))) {
+        ++missing;
+      }
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  // The shared key holds one whole value written by either side.
+  auto both = suite.string("both");
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(both->rfind("parent.", 0) == 0 || both->rfind("child.", 0) == 0) << *both;
+}
+
+// The second process. Only runs when started by the test below.
+TEST(DefaultsChildProcess, DISABLED_Run) {
+  const char* fds = std::getenv(kChildFdsEnv);
+  const char* home = std::getenv(kChildDataHomeEnv);
+  if (fds == nullptr || home == nullptr) GTEST_SKIP() << "started only by TwoProcesses";
+  int in = -1, out = -1;
+  ASSERT_EQ(std::sscanf(fds, "%d,%d", &in, &out), 2);
+  setenv("XDG_DATA_HOME", home, 1);  // the test main gave this process its own folders
+
+  ASSERT_EQ(readByte(in), 'g');
+  auto suite = DefaultsSuite::open(kSuiteName);  // opened while the parent opens it too
+  ASSERT_NE(suite, nullptr);
+  writeKeys(*suite, "child.");
+  suite->set("child.handoff", std::string("from the child"));
+  ASSERT_TRUE(writeByte(out, 'd'));
+
+  ASSERT_EQ(readByte(in), 'v');
+  // Same connection as during the writes: the parent's values must show without reopening.
+  expectAllKeys(*suite);
+  EXPECT_EQ(suite->string("parent.handoff"), "from the parent");
+  EXPECT_FALSE(suite->object("parent.removed").has_value());
+}
+
+class Child {
+ public:
+  Child(const std::string& dataHome) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    // Our own ends must not leak into the child, or it would never see end of file.
+    ::fcntl(toChild[1], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fromChild[0], F_SETFD, FD_CLOEXEC);
+    toChild_ = toChild[1];
+    fromChild_ = fromChild[0];
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kChildFdsEnv) + "=" + std::to_string(toChild[0]) + "," +
+                  std::to_string(fromChild[1]));
+    env.push_back(std::string(kChildDataHomeEnv) + "=" + dataHome);
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=DefaultsChildProcess.DISABLED_Run";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
+    if (::posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (toChild_ >= 0) ::close(toChild_);
+    if (fromChild_ >= 0) ::close(fromChild_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool send(char c) { return writeByte(toChild_, c); }
+  int receive() { return readByte(fromChild_); }
+
+  // Waits for the child to end (its pipe closes when it exits) and gives its exit status,
+  // or -1 when it does not end in time (it is then killed).
+  int wait() {
+    if (readByte(fromChild_) != -1) return -1;  // nothing more is expected before exit
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      // The pipe closed, so the child is exiting; give the kernel a moment to reap it.
+      pollfd none{};
+      ::poll(&none, 0, 50);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+};
+
+TEST(DefaultsAcrossProcesses, TwoWritersLoseNothingAndSeeEachOther) {
+  test::TempDir dataHome("nb-two-process");
+  const std::string previousDataHome =
+      std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+  struct Restore {
+    std::string value;
+    ~Restore() { setenv("XDG_DATA_HOME", value.c_str(), 1); }
+  } restore{previousDataHome};
+
+  Child child(dataHome.path().string());
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.send('g'));
+  auto suite = DefaultsSuite::open(kSuiteName);
+  ASSERT_NE(suite, nullptr);
+  writeKeys(*suite, "parent.");
+  suite->set("parent.removed", true);
+  suite->remove("parent.removed");
+
+  ASSERT_EQ(child.receive(), 'd');
+  expectAllKeys(*suite);
+  EXPECT_EQ(suite->string("child.handoff"), "from the child");
+
+  suite->set("parent.handoff", std::string("from the parent"));
+  ASSERT_TRUE(child.send('v'));
+  EXPECT_EQ(child.wait(), 0) << "the child process reported failures (see its output above)";
+}
+
+}  // namespace
+}  // namespace nb
