@@ -58,7 +58,9 @@ std::optional<E> caseForRaw(const std::array<std::string_view, N>& raws, std::st
   return std::nullopt;
 }
 
-std::string key(std::string_view name) { return "nb.settings." + std::string(name); }
+std::string key(std::string_view name) {
+  return "nb.settings." + std::string(name);
+}
 
 // A Boolean setting: the stored value when it is a Boolean, the default for anything else.
 std::function<bool(const DefaultsSuite&, const std::string&)> booleanOr(bool fallback) {
@@ -98,8 +100,12 @@ std::function<E(const DefaultsSuite&, const std::string&)> rawValueOr(E fallback
   };
 }
 
-DefaultsValue encodeBool(const bool& v) { return v; }
-DefaultsValue encodeInteger(const std::int64_t& v) { return v; }
+DefaultsValue encodeBool(const bool& v) {
+  return v;
+}
+DefaultsValue encodeInteger(const std::int64_t& v) {
+  return v;
+}
 template <class E>
 DefaultsValue encodeRaw(const E& v) {
   return std::string(v.rawValue());
@@ -119,7 +125,9 @@ std::optional<SettingsStore::AppearanceMode> SettingsStore::AppearanceMode::from
   return caseForRaw<AppearanceMode>(kAppearanceRaw, raw);
 }
 
-std::string_view SettingsStore::AppearanceMode::rawValue() const { return kAppearanceRaw[case_]; }
+std::string_view SettingsStore::AppearanceMode::rawValue() const {
+  return kAppearanceRaw[case_];
+}
 
 const std::vector<SettingsStore::AppearanceMode>& SettingsStore::AppearanceMode::allCases() {
   static const auto all = casesOf<AppearanceMode, kAppearanceRaw.size()>();
@@ -133,7 +141,9 @@ std::optional<SettingsStore::TabBarStyle> SettingsStore::TabBarStyle::fromRaw(
   return caseForRaw<TabBarStyle>(kTabBarStyleRaw, raw);
 }
 
-std::string_view SettingsStore::TabBarStyle::rawValue() const { return kTabBarStyleRaw[case_]; }
+std::string_view SettingsStore::TabBarStyle::rawValue() const {
+  return kTabBarStyleRaw[case_];
+}
 
 const std::vector<SettingsStore::TabBarStyle>& SettingsStore::TabBarStyle::allCases() {
   static const auto all = casesOf<TabBarStyle, kTabBarStyleRaw.size()>();
@@ -149,9 +159,13 @@ std::optional<SettingsStore::DefaultTab> SettingsStore::DefaultTab::fromRaw(std:
   return std::nullopt;
 }
 
-std::string_view SettingsStore::DefaultTab::rawValue() const { return kDefaultTabs[case_].raw; }
+std::string_view SettingsStore::DefaultTab::rawValue() const {
+  return kDefaultTabs[case_].raw;
+}
 
-std::string_view SettingsStore::DefaultTab::title() const { return kDefaultTabs[case_].title; }
+std::string_view SettingsStore::DefaultTab::title() const {
+  return kDefaultTabs[case_].title;
+}
 
 const std::vector<SettingsStore::DefaultTab>& SettingsStore::DefaultTab::allCases() {
   static const auto all = casesOf<DefaultTab, kDefaultTabs.size()>();

@@ -11,7 +11,10 @@
 // next() rethrows the error given to finish(error) once the buffered values are consumed, and
 // throws CancellationError when the awaiting task is cancelled. The termination handler runs
 // exactly once: when the producer finishes (Finished), or when the consumer side cancels or is
-// destroyed before that (Cancelled). Values yielded after termination are dropped.
+// destroyed before that (Cancelled), or when the awaiting task is cancelled (Cancelled, so the
+// producer stops). When every copy of the producer's continuation is gone without a finish, the
+// stream finishes. A handler set after termination runs at once with the termination's kind.
+// Values yielded after termination are dropped.
 
 #include <exception>
 #include <functional>
@@ -32,7 +35,7 @@ class AsyncStream {
 
   class Continuation {
    public:
-    explicit Continuation(std::shared_ptr<State> s) : state_(std::move(s)) {}
+    explicit Continuation(std::shared_ptr<State> s);
     void yield(T value) const;
     void finish() const;
     void finish(std::exception_ptr error) const;
@@ -41,13 +44,15 @@ class AsyncStream {
     bool isTerminated() const;
 
    private:
+    struct Producer;  // finishes the stream when the last copy of this continuation goes away
     std::shared_ptr<State> state_;
+    std::shared_ptr<Producer> producer_;
   };
 
   static std::pair<AsyncStream, Continuation> make();
 
   AsyncStream(AsyncStream&&) noexcept = default;
-  AsyncStream& operator=(AsyncStream&&) noexcept = default;
+  AsyncStream& operator=(AsyncStream&& other) noexcept;  // cancels the stream it replaces
   AsyncStream(const AsyncStream&) = delete;
   AsyncStream& operator=(const AsyncStream&) = delete;
   ~AsyncStream();  // cancels when not yet terminated

@@ -23,7 +23,8 @@ class TaskContext {
   class Registration {
    public:
     Registration() = default;
-    Registration(std::weak_ptr<TaskContext> ctx, std::uint64_t id) : ctx_(std::move(ctx)), id_(id) {}
+    Registration(std::weak_ptr<TaskContext> ctx, std::uint64_t id)
+        : ctx_(std::move(ctx)), id_(id) {}
     Registration(Registration&& other) noexcept;
     Registration& operator=(Registration&& other) noexcept;
     ~Registration();

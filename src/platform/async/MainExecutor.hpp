@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/async/Executor.hpp"
 
 namespace nb {
@@ -10,6 +12,8 @@ class MainExecutor final : public Executor {
  public:
   MainExecutor();
   ~MainExecutor() override;
+  MainExecutor(const MainExecutor&) = delete;
+  MainExecutor& operator=(const MainExecutor&) = delete;
 
   void post(std::function<void()> fn) override;
   TimerId postAfter(Duration delay, std::function<void()> fn) override;
@@ -19,7 +23,7 @@ class MainExecutor final : public Executor {
 
  private:
   struct Impl;
-  Impl* impl_;  // owned; deleted in the destructor (kept opaque so GLib stays out of this header)
+  std::unique_ptr<Impl> impl_;  // opaque so GLib stays out of this header
 };
 
 }  // namespace nb

@@ -38,6 +38,13 @@ class Signal {
  public:
   using Handler = std::function<void(const Args&...)>;
 
+  Signal() = default;
+  // Subscriptions belong to one signal: a copy would share them, so there is none.
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  // A handler still being called when the signal goes away calls no one after it.
+  ~Signal() { handlers_->clear(); }
+
   [[nodiscard]] Subscription connect(Handler h) {
     auto id = nextId_++;
     handlers_->emplace(id, std::make_shared<Handler>(std::move(h)));

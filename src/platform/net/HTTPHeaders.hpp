@@ -29,8 +29,8 @@ class HTTPHeaders {
   bool empty() const { return fields_.empty(); }
   std::size_t size() const { return fields_.size(); }
 
-  // `overrides`' fields take the place of this list's fields of the same name; the others are
-  // appended in their order.
+  // This list without the fields that `overrides` names (any case), followed by every field of
+  // `overrides` in its order.
   HTTPHeaders merged(const HTTPHeaders& overrides) const;
 
   static bool namesEqual(std::string_view a, std::string_view b);

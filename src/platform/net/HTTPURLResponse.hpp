@@ -14,10 +14,17 @@ namespace nb {
 struct HTTPURLResponse {
   int statusCode = 0;
   HTTPHeaders headers;  // as received, in order; names compare without case
-  URL url;              // the URL the answer came from (the last one after redirects)
+  // The URL the answer came from (the last one after redirects); "about:blank" in a response
+  // that was only declared, so that callers can keep one before the answer is in.
+  URL url = blankURL();
 
   std::optional<std::string> value(std::string_view forHTTPHeaderField) const {
     return headers.value(forHTTPHeaderField);
+  }
+
+  static const URL& blankURL() {
+    static const URL blank = *URL::parse("about:blank");
+    return blank;
   }
 };
 

@@ -20,6 +20,7 @@ class URLError : public std::exception {
     cannotFindHost = -1003,
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
+    httpTooManyRedirects = -1007,
     badServerResponse = -1011,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,

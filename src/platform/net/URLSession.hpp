@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/async/AsyncStream.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Data.hpp"
+#include "platform/net/BytesResult.hpp"
 #include "platform/net/HTTPURLResponse.hpp"
 #include "platform/net/URLError.hpp"
 #include "platform/net/URLRequest.hpp"
@@ -14,17 +14,7 @@
 
 namespace nb {
 
-// An answer head with its body still arriving, read as text lines.
-//
-// Lines end at CR LF, LF or CR alone; the break is not part of the line and an empty line
-// between two breaks is delivered as "". A break split across two network reads is still one
-// break. Text after the last break is delivered as a final line when the body ends. A transfer
-// failure after the head ends the stream with that URLError (lines before it stay delivered).
-// Cancelling or destroying the stream aborts the transfer at once.
-struct BytesResult {
-  HTTPURLResponse response;
-  AsyncStream<std::string> lines;
-};
+class TransferEngine;
 
 // Runs HTTP transfers on one libcurl multi handle driven by one transfer thread per session,
 // so connections are reused across requests. Results are delivered on the main executor.
@@ -45,7 +35,7 @@ class URLSession {
 
   explicit URLSession(URLSessionConfiguration configuration = {});
   // Aborts every transfer still running (their awaits fail with URLError::cancelled) and stops
-  // the transfer thread.
+  // the transfer thread. Destroy a session before the main executor it delivers to.
   ~URLSession();
   URLSession(const URLSession&) = delete;
   URLSession& operator=(const URLSession&) = delete;
@@ -61,8 +51,8 @@ class URLSession {
   Task<BytesResult> bytes(URLRequest request);
 
  private:
-  struct Engine;
-  std::shared_ptr<Engine> engine_;
+  URLSessionConfiguration configuration_;
+  std::shared_ptr<TransferEngine> engine_;
 };
 
 }  // namespace nb

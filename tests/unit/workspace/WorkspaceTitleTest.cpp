@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Nimbaro/web/WorkspaceController.hpp"
+
+namespace nb {
+namespace {
+
+struct CleanCase {
+  const char* name;
+  std::optional<std::string> raw;
+  std::optional<std::string> cleaned;
+};
+
+class CleanPageTitleTest : public testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanPageTitleTest, Cleans) {
+  const CleanCase& c = GetParam();
+  EXPECT_EQ(WorkspaceController::cleanPageTitle(c.raw), c.cleaned);
+}
+
+const std::string k60 = std::string(60, 'x');
+// "é" written as e + combining acute: one user-perceived character, three bytes.
+const std::string kCombined = "e\xCC\x81";
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, CleanPageTitleTest,
+    testing::Values(
+        CleanCase{"Absent", std::nullopt, std::nullopt}, CleanCase{"Empty", "", std::nullopt},
+        CleanCase{"Blanks", "   ", std::nullopt},
+        CleanCase{"WhitespaceAndLineBreaks", " \n\t ", std::nullopt},
+        CleanCase{"EmDashFirst", "Acme — Quotes | Site", "Acme"},
+        CleanCase{"LeadingEmDashLeavesBarToDecide", "— Quotes | Site", "— Quotes"},
+        CleanCase{"EnDash", "Watchlist – Nimbaro", "Watchlist"},
+        CleanCase{"Bar", "Screener | Nimbaro", "Screener"},
+        CleanCase{"MiddleDot", "News · Nimbaro", "News"},
+        CleanCase{"EnDashBeforeBarInOrderOfSeparators", "A | B – C", "A | B"},
+        CleanCase{"EmptyHeadPassesOn", " | Site", "| Site"},
+        CleanCase{"SeparatorWithoutBlanksIsNoSeparator", "Acme—Quotes", "Acme—Quotes"},
+        CleanCase{"HeadIsTrimmed", "  Acme   — Quotes", "Acme"},
+        CleanCase{"LineBreaksTrimmed", "\nAcme\n", "Acme"},
+        CleanCase{"NoSeparator", "Nimbaro", "Nimbaro"},
+        CleanCase{"CutToFifty", k60, std::string(50, 'x')},
+        CleanCase{"CutCountsCharactersNotBytes", repeated(kCombined, 55), repeated(kCombined, 50)},
+        CleanCase{"CutIsNotTrimmed", std::string(49, 'a') + "  b", std::string(49, 'a') + " "}),
+    [](const testing::TestParamInfo<CleanCase>& info) { return std::string(info.param.name); });
+
+struct AutoTitleCase {
+  const char* name;
+  const char* url;
+  const char* title;
+};
+
+class AutoTitleTest : public testing::TestWithParam<AutoTitleCase> {};
+
+TEST_P(AutoTitleTest, TitlesFromTheURL) {
+  const AutoTitleCase& c = GetParam();
+  std::optional<URL> url = URL::parse(c.url);
+  ASSERT_TRUE(url.has_value()) << c.url;
+  EXPECT_EQ(WorkspaceController::autoTitle(*url), c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    URLs, AutoTitleTest,
+    testing::Values(
+        AutoTitleCase{"StockPage", "https://nimbaro.app/stock/AAPL", "AAPL"},
+        AutoTitleCase{"StockPageCaseKept", "https://nimbaro.app/stock/brk.b", "brk.b"},
+        AutoTitleCase{"EtfPageLastPiece", "https://nimbaro.app/etf/SPY/holdings/", "holdings"},
+        AutoTitleCase{"StockPageDecoded", "https://nimbaro.app/stock/BRK%20B", "BRK B"},
+        AutoTitleCase{"StockWithoutSlashIsAWord", "https://nimbaro.app/stock", "Stock"},
+        AutoTitleCase{"DetailTicker", "https://nimbaro.app/stock-detail?ticker=nvda", "NVDA"},
+        AutoTitleCase{"EtfDetailTicker", "https://nimbaro.app/x/etf-detail?a=1&ticker=qqq", "QQQ"},
+        AutoTitleCase{"DetailFirstTickerCounts",
+                      "https://nimbaro.app/stock-detail?ticker=&ticker=msft", "Stock Detail"},
+        AutoTitleCase{"DetailEmptyTicker",
+                      "https://nimbaro.app/stock-detail?ticker=", "Stock Detail"},
+        AutoTitleCase{"DetailNoQuery", "https://nimbaro.app/stock-detail", "Stock Detail"},
+        AutoTitleCase{"DetailTickerNameIsExact", "https://nimbaro.app/stock-detail?Ticker=aapl",
+                      "Stock Detail"},
+        AutoTitleCase{"DetailTickerDecoded", "https://nimbaro.app/stock-detail?ticker=brk%2Eb",
+                      "BRK.B"},
+        AutoTitleCase{"Root", "https://nimbaro.app/", "Dashboard"},
+        AutoTitleCase{"NoPath", "https://nimbaro.app", "Tab"},
+        AutoTitleCase{"Dashboard", "https://nimbaro.app/stock-universe-dashboard?tab=market",
+                      "Dashboard"},
+        AutoTitleCase{"DashboardTrailingSlash", "https://nimbaro.app/pro-charts/", "Pro Charts"},
+        AutoTitleCase{"Intelligence", "https://nimbaro.app/intelligence#top", "NB Intelligence"},
+        AutoTitleCase{"News", "https://nimbaro.app/news", "News"},
+        AutoTitleCase{"Briefings", "https://nimbaro.app/briefings", "Briefings"},
+        AutoTitleCase{"Screener", "https://nimbaro.app/screener", "Pro Screener"},
+        AutoTitleCase{"DayTrade", "https://nimbaro.app/daytradesignals", "Day Trade"},
+        AutoTitleCase{"SwingTrade", "https://nimbaro.app/swingtradesignals", "Swing Trade"},
+        AutoTitleCase{"LongTerm", "https://nimbaro.app/longterm-signals", "Long Term"},
+        AutoTitleCase{"Profile", "https://nimbaro.app/profile", "Profile"},
+        AutoTitleCase{"Pricing", "https://nimbaro.app/pricing", "Pricing"},
+        AutoTitleCase{"Install", "https://nimbaro.app/install", "Install"},
+        AutoTitleCase{"TableMatchIsCaseSensitive", "https://nimbaro.app/Screener", "Screener"},
+        AutoTitleCase{"TableMatchIsWholePath", "https://nimbaro.app/news/today", "Today"},
+        AutoTitleCase{"HyphensBecomeCapitalisedWords", "https://nimbaro.app/market-news-DAILY",
+                      "Market News Daily"},
+        AutoTitleCase{"LastComponent", "https://nimbaro.app/research/sector-rotation?x=1",
+                      "Sector Rotation"},
+        AutoTitleCase{"DoubleHyphenKeepsBothBlanks", "https://nimbaro.app/a--b", "A  B"},
+        AutoTitleCase{"NonAsciiCapitalised", "https://nimbaro.app/%C3%A9tudes-%C3%A9t%C3%A9",
+                      "\xC3\x89tudes \xC3\x89t\xC3\xA9"}),
+    [](const testing::TestParamInfo<AutoTitleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nb
