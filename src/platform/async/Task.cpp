@@ -42,6 +42,28 @@ DetachedTask runDetached(Task<void> task, std::shared_ptr<TaskContext> context) 
 
 }  // namespace
 
+namespace detail {
+
+namespace {
+thread_local std::coroutine_handle<> tNextCoroutine;
+}
+
+void runCoroutine(std::coroutine_handle<> h) {
+  // A nested loop (a coroutine that drives an executor itself) keeps the outer one's target.
+  std::coroutine_handle<> outer = std::exchange(tNextCoroutine, nullptr);
+  while (h) {
+    h.resume();
+    h = std::exchange(tNextCoroutine, nullptr);
+  }
+  tNextCoroutine = outer;
+}
+
+void transferTo(std::coroutine_handle<> h) noexcept {
+  tNextCoroutine = h;
+}
+
+}  // namespace detail
+
 void TaskHandle::cancel() const {
   if (context_) context_->cancel();
 }

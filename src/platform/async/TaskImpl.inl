@@ -17,6 +17,15 @@ namespace nb {
 
 namespace detail {
 
+// Runs coroutines without growing the stack. A coroutine that hands control to another one
+// (a task starting the task it awaits, a finished task continuing its awaiter) records the
+// target and suspends; the loop in runCoroutine then resumes the target. This is symmetric
+// transfer done by hand: compilers do not turn the standard form into a tail call in every build
+// (not at -O0 with AddressSanitizer, for one), and long chains of awaits would then overflow.
+void runCoroutine(std::coroutine_handle<> h);
+// From an await_suspend that then suspends: continue with h.
+void transferTo(std::coroutine_handle<> h) noexcept;
+
 // Owns the outermost coroutine frame of a spawned task.
 class TaskRoot {
  public:
@@ -42,7 +51,7 @@ class Resumption {
     if (!handle_) return;
     std::coroutine_handle<> h = std::exchange(handle_, nullptr);
     std::shared_ptr<TaskRoot> keep = std::move(root_);  // alive until the chain suspends again
-    h.resume();
+    runCoroutine(h);
   }
 
   // Queues the resumption on its executor. Any thread.
@@ -70,10 +79,8 @@ struct TaskPromiseBase {
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) const noexcept {
-      // Symmetric transfer: long chains of awaits do not grow the stack.
-      std::coroutine_handle<> next = h.promise().continuation;
-      return next ? next : std::noop_coroutine();
+    void await_suspend(std::coroutine_handle<P> h) const noexcept {
+      if (std::coroutine_handle<> next = h.promise().continuation) transferTo(next);
     }
     void await_resume() const noexcept {}
   };
@@ -126,12 +133,12 @@ class TaskAwaiter {
 
   bool await_ready() const noexcept { return !handle_; }
   template <TaskPromise P>
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiting) noexcept {
+  void await_suspend(std::coroutine_handle<P> awaiting) noexcept {
     auto& child = handle_.promise();
     child.context = awaiting.promise().context;
     child.root = awaiting.promise().root;
     child.continuation = awaiting;
-    return handle_;
+    transferTo(handle_);
   }
   T await_resume() {
     if (!handle_) throw std::logic_error("awaited a Task that was already awaited or moved from");

@@ -23,7 +23,8 @@ std::optional<std::string> hostOfOrigin(const std::string& origin) {
 
 }  // namespace
 
-std::shared_ptr<FakeWebView> FakeWebView::make(std::shared_ptr<WebViewConfiguration> configuration) {
+std::shared_ptr<FakeWebView> FakeWebView::make(
+    std::shared_ptr<WebViewConfiguration> configuration) {
   return std::make_shared<FakeWebView>(std::move(configuration));
 }
 
@@ -39,7 +40,9 @@ WebView::Factory FakeWebView::factory(
 FakeWebView::FakeWebView(std::shared_ptr<WebViewConfiguration> configuration)
     : configuration_(configuration ? std::move(configuration) : WebViewConfiguration::make()) {}
 
-FakeWebView::~FakeWebView() { *alive_ = false; }
+FakeWebView::~FakeWebView() {
+  *alive_ = false;
+}
 
 void FakeWebView::load(const WebLoadRequest& request) {
   loads.push_back(request);

@@ -29,9 +29,9 @@ class FakeWebView : public WebView {
  public:
   // One script evaluation the code under test started.
   struct Evaluation {
-    std::string script;                     // the script, or the async function's body
+    std::string script;                       // the script, or the async function's body
     std::optional<nlohmann::json> arguments;  // set for callAsyncJavaScript
-    bool hasCompletion = false;             // false: fire and forget
+    bool hasCompletion = false;               // false: fire and forget
     bool answered = false;
   };
   // What the page answers: a value, or an error message.
@@ -43,7 +43,8 @@ class FakeWebView : public WebView {
   };
   using Responder = std::function<std::optional<Answer>(const Evaluation&)>;
 
-  static std::shared_ptr<FakeWebView> make(std::shared_ptr<WebViewConfiguration> configuration = {});
+  static std::shared_ptr<FakeWebView> make(
+      std::shared_ptr<WebViewConfiguration> configuration = {});
   // A WebView::Factory making FakeWebViews and remembering each in `made` (for ScopedFactory).
   static WebView::Factory factory(std::shared_ptr<std::vector<std::shared_ptr<FakeWebView>>> made);
 
@@ -79,13 +80,13 @@ class FakeWebView : public WebView {
 
   // MARK: What was asked
 
-  std::vector<WebLoadRequest> loads;        // every load(), in order
-  std::vector<std::string> loadedHTML;      // every loadHTMLString()
+  std::vector<WebLoadRequest> loads;    // every load(), in order
+  std::vector<std::string> loadedHTML;  // every loadHTMLString()
   int reloadCount = 0;
   int stopCount = 0;
   int backCount = 0;
   int forwardCount = 0;
-  std::vector<Evaluation> evaluations;      // every evaluation, in order
+  std::vector<Evaluation> evaluations;                     // every evaluation, in order
   std::vector<std::shared_ptr<FakeWebView>> relatedViews;  // made by makeRelatedWebView()
   // The scripts of `evaluations`, in order.
   std::vector<std::string> evaluatedScripts() const;
@@ -132,8 +133,7 @@ class FakeWebView : public WebView {
 
   // A navigation became a download: the delegate's navigationDidBecomeDownload, then the
   // download's own delegate is asked for a destination. Finish or fail it through the result.
-  std::shared_ptr<FakeDownload> startDownload(std::optional<URL> url,
-                                              std::string suggestedFilename,
+  std::shared_ptr<FakeDownload> startDownload(std::optional<URL> url, std::string suggestedFilename,
                                               std::string mimeType = "application/octet-stream");
 
  private:

@@ -8,7 +8,14 @@
 namespace nb {
 
 // What started a navigation.
-enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
+enum class NavigationType {
+  linkActivated,
+  formSubmitted,
+  backForward,
+  reload,
+  formResubmitted,
+  other
+};
 
 // Modifier keys held while a navigation was started by the user (a bit set).
 enum NavigationModifier : unsigned {

@@ -96,8 +96,7 @@ std::optional<ScriptMessage> ScriptMessageRelay::parse(std::string_view relayedJ
   auto origin = outer.find("origin");
   auto main = outer.find("main");
   if (name == outer.end() || !name->is_string() || body == outer.end() || !body->is_string() ||
-      origin == outer.end() || !origin->is_string() || main == outer.end() ||
-      !main->is_boolean()) {
+      origin == outer.end() || !origin->is_string() || main == outer.end() || !main->is_boolean()) {
     return std::nullopt;
   }
   auto parsedBody = nlohmann::json::parse(body->get<std::string>(), nullptr, false);

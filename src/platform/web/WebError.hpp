@@ -10,11 +10,11 @@ namespace nb {
 // Why a page load or a download did not complete.
 struct WebError {
   enum class Kind {
-    cancelled,         // stopped by stopLoading(), a newer load, or a cancelled download
-    timedOut,          // the load did not commit within the request's time-out
-    network,           // the host could not be reached, the connection broke, TLS failed
-    policyInterrupted, // a navigation decision (cancel, download) ended the load
-    fileSystem,        // a download could not write its destination
+    cancelled,          // stopped by stopLoading(), a newer load, or a cancelled download
+    timedOut,           // the load did not commit within the request's time-out
+    network,            // the host could not be reached, the connection broke, TLS failed
+    policyInterrupted,  // a navigation decision (cancel, download) ended the load
+    fileSystem,         // a download could not write its destination
     other,
   };
 

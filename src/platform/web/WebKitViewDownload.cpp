@@ -11,7 +11,8 @@ std::shared_ptr<WebKitViewDownload> WebKitViewDownload::start(::WebKitDownload* 
   d->keepAlive_ = d;
   gpointer self = d.get();
   d->decideConnection_ = SignalConnection(
-      download, g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self));
+      download,
+      g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self));
   d->failedConnection_ =
       SignalConnection(download, g_signal_connect(download, "failed", G_CALLBACK(onFailed), self));
   d->finishedConnection_ = SignalConnection(

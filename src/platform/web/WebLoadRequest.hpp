@@ -14,8 +14,7 @@ struct WebLoadRequest {
     reloadIgnoringCacheData,
   };
 
-  explicit WebLoadRequest(URL u,
-                          CachePolicy policy = CachePolicy::useProtocolCachePolicy,
+  explicit WebLoadRequest(URL u, CachePolicy policy = CachePolicy::useProtocolCachePolicy,
                           std::chrono::milliseconds timeout = std::chrono::seconds(60))
       : url(std::move(u)), cachePolicy(policy), timeoutInterval(timeout) {}
 

@@ -19,8 +19,8 @@ WebView::Factory& installedFactory() {
 WebView::EvaluationCompletion resumer(Continuation<JSValue> c) {
   return [c](std::optional<JSValue> result, std::optional<std::string> error) {
     if (error || !result) {
-      c.resumeThrowing(std::make_exception_ptr(
-          JavaScriptError(error.value_or("the script gave no result"))));
+      c.resumeThrowing(
+          std::make_exception_ptr(JavaScriptError(error.value_or("the script gave no result"))));
     } else {
       c.resume(std::move(*result));
     }
@@ -38,7 +38,9 @@ std::shared_ptr<WebView> WebView::make(std::shared_ptr<WebViewConfiguration> con
 WebView::ScopedFactory::ScopedFactory(Factory factory)
     : previous_(std::exchange(installedFactory(), std::move(factory))) {}
 
-WebView::ScopedFactory::~ScopedFactory() { installedFactory() = std::move(previous_); }
+WebView::ScopedFactory::~ScopedFactory() {
+  installedFactory() = std::move(previous_);
+}
 
 Subscription WebView::observeURL(std::function<void(const std::optional<URL>&)> handler) {
   return urlChanged_.connect(std::move(handler));

@@ -105,7 +105,8 @@ class WebView : public std::enable_shared_from_this<WebView> {
 
   // Runs a script in the main frame's page world. Without a completion the result and any
   // error are dropped (fire and forget).
-  virtual void evaluateJavaScript(const std::string& script, EvaluationCompletion completion = {}) = 0;
+  virtual void evaluateJavaScript(const std::string& script,
+                                  EvaluationCompletion completion = {}) = 0;
   // Runs `body` as the body of an async function whose parameters are the members of
   // `arguments` (a JSON object; names must be plain identifiers) and waits for the promise it
   // returns: the completion gets the promise's value, or its rejection as the error. A body

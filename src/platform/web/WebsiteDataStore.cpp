@@ -27,8 +27,8 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::nonPersistentDataStore() {
   return std::shared_ptr<WebsiteDataStore>(new WebsiteDataStore(std::nullopt, std::nullopt));
 }
 
-std::shared_ptr<WebsiteDataStore> WebsiteDataStore::persistentDataStore(std::string dataDirectory,
-                                                                        std::string cacheDirectory) {
+std::shared_ptr<WebsiteDataStore> WebsiteDataStore::persistentDataStore(
+    std::string dataDirectory, std::string cacheDirectory) {
   return std::shared_ptr<WebsiteDataStore>(
       new WebsiteDataStore(std::move(dataDirectory), std::move(cacheDirectory)));
 }
@@ -49,7 +49,8 @@ std::optional<std::string> WebsiteDataStore::cookieFile() const {
 void* WebsiteDataStore::engineSession() {
   if (engine_->session) return engine_->session.get();
   if (!isPersistent()) {
-    engine_->session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    engine_->session =
+        GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
     return engine_->session.get();
   }
   // Private folders: they hold sign-in cookies and tokens.

@@ -160,7 +160,7 @@ TEST_F(URLSessionBytesTest, ChatStreamArrivesAsEventLinesAndRequestHeadersWin) {
   ASSERT_EQ(seen.size(), 1u);
   int accepts = 0;
   for (const auto& h : seen[0]["headers"]) {
-    if (HTTPHeaders::namesEqual(h[0], "Accept")) {
+    if (HTTPHeaders::namesEqual(h[0].get<std::string>(), "Accept")) {
       ++accepts;
       EXPECT_EQ(h[1], "text/event-stream");
     }

@@ -158,7 +158,7 @@ TEST_F(URLSessionDataTest, NoCookieIsKeptOrSent) {
     EXPECT_EQ(json::parse(stringFromData(body))["cookie"], "") << "request " << i;
   }
   for (const auto& r : service_->requests("/__test/cookie")) {
-    for (const auto& h : r["headers"]) EXPECT_FALSE(HTTPHeaders::namesEqual(h[0], "Cookie"));
+    for (const auto& h : r["headers"]) EXPECT_FALSE(HTTPHeaders::namesEqual(h[0].get<std::string>(), "Cookie"));
   }
 }
 
@@ -278,7 +278,9 @@ TEST_F(URLSessionDataTest, ConcurrentTransfersFinishIndependently) {
       20s));
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(outcomes[i]->status, i % 2 ? 200 : 200 + i) << i;
-    if (i % 2) EXPECT_EQ(outcomes[i]->body, "abcde");
+    if (i % 2) {
+      EXPECT_EQ(outcomes[i]->body, "abcde");
+    }
   }
 }
 

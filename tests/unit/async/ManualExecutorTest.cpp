@@ -117,7 +117,9 @@ Task<void> failNow() {
   throw std::invalid_argument("bad input");
 }
 
-Task<void> sleepLong() { co_await sleepFor(1h); }
+Task<void> sleepLong() {
+  co_await sleepFor(1h);
+}
 
 TEST_F(ManualExecutorTest, RunReturnsTheValueOrRethrows) {
   EXPECT_EQ(executor.run(addLater(2, 3)), 5);

@@ -17,7 +17,9 @@ class TaskTest : public testing::Test {
   ScopedMainExecutor installed{executor};
 };
 
-Task<int> constant(int v) { co_return v; }
+Task<int> constant(int v) {
+  co_return v;
+}
 
 Task<std::unique_ptr<std::string>> boxed(std::string s) {
   co_return std::make_unique<std::string>(std::move(s));
@@ -70,9 +72,7 @@ Task<void> record(std::vector<std::string>* log, std::string what) {
 
 TEST_F(TaskTest, TasksAreLazyAndSpawnNeverRunsInline) {
   std::vector<std::string> log;
-  {
-    Task<void> never = record(&log, "never");
-  }  // destroyed without being started
+  { Task<void> never = record(&log, "never"); }  // destroyed without being started
   EXPECT_TRUE(log.empty());
 
   TaskHandle h = spawn(record(&log, "spawned"));
@@ -114,9 +114,7 @@ TEST_F(TaskTest, HandleAfterCompletion) {
 TEST_F(TaskTest, SpawnedTaskOutlivesItsHandles) {
   std::vector<std::string> log;
   spawn(appendAfter(&log, "a", 2s));
-  {
-    TaskHandle h = spawn(appendAfter(&log, "b", 1s));
-  }
+  { TaskHandle h = spawn(appendAfter(&log, "b", 1s)); }
   executor.advance(3s);
   EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
 }

@@ -1,0 +1,349 @@
+#include "Nimbaro/web/Coordinator.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/NewTabRequestHandler.hpp"
+#include "Nimbaro/web/PageScript.hpp"
+#include "Nimbaro/web/PopoutWindow.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "platform/async/Executor.hpp"
+#include "platform/foundation/Text.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/log/Logger.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "platform/web/Download.hpp"
+#include "platform/web/WebLoadRequest.hpp"
+#include "platform/web/WebView.hpp"
+
+namespace nb {
+
+namespace {
+
+using Coordinator = WebViewContainer::Coordinator;
+
+// Owner-flag refreshes after a finished page load: at once, then when late page scripts have
+// had time to set the flag.
+constexpr auto kOwnerRefreshSoon = std::chrono::milliseconds(800);
+constexpr auto kOwnerRefreshLate = std::chrono::milliseconds(2500);
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::size_t kMaxKeptExtensionBytes = 16;
+
+bool isPopoutRequest(const NavigationAction& action, const std::optional<URL>& url) {
+  if (!url) return true;
+  const std::string& text = url->absoluteString();
+  if (text.empty() || text == "about:blank" || action.urlText == "about:blank") return true;
+  return url->scheme() == std::optional<std::string>("about");
+}
+
+// Cuts UTF-8 text to at most `bytes` bytes without splitting a character.
+std::string cutUTF8(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return std::string(s);
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return std::string(s.substr(0, end));
+}
+
+}  // namespace
+
+// MARK: - Environment and life
+
+Coordinator::Environment Coordinator::Environment::shared() {
+  Environment e;
+  e.webState = &WebState::shared();
+  e.apiClient = &APIClient::shared();
+  e.notificationCenter = &NotificationCenter::defaultCenter();
+  e.refreshOwnerGate = [] { OwnerGate::shared().refresh(); };
+  e.workspacesEnabled = [] { return SettingsStore::shared().workspacesEnabled.get(); };
+  e.openNewTab = [](const URL& url) { return NewTabRequestHandler::open(url); };
+  e.makePopoutWindow = [](std::shared_ptr<WebView> view, int width, int height) {
+    return std::shared_ptr<PopoutWindowController>(PopoutWindow::make(std::move(view), width, height));
+  };
+  e.temporaryDirectory = [] {
+    std::error_code ec;
+    auto dir = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : dir;
+  };
+  return e;
+}
+
+Coordinator::Coordinator(Environment environment) : environment_(std::move(environment)) {}
+
+Coordinator::~Coordinator() {
+  if (tokenObserver && environment_.notificationCenter) {
+    environment_.notificationCenter->removeObserver(*tokenObserver);
+  }
+}
+
+void Coordinator::observeDeviceToken() {
+  if (!environment_.notificationCenter) return;
+  if (tokenObserver) environment_.notificationCenter->removeObserver(*tokenObserver);
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  tokenObserver = environment_.notificationCenter->addObserver(
+      std::string(apnsTokenReceived), [weak](const Notification& notification) {
+        if (auto self = weak.lock()) self->injectDeviceToken(notification);
+      });
+}
+
+std::optional<URL> Coordinator::addressOf(const std::optional<URL>& url, const std::string& text) {
+  if (url) return url;
+  if (text.empty()) return std::nullopt;
+  return URL::parseEncodingInvalidCharacters(text);
+}
+
+void Coordinator::openOutside(const URL& url) {
+  // A page must not get local files opened by their default applications.
+  auto scheme = url.scheme();
+  if (scheme && text::lowercased(*scheme) == "file") return;
+  Workspace::shared().openURL(url);
+}
+
+// MARK: - Navigation
+
+NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(WebView& /*webView*/,
+                                                                    const NavigationAction& action) {
+  if (action.shouldPerformDownload) return NavigationActionPolicy::download;
+  auto url = addressOf(action.url, action.urlText);
+  if (!url) return NavigationActionPolicy::allow;
+  if (WebViewContainer::isInAppHost(*url)) return NavigationActionPolicy::allow;
+  if (action.navigationType == NavigationType::linkActivated) {
+    openOutside(*url);
+    return NavigationActionPolicy::cancel;
+  }
+  return NavigationActionPolicy::allow;
+}
+
+NavigationResponsePolicy Coordinator::decidePolicyForNavigationResponse(
+    WebView& /*webView*/, const NavigationResponse& response) {
+  return response.canShowMIMEType ? NavigationResponsePolicy::allow
+                                  : NavigationResponsePolicy::download;
+}
+
+void Coordinator::didFinishNavigation(WebView& /*webView*/) {
+  auto refresh = environment_.refreshOwnerGate;
+  if (!refresh) return;
+  // Not tied to this coordinator or this page: every finished load asks three times, and the
+  // gate reads whichever view is current when each one runs.
+  Executor& main = mainExecutor();
+  main.post(refresh);
+  main.postAfter(kOwnerRefreshSoon, refresh);
+  main.postAfter(kOwnerRefreshLate, refresh);
+}
+
+// MARK: - New windows
+
+std::shared_ptr<WebView> Coordinator::createWebView(WebView& opener, const NavigationAction& action) {
+  auto url = addressOf(action.url, action.urlText);
+  if (isPopoutRequest(action, url)) return makePopoutWebView(opener);
+
+  if (WebViewContainer::isInAppHost(*url)) {
+    std::weak_ptr<WebView> weakOpener = opener.weak_from_this();
+    std::weak_ptr<Coordinator> weak = weak_from_this();
+    mainExecutor().post([weak, weakOpener, link = *url] {
+      if (auto self = weak.lock()) self->openInAppLink(weakOpener, link);
+    });
+    return nullptr;
+  }
+
+  openOutside(*url);
+  return nullptr;
+}
+
+void Coordinator::openInAppLink(std::weak_ptr<WebView> opener, URL url) {
+  const bool workspaces = environment_.workspacesEnabled && environment_.workspacesEnabled();
+  if (workspaces && environment_.openNewTab && environment_.openNewTab(url)) return;
+  // Workspaces off, or no tab could be opened: the page that asked goes there itself.
+  if (auto view = opener.lock()) view->load(WebLoadRequest(std::move(url)));
+}
+
+std::shared_ptr<WebView> Coordinator::makePopoutWebView(WebView& opener) {
+  auto popup = opener.makeRelatedWebView();
+  if (!popup) return nullptr;
+  popup->setNavigationDelegate(weak_from_this());
+  popup->setUIDelegate(weak_from_this());
+  popup->setAllowsBackForwardNavigationGestures(true);
+  popup->setCustomUserAgent(std::string(WebViewContainer::userAgent));
+  pendingPopouts_.push_back(popup);
+  return popup;
+}
+
+void Coordinator::webViewReadyToShow(WebView& webView, const WindowFeatures& features) {
+  auto it = std::find_if(pendingPopouts_.begin(), pendingPopouts_.end(),
+                         [&](const auto& v) { return v.get() == &webView; });
+  if (it == pendingPopouts_.end()) return;
+  std::shared_ptr<WebView> popup = std::move(*it);
+  pendingPopouts_.erase(it);
+  if (!environment_.makePopoutWindow) return;
+
+  auto size = [](const std::optional<double>& requested, int fallback) {
+    return requested && *requested >= 1 ? static_cast<int>(*requested) : fallback;
+  };
+  auto controller = environment_.makePopoutWindow(
+      std::move(popup), size(features.width, defaultPopoutWidth),
+      size(features.height, defaultPopoutHeight));
+  if (!controller) return;
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  const PopoutWindowController* identity = controller.get();
+  controller->setWillCloseHandler([weak, identity] {
+    // Let the window finish closing before its controller (and the window) goes.
+    mainExecutor().post([weak, identity] {
+      if (auto self = weak.lock()) self->removePopout(identity);
+    });
+  });
+  popoutWindowControllers.push_back(std::move(controller));
+}
+
+void Coordinator::removePopout(const PopoutWindowController* controller) {
+  std::erase_if(popoutWindowControllers, [&](const auto& c) { return c.get() == controller; });
+}
+
+// MARK: - Permissions
+
+PermissionDecision Coordinator::decideMediaCapturePermission(WebView& /*webView*/,
+                                                             const MediaCaptureRequest& request) {
+  if (request.originHost && WebViewContainer::isInAppHostName(*request.originHost)) {
+    return PermissionDecision::grant;
+  }
+  return PermissionDecision::deny;
+}
+
+// MARK: - Downloads
+
+void Coordinator::navigationDidBecomeDownload(WebView& /*webView*/,
+                                              const std::shared_ptr<Download>& download) {
+  if (download) download->setDelegate(weak_from_this());
+}
+
+std::string Coordinator::downloadFileName(std::string_view suggested) {
+  std::string name(suggested);
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name.erase(0, cut + 1);
+  std::erase_if(name, [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+  if (name.empty() || name == "." || name == "..") return std::string(defaultDownloadName);
+  if (name.size() > kMaxFileNameBytes) {
+    std::string extension;
+    if (auto dot = name.find_last_of('.');
+        dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes) {
+      extension = name.substr(dot);
+    }
+    std::string stem = name.substr(0, name.size() - extension.size());
+    name = cutUTF8(stem, kMaxFileNameBytes - extension.size()) + extension;
+  }
+  return name;
+}
+
+std::optional<std::string> Coordinator::decideDestination(Download& download,
+                                                          const std::string& suggestedFilename) {
+  namespace fs = std::filesystem;
+  const fs::path root = environment_.temporaryDirectory ? environment_.temporaryDirectory()
+                                                        : fs::temp_directory_path();
+  const fs::path folder = fs::absolute(root) / "NimbaroDownloads" / UUID::random().uuidString();
+  const fs::path destination = folder / downloadFileName(suggestedFilename);
+
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && fs::exists(fs::symlink_status(destination, ec))) fs::remove(destination, ec);
+  if (ec) {
+    logPlainLine("[Nimbaro] download destination create failed: " + ec.message());
+    return std::nullopt;
+  }
+  downloadDestinations[&download] = destination.string();
+  return destination.string();
+}
+
+void Coordinator::downloadDidFinish(Download& download) {
+  auto it = downloadDestinations.find(&download);
+  if (it == downloadDestinations.end()) return;
+  std::string path = std::move(it->second);
+  downloadDestinations.erase(it);
+  openFileExternally(std::move(path));
+}
+
+void Coordinator::downloadDidFail(Download& download, const WebError& error) {
+  downloadDestinations.erase(&download);
+  logPlainLine("[Nimbaro] download failed: " + error.message);
+}
+
+// MARK: - Bridge
+
+void Coordinator::openExternally(URL url) {
+  mainExecutor().post([url = std::move(url)] { Workspace::shared().openURL(url); });
+}
+
+void Coordinator::openFileExternally(std::string path) {
+  mainExecutor().post([path = std::move(path)] { Workspace::shared().openFile(path); });
+}
+
+void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
+  if (message.name != WebViewContainer::messageHandlerName) return;
+  if (!message.frameOriginHost || !WebViewContainer::isInAppHostName(*message.frameOriginHost)) {
+    return;
+  }
+  const auto& body = message.body;
+  if (!body.is_object()) return;
+  auto action = body.find("action");
+  if (action == body.end() || !action->is_string()) return;
+
+  if (*action == "openExternal") {
+    auto member = body.find("url");
+    if (member == body.end() || !member->is_string()) return;
+    auto url = URL::parseEncodingInvalidCharacters(member->get<std::string>());
+    if (!url) return;
+    auto scheme = url->scheme();
+    if (!scheme) return;
+    const std::string lower = text::lowercased(*scheme);
+    if (lower != "https" && lower != "http") return;
+    openExternally(std::move(*url));
+  } else if (*action == "clerkToken") {
+    std::optional<std::string> token;
+    if (auto v = body.find("value"); v != body.end() && v->is_string()) {
+      auto text = v->get<std::string>();
+      if (!text.empty()) token = std::move(text);
+    }
+    std::optional<Date> expiresAt;
+    if (auto e = body.find("exp"); e != body.end() && e->is_number()) {
+      expiresAt = Date(e->get<double>());
+    }
+    applyClerkToken(std::move(token), expiresAt);
+  }
+}
+
+void Coordinator::applyClerkToken(std::optional<std::string> token,
+                                  std::optional<Date> expiresAt) {
+  APIClient* client = environment_.apiClient;
+  if (!client) return;
+  // The client reads its cache only on the main executor, between its own steps.
+  mainExecutor().post([client, token = std::move(token), expiresAt] {
+    client->cachedToken = token;
+    client->cachedTokenExpiresAt = expiresAt;
+  });
+}
+
+std::string Coordinator::deviceTokenScript(const std::string& token) {
+  return pageScript::guarded(
+      "var token = " + pageScript::stringLiteral(token) +
+      "; window.NBMacBridge = window.NBMacBridge || {}; "
+      "window.NBMacBridge.deviceToken = token; "
+      "window.dispatchEvent(new CustomEvent('nimbaro-mac-token', "
+      "{ detail: { deviceToken: String(token) } }));");
+}
+
+void Coordinator::injectDeviceToken(const Notification& notification) {
+  const auto* token = std::any_cast<std::string>(&notification.object);
+  if (!token) return;
+  WebState* state = environment_.webState;
+  if (!state) return;
+  mainExecutor().post([state, token = pageScript::withoutApostrophes(*token)] {
+    // Not kept for later: without a current view the token is lost.
+    if (auto view = state->webView()) view->evaluateJavaScript(deviceTokenScript(token));
+  });
+}
+
+}  // namespace nb

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Nimbaro/web/PopoutWindowController.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/web/DownloadDelegate.hpp"
+#include "platform/web/NavigationDelegate.hpp"
+#include "platform/web/ScriptMessageHandler.hpp"
+#include "platform/web/UIDelegate.hpp"
+
+namespace nb {
+
+class APIClient;
+class Download;
+class WebState;
+class WebView;
+
+// The delegate of one dashboard web view and of the pop-out windows it opens. It keeps the
+// in-app hosts inside the application and sends everything else to the default browser, turns
+// new-window requests into tabs, pop-outs or browser visits, saves files the view cannot show
+// into a download folder and opens them when complete, refreshes the owner flag after page
+// loads, grants camera and microphone to in-app hosts only, and serves the page bridge
+// (external links, the session token, the device token). Main thread only.
+class WebViewContainer::Coordinator final : public NavigationDelegate,
+                                            public UIDelegate,
+                                            public DownloadDelegate,
+                                            public ScriptMessageHandler,
+                                            public std::enable_shared_from_this<Coordinator> {
+ public:
+  // The in-process notification that carries the push device token (lower-case hex text).
+  static constexpr std::string_view apnsTokenReceived = "NimbaroAPNsTokenReceived";
+  // A download whose suggested name leaves nothing usable is saved under this name.
+  static constexpr std::string_view defaultDownloadName = "Nimbaro-export";
+  static constexpr int defaultPopoutWidth = 1200;
+  static constexpr int defaultPopoutHeight = 720;
+
+  // What a coordinator works with; shared() gives the process's own. Tests give their own.
+  struct Environment {
+    WebState* webState = nullptr;
+    APIClient* apiClient = nullptr;
+    NotificationCenter* notificationCenter = nullptr;
+    std::function<void()> refreshOwnerGate;
+    std::function<bool()> workspacesEnabled;
+    // Opens an in-app address as a new active tab; false when none could be opened.
+    std::function<bool(const URL&)> openNewTab;
+    // Makes and shows a pop-out window of that size around the view.
+    std::function<std::shared_ptr<PopoutWindowController>(std::shared_ptr<WebView>, int width,
+                                                           int height)>
+        makePopoutWindow;
+    // The folder in which the "NimbaroDownloads" folder lives.
+    std::function<std::filesystem::path()> temporaryDirectory;
+
+    static Environment shared();
+  };
+
+  explicit Coordinator(Environment environment = Environment::shared());
+  ~Coordinator() override;
+  Coordinator(const Coordinator&) = delete;
+  Coordinator& operator=(const Coordinator&) = delete;
+
+  const Environment& environment() const { return environment_; }
+
+  // The device-token observer the factory registered; removed when the coordinator goes.
+  std::optional<NotificationCenter::ObserverToken> tokenObserver;
+  // Destination of every running download.
+  std::map<const Download*, std::string> downloadDestinations;
+  // The open pop-out windows.
+  std::vector<std::shared_ptr<PopoutWindowController>> popoutWindowControllers;
+
+  // Subscribes to the device-token broadcast on the environment's notification centre.
+  void observeDeviceToken();
+
+  // MARK: NavigationDelegate
+  NavigationActionPolicy decidePolicyForNavigationAction(WebView& webView,
+                                                         const NavigationAction& action) override;
+  NavigationResponsePolicy decidePolicyForNavigationResponse(
+      WebView& webView, const NavigationResponse& response) override;
+  void didFinishNavigation(WebView& webView) override;
+  void navigationDidBecomeDownload(WebView& webView,
+                                   const std::shared_ptr<Download>& download) override;
+
+  // MARK: UIDelegate
+  std::shared_ptr<WebView> createWebView(WebView& opener, const NavigationAction& action) override;
+  void webViewReadyToShow(WebView& webView, const WindowFeatures& features) override;
+  PermissionDecision decideMediaCapturePermission(WebView& webView,
+                                                  const MediaCaptureRequest& request) override;
+
+  // MARK: DownloadDelegate
+  std::optional<std::string> decideDestination(Download& download,
+                                               const std::string& suggestedFilename) override;
+  void downloadDidFinish(Download& download) override;
+  void downloadDidFail(Download& download, const WebError& error) override;
+
+  // MARK: Bridge
+  void didReceiveScriptMessage(const ScriptMessage& message) override;
+  // Opens the address (or the local file) with its default application, from the main queue.
+  static void openExternally(URL url);
+  static void openFileExternally(std::string path);
+  // Writes the session token and its expiry into the service client's token cache, both
+  // every time, from a main-actor task.
+  void applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt);
+  // Hands a broadcast device token to the shared web state's current view, if any.
+  void injectDeviceToken(const Notification& notification);
+
+  // The name a suggested download file name is saved under inside its own folder: the last
+  // path component only, never "." or "..", without control characters, at most 255 bytes;
+  // "Nimbaro-export" when nothing usable is left.
+  static std::string downloadFileName(std::string_view suggested);
+  // The page script that hands the device token to the page (apostrophes already removed).
+  static std::string deviceTokenScript(const std::string& token);
+  // The address of a navigation or response, also when the engine's text needed encoding.
+  static std::optional<URL> addressOf(const std::optional<URL>& url, const std::string& text);
+
+ private:
+  std::shared_ptr<WebView> makePopoutWebView(WebView& opener);
+  void openInAppLink(std::weak_ptr<WebView> opener, URL url);
+  void removePopout(const PopoutWindowController* controller);
+  // Opens an address outside the application from a page's navigation, unless it names a
+  // local file.
+  static void openOutside(const URL& url);
+
+  Environment environment_;
+  // Pop-up views handed to the engine, waiting for their window features.
+  std::vector<std::shared_ptr<WebView>> pendingPopouts_;
+};
+
+}  // namespace nb

@@ -1,0 +1,93 @@
+#include "Nimbaro/web/WebViewContainer.hpp"
+
+#include <utility>
+
+#include <NimbaroResources.hpp>
+
+#include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/PageScript.hpp"
+#include "Nimbaro/web/WeakScriptMessageHandler.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Text.hpp"
+#include "platform/web/UserScript.hpp"
+#include "platform/web/WebLoadRequest.hpp"
+#include "platform/web/WebView.hpp"
+#include "platform/web/WebViewConfiguration.hpp"
+
+namespace nb {
+
+std::string WebViewContainer::bridgeScript() {
+  std::string script(resources::BridgeScript);
+  const auto at = script.find(bundleIdentifierPlaceholder);
+  if (at != std::string::npos) {
+    script.replace(at, bundleIdentifierPlaceholder.size(),
+                   pageScript::stringLiteral(Bundle::main().bundleIdentifier()));
+  }
+  return script;
+}
+
+const std::vector<std::string>& WebViewContainer::inAppHosts() {
+  return Bundle::main().inAppHosts();
+}
+
+bool WebViewContainer::isInAppHost(const URL& url) {
+  auto host = url.host();
+  if (!host) return false;
+  return isInAppHostName(*host);
+}
+
+bool WebViewContainer::isInAppHostName(std::string_view host) {
+  return isInAppHostName(host, inAppHosts());
+}
+
+bool WebViewContainer::isInAppHostName(std::string_view host,
+                                       const std::vector<std::string>& hosts) {
+  if (host.empty()) return false;
+  const std::string lower = text::lowercased(host);
+  for (const auto& entry : hosts) {
+    if (entry.empty()) continue;
+    const std::string e = text::lowercased(entry);
+    if (lower == e || text::endsWith(lower, "." + e)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<WebViewContainer::Coordinator> WebViewContainer::makeCoordinator() {
+  return std::make_shared<Coordinator>();
+}
+
+WebViewContainer::MadeWebView WebViewContainer::makeWebView(
+    const std::optional<URL>& url, std::shared_ptr<Coordinator> coordinator) {
+  if (!coordinator) coordinator = makeCoordinator();
+
+  auto configuration = WebViewConfiguration::make();
+  configuration->websiteDataStore = WebsiteDataStore::defaultDataStore();
+  configuration->preferredContentMode = WebViewConfiguration::ContentMode::desktop;
+  configuration->elementFullscreenEnabled = true;
+  configuration->userContentController->addUserScript(
+      UserScript{bridgeScript(), UserScript::InjectionTime::atDocumentStart, true});
+  configuration->userContentController->addScriptMessageHandler(
+      std::make_shared<WeakScriptMessageHandler>(coordinator), std::string(messageHandlerName));
+
+  auto webView = WebView::make(configuration);
+  webView->setNavigationDelegate(coordinator);
+  webView->setUIDelegate(coordinator);
+  webView->setAllowsBackForwardNavigationGestures(true);
+  webView->setCustomUserAgent(std::string(userAgent));
+
+  if (url) webView->load(WebLoadRequest(*url));
+
+  // After the first load has started, so that a deep link held pending wins.
+  if (WebState* state = coordinator->environment().webState) state->setWebView(webView);
+
+  coordinator->observeDeviceToken();
+  return {std::move(webView), std::move(coordinator)};
+}
+
+std::shared_ptr<WebView> WebViewContainer::makeView(const std::shared_ptr<Coordinator>& coordinator) {
+  auto start = URL::parse(Bundle::main().serviceBaseURLString() + "/");
+  return makeWebView(start, coordinator).webView;
+}
+
+}  // namespace nb

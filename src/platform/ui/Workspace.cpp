@@ -1,0 +1,73 @@
+#include "platform/ui/Workspace.hpp"
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/log/Logger.hpp"
+
+namespace nb {
+
+namespace {
+
+const Logger& log() {
+  static const Logger logger("platform", "workspace");
+  return logger;
+}
+
+bool launch(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
+  log().error("cannot open %{public}s: %{public}s", uri.c_str(),
+              error && error->message ? error->message : "no handler");
+  if (error) g_error_free(error);
+  return false;
+}
+
+}  // namespace
+
+Workspace& Workspace::shared() {
+  static Workspace workspace;
+  return workspace;
+}
+
+bool Workspace::openURL(const URL& url) {
+  if (recording_) {
+    recording_->opened_.push_back({Opened::Kind::url, url.absoluteString()});
+    return true;
+  }
+  return launch(url.absoluteString());
+}
+
+bool Workspace::openFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, ec)) {
+    log().error("cannot open %{public}s: no such file", path.c_str());
+    return false;
+  }
+  if (recording_) {
+    recording_->opened_.push_back({Opened::Kind::file, path});
+    return true;
+  }
+  GError* error = nullptr;
+  std::unique_ptr<char, void (*)(void*)> uri(g_filename_to_uri(path.c_str(), nullptr, &error),
+                                             g_free);
+  if (!uri) {
+    log().error("cannot open %{public}s: %{public}s", path.c_str(),
+                error && error->message ? error->message : "bad path");
+    if (error) g_error_free(error);
+    return false;
+  }
+  return launch(uri.get());
+}
+
+Workspace::Recording::Recording() : previous_(Workspace::shared().recording_) {
+  Workspace::shared().recording_ = this;
+}
+
+Workspace::Recording::~Recording() {
+  Workspace::shared().recording_ = previous_;
+}
+
+}  // namespace nb

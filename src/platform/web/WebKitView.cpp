@@ -1,0 +1,640 @@
+#include "platform/web/WebKitView.hpp"
+
+#include <gtkmm/widget.h>
+#include <webkit/webkit.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/web/GObjectPtr.hpp"
+#include "platform/web/JavaScriptError.hpp"
+#include "platform/web/NavigationDelegate.hpp"
+#include "platform/web/ScriptMessageRelay.hpp"
+#include "platform/web/UIDelegate.hpp"
+#include "platform/web/WebKitMapping.hpp"
+#include "platform/web/WebKitViewDownload.hpp"
+
+namespace nb {
+
+std::shared_ptr<WebView> makeEngineWebView(std::shared_ptr<WebViewConfiguration> configuration) {
+  return WebKitView::make(std::move(configuration));
+}
+
+namespace {
+
+// The key under which an engine view points back at its WebKitView.
+constexpr const char* kOwnerKey = "nb-web-view";
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+
+// One script evaluation under way: the completion travels through the engine's user data.
+struct PendingEvaluation {
+  WebView::EvaluationCompletion completion;
+  bool asyncCall = false;
+};
+
+void finishEvaluation(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingEvaluation> pending(static_cast<PendingEvaluation*>(data));
+  GError* error = nullptr;
+  auto* view = WEBKIT_WEB_VIEW(source);
+  JSCValue* value =
+      pending->asyncCall
+          ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
+          : webkit_web_view_evaluate_javascript_finish(view, result, &error);
+  GObjectPtr<JSCValue> owned = GObjectPtr<JSCValue>::adopt(value);
+  std::optional<JSValue> out;
+  std::optional<std::string> message;
+  if (error) {
+    message = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
+                  ? std::string("the web view went away before the script answered")
+                  : std::string(error->message ? error->message : "script failed");
+    g_error_free(error);
+  } else {
+    try {
+      out = WebKitMapping::jsValue(owned.get());
+    } catch (const JavaScriptError& e) {
+      message = e.what();
+    }
+  }
+  if (pending->completion) pending->completion(std::move(out), std::move(message));
+}
+
+bool isIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  auto start = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+  };
+  if (!start(name[0])) return false;
+  for (char c : name) {
+    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct WebKitView::Impl {
+  WebKitView& owner;
+  std::shared_ptr<WebViewConfiguration> configuration;
+  GObjectPtr<::WebKitWebView> view;
+  GObjectPtr<WebKitUserContentManager> contentManager;  // set when this view installs content
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  std::vector<SignalConnection> connections;
+  Subscription contentChanged;
+  std::optional<std::string> customUserAgent;
+  // The load time-out: a GLib source id, 0 when none runs.
+  guint timeoutSource = 0;
+  bool timedOut = false;
+  bool loadFailed = false;
+
+  Impl(WebKitView& o, std::shared_ptr<WebViewConfiguration> c)
+      : owner(o), configuration(std::move(c)) {}
+
+  ~Impl() { stopTimeout(); }
+
+  void stopTimeout() {
+    if (timeoutSource) g_source_remove(timeoutSource);
+    timeoutSource = 0;
+  }
+
+  void startTimeout(std::chrono::milliseconds limit) {
+    stopTimeout();
+    timedOut = false;
+    if (limit.count() <= 0) return;
+    timeoutSource = g_timeout_add(static_cast<guint>(limit.count()), &Impl::onTimeout, this);
+  }
+
+  static gboolean onTimeout(gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->timeoutSource = 0;
+    impl->timedOut = true;
+    // The engine reports the stop as a cancelled load; load-failed turns it into a time-out.
+    webkit_web_view_stop_loading(impl->view.get());
+    return G_SOURCE_REMOVE;
+  }
+
+  void installContent() {
+    WebKitUserContentManager* manager = contentManager.get();
+    webkit_user_content_manager_remove_all_scripts(manager);
+    // User scripts are reference-counted boxes: the manager keeps its own reference.
+    auto add = [manager](WebKitUserScript* script) {
+      webkit_user_content_manager_add_script(manager, script);
+      webkit_user_script_unref(script);
+    };
+    auto& controller = *configuration->userContentController;
+    auto names = controller.scriptMessageHandlerNames();
+    if (!names.empty()) {
+      const std::string world(ScriptMessageRelay::worldName);
+      auto relay = ScriptMessageRelay::relayScript();
+      add((webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                            world.c_str(), nullptr, nullptr)));
+      auto page = ScriptMessageRelay::pageScript(names);
+      add((webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)));
+    }
+    for (const auto& script : controller.userScripts()) {
+      add((webkit_user_script_new(script.source.c_str(),
+                                  script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  script.injectionTime == UserScript::InjectionTime::atDocumentStart
+                                      ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+                                  nullptr, nullptr)));
+    }
+  }
+
+  std::shared_ptr<WebKitView> self() {
+    return std::static_pointer_cast<WebKitView>(owner.shared_from_this());
+  }
+
+  // MARK: Engine signals
+
+  static void onNotifyURI(GObject*, GParamSpec*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->owner.notifyURLChanged(impl->owner.url());
+  }
+  static void onNotifyTitle(GObject*, GParamSpec*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->owner.notifyTitleChanged(impl->owner.title());
+  }
+  static void onNotifyLoading(GObject*, GParamSpec*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->owner.notifyLoadingChanged(impl->owner.isLoading());
+  }
+  static void onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                   gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->owner.notifyBackForwardListChanged();
+  }
+
+  static void onLoadChanged(::WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    auto delegate = impl->owner.navigationDelegate();
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        impl->loadFailed = false;
+        if (delegate) delegate->didStartProvisionalNavigation(impl->owner);
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        impl->stopTimeout();
+        if (delegate) delegate->didCommitNavigation(impl->owner);
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        impl->stopTimeout();
+        // A failed load also ends with "finished"; the failure was already reported.
+        if (!impl->loadFailed && delegate) delegate->didFinishNavigation(impl->owner);
+        break;
+      case WEBKIT_LOAD_REDIRECTED:
+        break;
+    }
+  }
+
+  static gboolean onLoadFailed(::WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                               gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->stopTimeout();
+    impl->loadFailed = true;
+    auto webError =
+        WebKitMapping::webError(error, uri ? std::optional<std::string_view>(uri) : std::nullopt,
+                                std::exchange(impl->timedOut, false));
+    if (auto delegate = impl->owner.navigationDelegate()) {
+      delegate->didFailNavigation(impl->owner, webError);
+    }
+    return FALSE;  // the engine shows its own error page
+  }
+
+  static gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    auto delegate = impl->owner.navigationDelegate();
+    NavigationDelegate defaults;
+    NavigationDelegate& decider = delegate ? *delegate : defaults;
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        auto action = WebKitMapping::navigationAction(
+            webkit_navigation_policy_decision_get_navigation_action(navigation), false);
+        switch (decider.decidePolicyForNavigationAction(impl->owner, action)) {
+          case NavigationActionPolicy::allow:
+            webkit_policy_decision_use(decision);
+            break;
+          case NavigationActionPolicy::cancel:
+            webkit_policy_decision_ignore(decision);
+            break;
+          case NavigationActionPolicy::download:
+            webkit_policy_decision_download(decision);
+            break;
+        }
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // New windows are the UI delegate's business ("create"), as on the other engines.
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        auto response = WebKitMapping::navigationResponse(
+            webkit_response_policy_decision_get_response(responseDecision),
+            webkit_response_policy_decision_is_mime_type_supported(responseDecision),
+            webkit_response_policy_decision_is_main_frame_main_resource(responseDecision));
+        switch (decider.decidePolicyForNavigationResponse(impl->owner, response)) {
+          case NavigationResponsePolicy::allow:
+            webkit_policy_decision_use(decision);
+            break;
+          case NavigationResponsePolicy::cancel:
+            webkit_policy_decision_ignore(decision);
+            break;
+          case NavigationResponsePolicy::download:
+            webkit_policy_decision_download(decision);
+            break;
+        }
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  static GtkWidget* onCreate(::WebKitWebView* opener, WebKitNavigationAction* navigation,
+                             gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    auto delegate = impl->owner.uiDelegate();
+    if (!delegate) return nullptr;
+    auto action = WebKitMapping::navigationAction(navigation, true);
+    auto made = delegate->createWebView(impl->owner, action);
+    auto* popup = dynamic_cast<WebKitView*>(made.get());
+    if (!popup) return nullptr;
+    ::WebKitWebView* related = nullptr;
+    g_object_get(popup->engineView(), "related-view", &related, nullptr);
+    GObjectPtr<::WebKitWebView> relatedOwned = GObjectPtr<::WebKitWebView>::adopt(related);
+    if (related != opener) {
+      g_warning("nb: a new window must be a view from makeRelatedWebView() of its opener");
+      return nullptr;
+    }
+    // The engine takes a reference of its own; the popup's owner keeps ours.
+    return GTK_WIDGET(g_object_ref(popup->engineView()));
+  }
+
+  static void onReadyToShow(::WebKitWebView* view, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    GdkRectangle geometry{0, 0, 0, 0};
+    if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view)) {
+      webkit_window_properties_get_geometry(properties, &geometry);
+    }
+    if (auto delegate = impl->owner.uiDelegate()) {
+      delegate->webViewReadyToShow(impl->owner, WebKitMapping::windowFeatures(geometry));
+    }
+  }
+
+  static void onClose(::WebKitWebView*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    if (auto delegate = impl->owner.uiDelegate()) delegate->webViewDidClose(impl->owner);
+  }
+
+  static gboolean onPermissionRequest(::WebKitWebView*, WebKitPermissionRequest* request,
+                                      gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+      // Nothing else (location, notifications, storage access...) is offered to pages.
+      webkit_permission_request_deny(request);
+      return TRUE;
+    }
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    MediaCaptureRequest plain;
+    plain.type =
+        WebKitMapping::mediaCaptureType(webkit_user_media_permission_is_for_audio_device(media),
+                                        webkit_user_media_permission_is_for_video_device(media));
+    if (const char* uri = webkit_web_view_get_uri(impl->view.get())) {
+      plain.originHost = WebKitMapping::host(uri);
+    }
+    auto delegate = impl->owner.uiDelegate();
+    auto decision = delegate ? delegate->decideMediaCapturePermission(impl->owner, plain)
+                             : PermissionDecision::deny;
+    if (decision == PermissionDecision::grant) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
+
+  static gboolean onScriptDialog(::WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    // No panels: alert returns, confirm says no, prompt gives null, leaving a page is allowed.
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+
+  static gboolean onFileChooser(::WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+  }
+
+  static void onDownloadStarted(WebKitNetworkSession*, ::WebKitDownload* download, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (webkit_download_get_web_view(download) != impl->view.get()) return;
+    auto hold = impl->self();
+    auto wrapped = WebKitViewDownload::start(download, hold);
+    if (auto delegate = impl->owner.navigationDelegate()) {
+      std::shared_ptr<Download> handle = wrapped;
+      delegate->navigationDidBecomeDownload(impl->owner, handle);
+    }
+  }
+
+  static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    if (!jsc_value_is_string(value)) return;
+    std::unique_ptr<char, GFreeDeleter> text(jsc_value_to_string(value));
+    if (!text) return;
+    if (auto message = ScriptMessageRelay::parse(text.get())) {
+      impl->configuration->userContentController->dispatchScriptMessage(*message);
+    }
+  }
+};
+
+std::shared_ptr<WebKitView> WebKitView::make(std::shared_ptr<WebViewConfiguration> configuration) {
+  if (!configuration) configuration = WebViewConfiguration::make();
+  auto view = std::make_shared<WebKitView>(Token{}, std::move(configuration), nullptr);
+  view->connectSignals();
+  return view;
+}
+
+WebKitView::WebKitView(Token, std::shared_ptr<WebViewConfiguration> configuration,
+                       WebKitView* relatedTo)
+    : impl_(std::make_unique<Impl>(*this, std::move(configuration))) {
+  auto& config = *impl_->configuration;
+  if (relatedTo) {
+    // A page's new window: the engine requires the opener's process, session, settings and
+    // user content, so they come from the related view.
+    impl_->view = GObjectPtr<::WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo->engineView(), nullptr)));
+    impl_->customUserAgent = relatedTo->impl_->customUserAgent;
+    return;
+  }
+  if (!config.websiteDataStore) config.websiteDataStore = WebsiteDataStore::defaultDataStore();
+  auto* session = static_cast<WebKitNetworkSession*>(config.websiteDataStore->engineSession());
+  impl_->contentManager =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_fullscreen(settings.get(), config.elementFullscreenEnabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  impl_->view = GObjectPtr<::WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager",
+                   impl_->contentManager.get(), "settings", settings.get(), nullptr)));
+}
+
+void WebKitView::connectSignals() {
+  Impl& impl = *impl_;
+  auto* view = impl.view.get();
+  g_object_set_data(G_OBJECT(view), kOwnerKey, this);
+  auto connect = [&impl](gpointer instance, const char* signal, GCallback callback) {
+    impl.connections.emplace_back(instance, g_signal_connect(instance, signal, callback, &impl));
+  };
+  connect(view, "notify::uri", G_CALLBACK(Impl::onNotifyURI));
+  connect(view, "notify::title", G_CALLBACK(Impl::onNotifyTitle));
+  connect(view, "notify::is-loading", G_CALLBACK(Impl::onNotifyLoading));
+  connect(webkit_web_view_get_back_forward_list(view), "changed",
+          G_CALLBACK(Impl::onBackForwardChanged));
+  connect(view, "load-changed", G_CALLBACK(Impl::onLoadChanged));
+  connect(view, "load-failed", G_CALLBACK(Impl::onLoadFailed));
+  connect(view, "decide-policy", G_CALLBACK(Impl::onDecidePolicy));
+  connect(view, "create", G_CALLBACK(Impl::onCreate));
+  connect(view, "ready-to-show", G_CALLBACK(Impl::onReadyToShow));
+  connect(view, "close", G_CALLBACK(Impl::onClose));
+  connect(view, "permission-request", G_CALLBACK(Impl::onPermissionRequest));
+  connect(view, "script-dialog", G_CALLBACK(Impl::onScriptDialog));
+  connect(view, "run-file-chooser", G_CALLBACK(Impl::onFileChooser));
+  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
+    connect(session, "download-started", G_CALLBACK(Impl::onDownloadStarted));
+  }
+  if (impl.contentManager) {
+    std::string detailed =
+        "script-message-received::" + std::string(ScriptMessageRelay::handlerName);
+    connect(impl.contentManager.get(), detailed.c_str(), G_CALLBACK(Impl::onScriptMessage));
+    const std::string handler(ScriptMessageRelay::handlerName);
+    const std::string world(ScriptMessageRelay::worldName);
+    webkit_user_content_manager_register_script_message_handler(impl.contentManager.get(),
+                                                                handler.c_str(), world.c_str());
+    impl.installContent();
+    impl.contentChanged = impl.configuration->userContentController->changed.connect(
+        [&impl] { impl.installContent(); });
+  }
+}
+
+WebKitView::~WebKitView() {
+  Impl& impl = *impl_;
+  impl.contentChanged.cancel();
+  impl.connections.clear();
+  impl.stopTimeout();
+  g_cancellable_cancel(impl.cancellable.get());
+  if (impl.view) g_object_set_data(G_OBJECT(impl.view.get()), kOwnerKey, nullptr);
+  if (impl.contentManager) {
+    const std::string handler(ScriptMessageRelay::handlerName);
+    const std::string world(ScriptMessageRelay::worldName);
+    webkit_user_content_manager_unregister_script_message_handler(impl.contentManager.get(),
+                                                                  handler.c_str(), world.c_str());
+  }
+}
+
+Gtk::Widget& WebKitView::widget() {
+  Gtk::Widget* widget = Glib::wrap(GTK_WIDGET(impl_->view.get()));
+  return *widget;
+}
+
+Gtk::Widget& WebKitView::widget(WebView& view) {
+  auto* engine = dynamic_cast<WebKitView*>(&view);
+  if (!engine) throw std::invalid_argument("this web view has no widget (not an engine view)");
+  return engine->widget();
+}
+
+::WebKitWebView* WebKitView::engineView() const {
+  return impl_->view.get();
+}
+
+std::shared_ptr<WebViewConfiguration> WebKitView::configuration() const {
+  return impl_->configuration;
+}
+
+void WebKitView::load(const WebLoadRequest& request) {
+  auto uriRequest = GObjectPtr<WebKitURIRequest>::adopt(
+      webkit_uri_request_new(request.url.absoluteString().c_str()));
+  if (request.cachePolicy == WebLoadRequest::CachePolicy::reloadIgnoringCacheData) {
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
+      soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+      soup_message_headers_replace(headers, "Pragma", "no-cache");
+    }
+  }
+  impl_->startTimeout(request.timeoutInterval);
+  webkit_web_view_load_request(impl_->view.get(), uriRequest.get());
+}
+
+void WebKitView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+  impl_->stopTimeout();
+  webkit_web_view_load_html(impl_->view.get(), html.c_str(),
+                            baseURL ? baseURL->absoluteString().c_str() : nullptr);
+}
+
+void WebKitView::reload() {
+  webkit_web_view_reload(impl_->view.get());
+}
+
+void WebKitView::stopLoading() {
+  webkit_web_view_stop_loading(impl_->view.get());
+}
+
+void WebKitView::goBack() {
+  if (canGoBack()) webkit_web_view_go_back(impl_->view.get());
+}
+
+void WebKitView::goForward() {
+  if (canGoForward()) webkit_web_view_go_forward(impl_->view.get());
+}
+
+std::optional<URL> WebKitView::url() const {
+  const char* uri = webkit_web_view_get_uri(impl_->view.get());
+  if (!uri || !*uri) return std::nullopt;
+  return URL::parseEncodingInvalidCharacters(uri);
+}
+
+std::optional<std::string> WebKitView::title() const {
+  const char* title = webkit_web_view_get_title(impl_->view.get());
+  if (!title) return std::nullopt;
+  return std::string(title);
+}
+
+bool WebKitView::isLoading() const {
+  return webkit_web_view_is_loading(impl_->view.get());
+}
+
+bool WebKitView::canGoBack() const {
+  return webkit_web_view_can_go_back(impl_->view.get());
+}
+
+bool WebKitView::canGoForward() const {
+  return webkit_web_view_can_go_forward(impl_->view.get());
+}
+
+void WebKitView::setCustomUserAgent(std::optional<std::string> userAgent) {
+  impl_->customUserAgent = std::move(userAgent);
+  WebKitSettings* settings = webkit_web_view_get_settings(impl_->view.get());
+  // Null restores the engine's own user agent.
+  webkit_settings_set_user_agent(
+      settings, impl_->customUserAgent ? impl_->customUserAgent->c_str() : nullptr);
+}
+
+std::optional<std::string> WebKitView::customUserAgent() const {
+  return impl_->customUserAgent;
+}
+
+std::string WebKitView::userAgent() const {
+  const char* ua = webkit_settings_get_user_agent(webkit_web_view_get_settings(impl_->view.get()));
+  return ua ? ua : "";
+}
+
+void WebKitView::setMagnification(double magnification) {
+  webkit_web_view_set_zoom_level(impl_->view.get(), magnification);
+}
+
+double WebKitView::magnification() const {
+  return webkit_web_view_get_zoom_level(impl_->view.get());
+}
+
+void WebKitView::setAllowsBackForwardNavigationGestures(bool allow) {
+  webkit_settings_set_enable_back_forward_navigation_gestures(
+      webkit_web_view_get_settings(impl_->view.get()), allow);
+}
+
+bool WebKitView::allowsBackForwardNavigationGestures() const {
+  return webkit_settings_get_enable_back_forward_navigation_gestures(
+      webkit_web_view_get_settings(impl_->view.get()));
+}
+
+void WebKitView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
+  if (!completion) {
+    webkit_web_view_evaluate_javascript(impl_->view.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        impl_->cancellable.get(), nullptr, nullptr);
+    return;
+  }
+  auto pending = std::make_unique<PendingEvaluation>();
+  pending->completion = std::move(completion);
+  webkit_web_view_evaluate_javascript(
+      impl_->view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      impl_->cancellable.get(), finishEvaluation, pending.release());
+}
+
+void WebKitView::callAsyncJavaScript(const std::string& body, const nlohmann::json& arguments,
+                                     EvaluationCompletion completion) {
+  // Arguments travel as JSON text and are parsed inside the function, so every JSON value
+  // (null, nested objects) reaches the body as the page would have it.
+  std::string prologue;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  std::optional<std::string> badArgument;
+  if (!arguments.is_null() && !arguments.is_object()) badArgument = "arguments must be an object";
+  if (arguments.is_object()) {
+    for (const auto& [name, value] : arguments.items()) {
+      if (!isIdentifier(name)) {
+        badArgument = "argument name is not an identifier: " + name;
+        break;
+      }
+      prologue += name + " = JSON.parse(" + name + ");\n";
+      g_variant_builder_add(&builder, "{sv}", name.c_str(),
+                            g_variant_new_string(value.dump().c_str()));
+    }
+  }
+  GVariant* variant = g_variant_builder_end(&builder);
+  if (badArgument) {
+    g_variant_unref(g_variant_ref_sink(variant));
+    if (completion) {
+      struct Failure {
+        EvaluationCompletion completion;
+        std::string message;
+      };
+      auto* failure = new Failure{std::move(completion), *badArgument};
+      g_idle_add_once(
+          [](gpointer data) {
+            std::unique_ptr<Failure> f(static_cast<Failure*>(data));
+            f->completion(std::nullopt, f->message);
+          },
+          failure);
+    }
+    return;
+  }
+  std::string fullBody = prologue + body;
+  PendingEvaluation* pending = nullptr;
+  if (completion) pending = new PendingEvaluation{std::move(completion), true};
+  webkit_web_view_call_async_javascript_function(
+      impl_->view.get(), fullBody.c_str(), static_cast<gssize>(fullBody.size()), variant, nullptr,
+      nullptr, impl_->cancellable.get(), pending ? finishEvaluation : nullptr, pending);
+}
+
+std::shared_ptr<WebView> WebKitView::makeRelatedWebView() {
+  auto view = std::make_shared<WebKitView>(Token{}, impl_->configuration, this);
+  view->connectSignals();
+  return view;
+}
+
+}  // namespace nb
