@@ -63,22 +63,35 @@ LocalService::LocalService() : LocalService(Options{}) {}
 
 LocalService::LocalService(Options options) : options_(std::move(options)) {
   const std::string path = servicePath();
-  std::vector<std::string> args = {path, "--token", options_.token};
+  std::vector<std::string> args = {path, "--token", options_.token, "--exit-with-stdin"};
   args.insert(args.end(), options_.extraArguments.begin(), options_.extraArguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // stdout brings the port line; stdin stays open while this process lives, so the service
+  // stops by itself when a test dies without running destructors.
   int pipeFds[2];
+  int lifeline[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("LocalService: pipe failed");
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    throw std::runtime_error("LocalService: pipe failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
   const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
+  ::close(lifeline[0]);
+  lifelineFd_ = lifeline[1];
   if (rc != 0) {
     ::close(pipeFds[0]);
+    ::close(lifelineFd_);
+    lifelineFd_ = -1;
     pid_ = -1;
     throw std::runtime_error("LocalService: cannot start " + path + ": " + std::strerror(rc));
   }
@@ -119,9 +132,9 @@ void LocalService::stop() {
     }
     pid_ = -1;
   }
-  if (stdoutFd_ >= 0) {
-    ::close(stdoutFd_);
-    stdoutFd_ = -1;
+  for (int* fd : {&stdoutFd_, &lifelineFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
 }
 

@@ -71,6 +71,7 @@ class LocalService {
   Options options_;
   pid_t pid_ = -1;
   int stdoutFd_ = -1;
+  int lifelineFd_ = -1;  // the service's stdin; closing it stops the service
   int port_ = 0;
   std::string baseURL_;
   std::unique_ptr<httplib::Client> client_;

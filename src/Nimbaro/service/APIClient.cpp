@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "Nimbaro/service/SSEParser.hpp"
+#include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Cancellation.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/URLComponents.hpp"
 #include "platform/net/URLError.hpp"
 #include "platform/web/WebView.hpp"
-// WEBSTATE_PENDING #include "Nimbaro/web/WebState.hpp"
 
 namespace nb {
 
@@ -37,7 +37,7 @@ bool isFitForHeader(std::string_view token) {
 
 APIClient& APIClient::shared() {
   static APIClient client(nullptr, Bundle::main().serviceBaseURLString(),
-                          [] { return std::shared_ptr<WebView>(); } /*WEBSTATE_PENDING*/);
+                          [] { return WebState::shared().webView(); });
   return client;
 }
 
@@ -130,13 +130,15 @@ Task<Data> APIClient::transfer(URLRequest request) {
   }
   if (failure) std::rethrow_exception(mapFailure(failure));
 
-  const int status = answer.second.statusCode;
-  if (isRefusal(status)) throw APIError::unauthenticated();
-  if (!isSuccess(status)) {
-    std::string text = stringFromData(answer.first);
-    throw APIError::http(status, text::isValidUTF8(text) ? std::move(text) : std::string());
-  }
+  if (auto failed = failureForStatus(answer.second.statusCode, answer.first)) throw *failed;
   co_return std::move(answer.first);
+}
+
+std::optional<APIError> APIClient::failureForStatus(int statusCode, const Data& body) {
+  if (isRefusal(statusCode)) return APIError::unauthenticated();
+  if (isSuccess(statusCode)) return std::nullopt;
+  std::string text = stringFromData(body);
+  return APIError::http(statusCode, text::isValidUTF8(text) ? std::move(text) : std::string());
 }
 
 APIError APIClient::decodeFailure(const DecodingError& error, const Data& body) {
@@ -172,9 +174,13 @@ Task<std::optional<std::string>> APIClient::bearerToken() {
 Task<void> APIClient::runFallback(std::weak_ptr<APIClient*> client,
                                   std::shared_ptr<TokenFallback> fallback) {
   std::optional<std::string> token;
-  if (auto self = client.lock()) {
+  // The client is not held while the page answers: a client that goes meanwhile must read
+  // as gone to the callers waiting for this result.
+  std::optional<Task<std::optional<std::string>>> lookup;
+  if (auto self = client.lock()) lookup.emplace((*self)->fetchTokenViaJS());
+  if (lookup) {
     try {
-      token = co_await (*self)->fetchTokenViaJS();
+      token = co_await std::move(*lookup);
     } catch (...) {
       token.reset();  // a page that cannot answer has no token to give
     }
@@ -254,7 +260,10 @@ Task<void> APIClient::produceEvents(std::weak_ptr<APIClient*> client, std::strin
     request.timeoutInterval = kStreamTimeout;
     request.httpBody = encodeBody();
 
-    std::optional<std::string> token = co_await api.bearerToken();
+    // Not held while the token is looked up (the page may take a while to answer).
+    Task<std::optional<std::string>> lookup = api.bearerToken();
+    self.reset();
+    std::optional<std::string> token = co_await std::move(lookup);
     // The client may have gone while the page was asked for a token.
     auto stillThere = client.lock();
     if (!stillThere) throw APIError::canceled();
@@ -262,7 +271,6 @@ Task<void> APIClient::produceEvents(std::weak_ptr<APIClient*> client, std::strin
     URLSession& session = (*stillThere)->session();
     std::shared_ptr<URLSession> keepSession = (*stillThere)->session_;
     stillThere.reset();
-    self.reset();
 
     std::optional<BytesResult> opened;
     try {

@@ -152,6 +152,9 @@ class APIClient final {
   // Writes a request record as compact JSON bytes; text that is not UTF-8 throws EncodingError.
   template <EncodableRecord B>
   static Data encode(const B& body);
+  // The failure that an answer's status means: none for 200–299, unauthenticated for 401 and
+  // 403, otherwise http with the body as UTF-8 text (empty when it is not UTF-8).
+  static std::optional<APIError> failureForStatus(int statusCode, const Data& body);
   // Sets "Authorization" when a token is given and fit for a header field.
   static void authorize(URLRequest& request, const std::optional<std::string>& token);
 

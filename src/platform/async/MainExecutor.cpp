@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,13 +18,22 @@ struct SourceUnref {
 };
 using SourcePtr = std::unique_ptr<GSource, SourceUnref>;
 
-void destroyJob(gpointer data) {
-  std::unique_ptr<Job> owned(static_cast<Job*>(data));
+// A posted job and whether its executor still exists: the default context outlives any one
+// executor, and work left queued by one that is gone must not run.
+struct PostedJob {
+  std::shared_ptr<std::atomic<bool>> alive;
+  Job job;
+};
+
+void destroyPosted(gpointer data) {
+  std::unique_ptr<PostedJob> owned(static_cast<PostedJob*>(data));
 }
 
 gboolean runPosted(gpointer data) {
-  Job& job = *static_cast<Job*>(data);
-  if (job) std::exchange(job, nullptr)();
+  PostedJob& posted = *static_cast<PostedJob*>(data);
+  if (posted.alive->load(std::memory_order_acquire) && posted.job) {
+    std::exchange(posted.job, nullptr)();
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -37,16 +47,17 @@ guint delayInMilliseconds(Duration delay) {
 }  // namespace
 
 struct MainExecutor::Impl {
-  GMainContext* context = g_main_context_default();
-  std::mutex mutex;  // posts arrive from any thread; timers stay on the main thread
-  TimerId nextTimer = 1;
-  std::map<TimerId, SourcePtr> timers;
-
   struct Timer {
     Impl* owner;
     TimerId id;
     Job job;
   };
+
+  GMainContext* context = g_main_context_default();
+  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+  std::mutex mutex;  // posts arrive from any thread; timers stay on the main thread
+  TimerId nextTimer = 1;
+  std::map<TimerId, SourcePtr> timers;
 
   static void destroyTimer(gpointer data) {
     std::unique_ptr<Timer> owned(static_cast<Timer*>(data));
@@ -55,7 +66,7 @@ struct MainExecutor::Impl {
   static gboolean fireTimer(gpointer data) {
     auto& timer = *static_cast<Timer*>(data);
     Job job = std::move(timer.job);
-    timer.owner->forget(timer.id);  // fired timers are unknown to cancelTimer
+    timer.owner->forget(timer.id);  // a fired timer is unknown to cancelTimer
     if (job) job();
     return G_SOURCE_REMOVE;
   }
@@ -73,6 +84,7 @@ struct MainExecutor::Impl {
 MainExecutor::MainExecutor() : impl_(std::make_unique<Impl>()) {}
 
 MainExecutor::~MainExecutor() {
+  impl_->alive->store(false, std::memory_order_release);
   std::map<TimerId, SourcePtr> timers;
   {
     std::lock_guard lock(impl_->mutex);
@@ -86,8 +98,8 @@ void MainExecutor::post(std::function<void()> fn) {
   // runs from the loop, never inside this call.
   SourcePtr source(g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
-  auto job = std::make_unique<Job>(std::move(fn));
-  g_source_set_callback(source.get(), runPosted, job.release(), destroyJob);
+  auto posted = std::make_unique<PostedJob>(PostedJob{impl_->alive, std::move(fn)});
+  g_source_set_callback(source.get(), runPosted, posted.release(), destroyPosted);
   g_source_attach(source.get(), impl_->context);
 }
 

@@ -58,21 +58,35 @@ Subscription WebView::observeBackForwardList(std::function<void()> handler) {
   return backForwardChanged_.connect(std::move(handler));
 }
 
+namespace {
+
+// Coroutines of their own, with everything they need as by-value parameters, so nothing they
+// use lives in the caller's temporaries.
+Task<JSValue> evaluateIn(std::shared_ptr<WebView> view, std::string script) {
+  std::function<void(Continuation<JSValue>)> start = [view, script](Continuation<JSValue> c) {
+    view->evaluateJavaScript(script, resumer(c));
+  };
+  co_return co_await withContinuation<JSValue>(start);
+}
+
+Task<JSValue> callAsyncIn(std::shared_ptr<WebView> view, std::string body,
+                          nlohmann::json arguments) {
+  std::function<void(Continuation<JSValue>)> start = [view, body,
+                                                      arguments](Continuation<JSValue> c) {
+    view->callAsyncJavaScript(body, arguments, resumer(c));
+  };
+  co_return co_await withContinuation<JSValue>(start);
+}
+
+}  // namespace
+
+// The view is held while waiting: the answer needs it alive to arrive.
 Task<JSValue> WebView::evaluate(std::string script) {
-  // Hold the view while waiting: the answer needs it alive to arrive.
-  auto self = shared_from_this();
-  co_return co_await withContinuation<JSValue>(
-      [self, script = std::move(script)](Continuation<JSValue> c) {
-        self->evaluateJavaScript(script, resumer(c));
-      });
+  return evaluateIn(shared_from_this(), std::move(script));
 }
 
 Task<JSValue> WebView::callAsync(std::string body, nlohmann::json arguments) {
-  auto self = shared_from_this();
-  co_return co_await withContinuation<JSValue>(
-      [self, body = std::move(body), arguments = std::move(arguments)](Continuation<JSValue> c) {
-        self->callAsyncJavaScript(body, arguments, resumer(c));
-      });
+  return callAsyncIn(shared_from_this(), std::move(body), std::move(arguments));
 }
 
 }  // namespace nb

@@ -116,7 +116,10 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // Task forms of the two above; an error throws JavaScriptError. Cancelling the awaiting task
   // does not stop the script (it runs to its end in the page); the result is dropped.
   Task<JSValue> evaluate(std::string script);
-  Task<JSValue> callAsync(std::string body, nlohmann::json arguments = nlohmann::json::object());
+  Task<JSValue> callAsync(std::string body, nlohmann::json arguments);
+  Task<JSValue> callAsync(std::string body) {
+    return callAsync(std::move(body), nlohmann::json::object());
+  }
 
   // MARK: Delegates and windows
 

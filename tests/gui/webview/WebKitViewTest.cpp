@@ -40,11 +40,10 @@ class PageServer {
       }
       res.set_content("<html><body>ua</body></html>", "text/html");
     });
-    server_.Get("/early.html", [this](const httplib::Request&, httplib::Response& res) {
+    server_.Get("/early.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(
           "<html><head><script>window.__seenAtParse = window.__early === true;</script></head>"
-          "<body><iframe id='f' src='" +
-              localhostURL("/plain.html") + "'></iframe></body></html>",
+          "<body><iframe id='f' src='/plain.html'></iframe></body></html>",
           "text/html");
     });
     server_.Get("/plain.html", [](const httplib::Request&, httplib::Response& res) {
@@ -81,7 +80,7 @@ class PageServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~PageServer() {
     {
@@ -364,18 +363,10 @@ TEST_F(WebKitViewTest, UserScriptRunsAtDocumentStartInTheMainFrameOnly) {
   auto seen = evaluate("window.__seenAtParse");
   ASSERT_TRUE(seen.value);
   EXPECT_EQ(seen.value->asBool(), true);
-  // The cross-origin frame's window cannot be read from here; it reports itself instead.
-  auto frame = evaluate(
-      "new Promise(function (resolve) {"
-      "  var f = document.getElementById('f');"
-      "  f.contentWindow.postMessage('ask', '*');"
-      "  resolve(typeof f.contentWindow.__early);"
-      "})");
-  ASSERT_TRUE(frame.value || frame.error);
-  // contentWindow of a cross-origin frame hides its globals: reading __early gives undefined.
-  if (frame.value) {
-    EXPECT_TRUE(frame.value->isObject() || frame.value->isString());
-  }
+  // The frame (same origin, so its globals are readable) never got the script.
+  auto frame = evaluate("typeof document.getElementById('f').contentWindow.__early");
+  ASSERT_TRUE(frame.value) << frame.error.value_or("");
+  EXPECT_EQ(frame.value->asString(), "undefined");
 }
 
 class MessageRecorder : public ScriptMessageHandler {

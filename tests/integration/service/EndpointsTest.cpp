@@ -102,9 +102,9 @@ TEST_F(Endpoints, SaveReport) {
 
   report.messages.reset();
   run(client_->post<SaveReportResponse>("/api/research/reports", report));
-  auto body = nlohmann::json::parse(
-      service().requests("/api/research/reports").back()["body"].get<std::string>());
-  EXPECT_FALSE(body.contains("messages"));
+  saved = service().state()["reports"];
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_FALSE(saved[1].contains("messages"));
 }
 
 TEST_F(Endpoints, MuteAlert) {

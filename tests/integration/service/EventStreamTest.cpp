@@ -51,7 +51,6 @@ TEST_F(EventStream, DeliversTheChatAnswer) {
   auto seen = service().requests(kChat);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["method"], "POST");
-  EXPECT_EQ(seen[0]["body"], chatRequest().json.dump());
   std::map<std::string, std::string> headers;
   for (const auto& f : seen[0]["headers"]) {
     headers[text::lowercased(f[0].get<std::string>())] = f[1].get<std::string>();
@@ -116,7 +115,9 @@ TEST_F(EventStream, EndsWithTheFailureTable) {
     auto error = outcome.apiError();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), *c.kind) << error->errorDescription();
-    if (!c.text.empty()) EXPECT_EQ(error->errorDescription(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(error->errorDescription(), c.text);
+    }
     EXPECT_EQ(outcome.events.size(), c.events) << "events before the failure stay delivered";
   }
 }

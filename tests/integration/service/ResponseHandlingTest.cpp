@@ -18,7 +18,10 @@ TEST_F(ResponseHandling, MapsStatusCodes) {
     int status;
     std::optional<Kind> kind;  // none: success
   } cases[] = {
-      {199, Kind::http}, {200, std::nullopt},        {204, Kind::decode},
+      // HTTP/1.1 makes every 1xx answer an interim one, so a 199 is never the final answer
+      // of a transfer: what follows it is not HTTP. (The status rule for 199 itself is in the
+      // unit tests.)
+      {199, Kind::network}, {200, std::nullopt},        {204, Kind::decode},
       {300, Kind::http}, {400, Kind::http},          {401, Kind::unauthenticated},
       {403, Kind::unauthenticated}, {404, Kind::http}, {500, Kind::http},
   };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "platform/notify/UserNotificationCenter.hpp"
+
+namespace nb {
+
+// The question the notification centre puts to the user on GTK: a dialog in front of the
+// application's active window with "Don't Allow" and "Allow". Closing it counts as "Don't
+// Allow". Needs an initialised toolkit when the prompt runs.
+class AuthorizationPromptDialog {
+ public:
+  AuthorizationPromptDialog() = delete;
+
+  // A prompt naming the application as `applicationName`.
+  static UserNotificationCenter::Prompt prompt(std::string applicationName);
+};
+
+}  // namespace nb

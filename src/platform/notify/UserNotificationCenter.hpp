@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/async/Task.hpp"
+#include "platform/notify/NotificationCategory.hpp"
+#include "platform/notify/UserNotificationCenterDelegate.hpp"
+
+namespace nb {
+
+class DefaultsSuite;
+
+// The application's desktop notifications: their categories, their delegate and the user's
+// permission to show them. The desktop asks no permission of its own, so the centre asks the
+// user once, through a prompt the application installs, and keeps the answer in a defaults
+// suite. Main thread only.
+class UserNotificationCenter {
+ public:
+  enum class AuthorizationStatus { notDetermined, denied, authorized };
+
+  enum AuthorizationOption : unsigned {
+    alert = 1 << 0,
+    sound = 1 << 1,
+    badge = 1 << 2,
+  };
+
+  // Asks the user whether the application may notify; calls `answer` exactly once, on the
+  // main thread, with the choice (false when the user closes the question unanswered).
+  using Prompt = std::function<void(unsigned options, std::function<void(bool granted)> answer)>;
+
+  // A request for permission that could not be put to the user.
+  class AuthorizationError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // Where the answer is kept.
+  static constexpr std::string_view authorizationKey = "notifications.authorizationStatus";
+
+  // The process's centre, keeping its answer in the standard defaults suite.
+  static UserNotificationCenter& current();
+
+  // Throws std::invalid_argument for a null suite.
+  explicit UserNotificationCenter(std::shared_ptr<DefaultsSuite> store);
+  ~UserNotificationCenter();
+  UserNotificationCenter(const UserNotificationCenter&) = delete;
+  UserNotificationCenter& operator=(const UserNotificationCenter&) = delete;
+
+  // Not owned; an expired delegate counts as none.
+  void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate);
+  std::shared_ptr<UserNotificationCenterDelegate> delegate() const;
+
+  void setNotificationCategories(std::set<NotificationCategory> categories);
+  const std::set<NotificationCategory>& notificationCategories() const { return categories_; }
+
+  AuthorizationStatus authorizationStatus() const;
+  void setAuthorizationPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
+
+  // True when the user allows notifications. A stored answer is given at once; otherwise the
+  // prompt asks the user and this waits for the answer, which is then stored. Requests made
+  // while the question is open share its answer. Throws AuthorizationError when the user must
+  // be asked but no prompt is installed.
+  Task<bool> requestAuthorization(unsigned options);
+
+ private:
+  // The stored answer and the tasks waiting for an open question; shared with the prompt's
+  // answer callback, which may come after the centre is gone.
+  struct State;
+
+  std::shared_ptr<State> state_;
+  std::weak_ptr<UserNotificationCenterDelegate> delegate_;
+  std::set<NotificationCategory> categories_;
+  Prompt prompt_;
+};
+
+}  // namespace nb

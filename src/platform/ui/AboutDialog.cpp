@@ -1,0 +1,39 @@
+#include "platform/ui/AboutDialog.hpp"
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "platform/foundation/Bundle.hpp"
+
+namespace nb {
+
+void AboutDialog::show(const std::string& applicationName, Gtk::Window* parent) {
+  // The open dialog, if any; it is let go once it has been closed.
+  static std::shared_ptr<Gtk::AboutDialog> open;
+  if (open) {
+    open->present();
+    return;
+  }
+
+  const Bundle& bundle = Bundle::main();
+  auto dialog = std::make_shared<Gtk::AboutDialog>();
+  dialog->set_program_name(applicationName);
+  dialog->set_logo_icon_name(bundle.bundleIdentifier());
+  std::string version = bundle.infoValue("CFBundleShortVersionString").value_or("");
+  if (auto build = bundle.infoValue("CFBundleVersion")) version += " (" + *build + ")";
+  dialog->set_version(version);
+  if (auto copyright = bundle.infoValue("NSHumanReadableCopyright")) {
+    dialog->set_copyright(*copyright);
+  }
+  if (parent) dialog->set_transient_for(*parent);
+  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
+    app->add_window(*dialog);
+  }
+  dialog->set_hide_on_close(true);
+  dialog->signal_hide().connect([] { Glib::signal_idle().connect_once([] { open.reset(); }); });
+  open = dialog;
+  dialog->present();
+}
+
+}  // namespace nb

@@ -1,0 +1,295 @@
+#include "platform/ui/Application.hpp"
+
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "platform/foundation/URL.hpp"
+#include "platform/notify/RemoteNotificationRegistrar.hpp"
+#include "platform/search/UserActivity.hpp"
+#include "platform/ui/AboutDialog.hpp"
+#include "platform/ui/ApplicationDelegate.hpp"
+#include "platform/ui/ForeignWindow.hpp"
+#include "platform/ui/SceneWindow.hpp"
+
+namespace nb {
+
+namespace {
+
+Application* gCurrent = nullptr;
+
+bool nonEmpty(const char* value) {
+  return value && *value;
+}
+
+}  // namespace
+
+struct Application::Impl {
+  Configuration config;
+  Glib::RefPtr<Gtk::Application> app;
+  std::vector<Scene> scenes;
+  const WindowGroupScene* mainGroup = nullptr;
+  const SettingsWindowScene* settingsScene = nullptr;
+  Glib::RefPtr<Gio::Menu> applicationMenu;
+
+  std::vector<std::shared_ptr<SceneWindow>> mainWindows;
+  std::shared_ptr<SceneWindow> settingsWindow;
+  std::map<Gtk::Window*, std::shared_ptr<ForeignWindow>> foreignWindows;
+  bool launched = false;
+  bool quitting = false;
+
+  void startup();
+  void buildApplicationMenu();
+  void finishLaunching();
+  std::shared_ptr<SceneWindow> openMainWindow();
+  void windowAdded(Gtk::Window* window);
+  void windowRemoved(Gtk::Window* window);
+  void openLinks(const std::vector<Glib::RefPtr<Gio::File>>& files);
+  std::shared_ptr<Window> handleFor(Gtk::Window* window) const;
+};
+
+void Application::Impl::startup() {
+  // Closing the last window does not end the application by itself; the delegate decides.
+  app->hold();
+  Gtk::Window::set_default_icon_name(config.applicationId);
+  if (config.delegate) config.delegate->applicationWillFinishLaunching();
+  if (config.body) scenes = config.body();
+  for (const Scene& scene : scenes) {
+    if (auto* group = std::get_if<WindowGroupScene>(&scene); group && !mainGroup) {
+      mainGroup = group;
+    } else if (auto* settings = std::get_if<SettingsWindowScene>(&scene);
+               settings && !settingsScene) {
+      settingsScene = settings;
+    }
+  }
+  buildApplicationMenu();
+}
+
+void Application::Impl::buildApplicationMenu() {
+  applicationMenu = Gio::Menu::create();
+
+  auto appInfo = Gio::Menu::create();
+  appInfo->append("About " + config.name, "app.about");
+  applicationMenu->append_section(appInfo);
+  app->add_action("about", [this] { AboutDialog::show(config.name, app->get_active_window()); });
+
+  if (mainGroup) {
+    auto afterAppInfo = Gio::Menu::create();
+    int index = 0;
+    for (const CommandGroup& group : mainGroup->commands) {
+      if (group.placement != CommandGroup::Placement::afterAppInfo) continue;
+      for (const CommandItem& item : group.items) {
+        const std::string name = "command-" + std::to_string(index++);
+        if (item.action) {
+          app->add_action(name, item.action);
+          if (item.accelerator) app->set_accel_for_action("app." + name, *item.accelerator);
+          afterAppInfo->append(item.title, "app." + name);
+        } else {
+          // No action behind it: the item names an action that does not exist, which GTK
+          // shows disabled.
+          afterAppInfo->append(item.title, "app.unavailable-" + name);
+        }
+      }
+    }
+    if (afterAppInfo->get_n_items() > 0) applicationMenu->append_section(afterAppInfo);
+  }
+
+  if (settingsScene) {
+    auto settings = Gio::Menu::create();
+    settings->append("Settings…", "app.preferences");
+    applicationMenu->append_section(settings);
+    app->add_action("preferences", [] {
+      if (Application* a = Application::current()) a->openSettings();
+    });
+    app->set_accel_for_action("app.preferences", "<Control>comma");
+  }
+
+  auto quitSection = Gio::Menu::create();
+  quitSection->append("Quit " + config.name, "app.quit");
+  applicationMenu->append_section(quitSection);
+  app->add_action("quit", [this] {
+    quitting = true;
+    app->quit();
+  });
+  app->set_accel_for_action("app.quit", "<Control>q");
+
+  // Desktops with a global menu bar show the application menu there.
+  auto menubar = Gio::Menu::create();
+  menubar->append_submenu(config.name, applicationMenu);
+  app->set_menubar(menubar);
+}
+
+void Application::Impl::finishLaunching() {
+  if (launched) return;
+  launched = true;
+  if (config.delegate) config.delegate->applicationDidFinishLaunching();
+}
+
+std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
+  if (!mainGroup) return nullptr;
+  std::unique_ptr<View> content = mainGroup->makeContent ? mainGroup->makeContent() : nullptr;
+  auto window = std::make_shared<SceneWindow>(mainGroup->title, mainGroup->defaultSize,
+                                              mainGroup->minimumSize, std::move(content),
+                                              applicationMenu);
+  mainWindows.push_back(window);
+  app->add_window(*window);
+  window->present();
+  return window;
+}
+
+void Application::Impl::windowAdded(Gtk::Window* window) {
+  if (!window || dynamic_cast<SceneWindow*>(window)) return;
+  auto adapter = std::make_shared<ForeignWindow>(*window);
+  adapter->observeActivation();
+  foreignWindows[window] = std::move(adapter);
+}
+
+void Application::Impl::windowRemoved(Gtk::Window* window) {
+  // Let the window go once GTK has finished removing it.
+  std::shared_ptr<SceneWindow> closing;
+  for (auto it = mainWindows.begin(); it != mainWindows.end(); ++it) {
+    if (it->get() == window) {
+      closing = *it;
+      mainWindows.erase(it);
+      break;
+    }
+  }
+  if (settingsWindow && settingsWindow.get() == window) closing = std::exchange(settingsWindow, {});
+  foreignWindows.erase(window);
+  if (closing) Glib::signal_idle().connect_once([closing]() mutable { closing.reset(); });
+
+  if (quitting || !app->get_windows().empty()) return;
+  const bool quit =
+      !config.delegate || config.delegate->applicationShouldTerminateAfterLastWindowClosed();
+  if (quit) {
+    quitting = true;
+    app->quit();
+  }
+}
+
+void Application::Impl::openLinks(const std::vector<Glib::RefPtr<Gio::File>>& files) {
+  if (!mainGroup) return;
+  if (mainWindows.empty()) openMainWindow();
+  finishLaunching();
+  for (const auto& file : files) {
+    if (!file) continue;
+    if (auto url = URL::parse(file->get_uri()); url && mainGroup->onOpenURL) {
+      mainGroup->onOpenURL(*url);
+    }
+  }
+}
+
+std::shared_ptr<Window> Application::Impl::handleFor(Gtk::Window* window) const {
+  for (const auto& w : mainWindows) {
+    if (w.get() == window) return w;
+  }
+  if (settingsWindow && settingsWindow.get() == window) return settingsWindow;
+  if (auto it = foreignWindows.find(window); it != foreignWindows.end()) return it->second;
+  return nullptr;
+}
+
+bool Application::displayAvailable() {
+  return nonEmpty(std::getenv("DISPLAY")) || nonEmpty(std::getenv("WAYLAND_DISPLAY"));
+}
+
+Application* Application::current() {
+  return gCurrent;
+}
+
+Application::Application(Configuration configuration) : impl_(std::make_unique<Impl>()) {
+  impl_->config = std::move(configuration);
+  gCurrent = this;
+}
+
+Application::~Application() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+int Application::run(int argc, char** argv) {
+  Impl& impl = *impl_;
+  impl.app = Gtk::Application::create(impl.config.applicationId,
+                                      Gio::Application::Flags::HANDLES_OPEN);
+  impl.app->signal_startup().connect([&impl] { impl.startup(); });
+  impl.app->signal_activate().connect([this, &impl] {
+    if (impl.mainWindows.empty()) {
+      impl.openMainWindow();
+    } else {
+      activate();
+    }
+    impl.finishLaunching();
+  });
+  impl.app->signal_open().connect(
+      [&impl](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
+        impl.openLinks(files);
+      });
+  impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); });
+  impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); });
+
+  const int status = impl.app->run(argc, argv);
+
+  impl.foreignWindows.clear();
+  impl.settingsWindow.reset();
+  impl.mainWindows.clear();
+  return status;
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  std::vector<std::shared_ptr<Window>> out;
+  if (!impl_->app) return out;
+  for (Gtk::Window* w : impl_->app->get_windows()) {
+    if (auto handle = impl_->handleFor(w)) out.push_back(std::move(handle));
+  }
+  return out;
+}
+
+void Application::activate() {
+  if (!impl_->app) return;
+  std::vector<Gtk::Window*> windows = impl_->app->get_windows();
+  if (windows.empty()) {
+    impl_->openMainWindow();
+    return;
+  }
+  windows.front()->present();
+}
+
+void Application::openSettings() {
+  Impl& impl = *impl_;
+  if (!impl.settingsScene || !impl.app) return;
+  if (!impl.settingsWindow) {
+    std::unique_ptr<View> content =
+        impl.settingsScene->makeContent ? impl.settingsScene->makeContent() : nullptr;
+    impl.settingsWindow = std::make_shared<SceneWindow>(
+        impl.settingsScene->title, impl.settingsScene->minimumSize,
+        impl.settingsScene->minimumSize, std::move(content), impl.applicationMenu);
+    impl.app->add_window(*impl.settingsWindow);
+  }
+  impl.settingsWindow->present();
+}
+
+void Application::quit() {
+  if (!impl_->app) return;
+  impl_->quitting = true;
+  impl_->app->quit();
+}
+
+void Application::registerForRemoteNotifications() {
+  std::weak_ptr<ApplicationDelegate> delegate = impl_->config.delegate;
+  RemoteNotificationRegistrar::registerDevice(
+      [delegate](RemoteNotificationRegistrar::Outcome outcome) {
+        auto d = delegate.lock();
+        if (!d) return;
+        if (outcome.deviceToken) {
+          d->didRegisterForRemoteNotifications(*outcome.deviceToken);
+        } else {
+          d->didFailToRegisterForRemoteNotifications(outcome.error);
+        }
+      });
+}
+
+bool Application::continueUserActivity(const UserActivity& activity) {
+  return impl_->config.delegate && impl_->config.delegate->continueUserActivity(activity);
+}
+
+}  // namespace nb

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Scene.hpp"
+
+namespace nb {
+
+class ApplicationDelegate;
+class Window;
+struct UserActivity;
+
+// The desktop application: one running instance per user session, the windows of its scenes,
+// the application menu and the rule that decides whether closing the last window quits.
+//
+// A second launch does not start a second application: it hands its links (the arguments)
+// to the running one over the session bus and exits; the running one passes each link to the
+// main window group's open-URL handler. Main thread only; at most one per process.
+class Application {
+ public:
+  struct Configuration {
+    // Reverse-DNS name; also the single instance's name on the session bus and the name of
+    // the desktop entry and icon.
+    std::string applicationId;
+    // The product name, for the menu and the About dialog.
+    std::string name;
+    std::shared_ptr<ApplicationDelegate> delegate;
+    // The scenes; evaluated once at start-up, after the delegate's will-finish callback.
+    std::function<std::vector<Scene>()> body;
+  };
+
+  // True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+  static bool displayAvailable();
+  // The application of this process while it exists, else null.
+  static Application* current();
+
+  explicit Application(Configuration configuration);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the main loop until the application quits; returns the process's exit status.
+  // Arguments that are not options are links to open.
+  int run(int argc, char** argv);
+
+  // Every window of the application, most recently active first.
+  std::vector<std::shared_ptr<Window>> windows() const;
+  // Brings the application to the front: its most recently active window, or a new main
+  // window when it has none.
+  void activate();
+  // Opens the settings window, or brings it to the front.
+  void openSettings();
+  void quit();
+
+  // Asks for a device token for pushed notifications; the delegate hears the outcome later.
+  void registerForRemoteNotifications();
+  // Continues an activity the desktop hands back (a search result): asks the delegate.
+  bool continueUserActivity(const UserActivity& activity);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nb

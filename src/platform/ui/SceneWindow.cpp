@@ -1,0 +1,112 @@
+#include "platform/ui/SceneWindow.hpp"
+
+#include <utility>
+
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/ui/WindowChromeCss.hpp"
+
+namespace nb {
+
+SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimumSize,
+                         std::unique_ptr<View> content,
+                         const Glib::RefPtr<Gio::MenuModel>& applicationMenu)
+    : content_(std::move(content)) {
+  WindowChromeCss::installSharedRules();
+  set_title(title);
+  set_show_menubar(false);
+  if (defaultSize.width > 0 && defaultSize.height > 0) {
+    set_default_size(defaultSize.width, defaultSize.height);
+  }
+
+  // An empty title bar: GTK draws the window's frame and we draw the title area ourselves.
+  set_titlebar(*Gtk::make_managed<Gtk::Box>());
+
+  titleLabel_.set_text(title);
+  titleLabel_.add_css_class("nb-title");
+  titleLabel_.set_ellipsize(Pango::EllipsizeMode::END);
+  menuButton_.set_icon_name("open-menu-symbolic");
+  menuButton_.set_has_frame(false);
+  menuButton_.set_tooltip_text("Menu");
+  if (applicationMenu) menuButton_.set_menu_model(applicationMenu);
+  endBox_.append(menuButton_);
+  endBox_.append(windowControls_);
+  titleBox_.set_center_widget(titleLabel_);
+  titleBox_.set_end_widget(endBox_);
+  titleArea_.set_child(titleBox_);
+  titleArea_.add_css_class("nb-title-area");
+  titleArea_.set_valign(Gtk::Align::START);
+
+  if (content_) {
+    Gtk::Widget& widget = content_->widget();
+    widget.set_hexpand(true);
+    widget.set_vexpand(true);
+    widget.set_margin_top(titleAreaHeight);
+    overlay_.set_child(widget);
+  }
+  overlay_.add_overlay(titleArea_);
+  // GTK windows have no minimum size of their own; the content's request is one.
+  overlay_.set_size_request(minimumSize.width, minimumSize.height);
+  set_child(overlay_);
+
+  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &SceneWindow::becameActiveChanged));
+}
+
+SceneWindow::~SceneWindow() {
+  if (content_) overlay_.unset_child();
+}
+
+std::string SceneWindow::title() const {
+  return get_title();
+}
+
+void SceneWindow::setTitle(const std::string& title) {
+  set_title(title);
+  titleLabel_.set_text(title);
+}
+
+bool SceneWindow::isVisible() const {
+  return get_visible();
+}
+
+void SceneWindow::present() {
+  Gtk::ApplicationWindow::present();
+}
+
+void SceneWindow::applyChrome(const WindowChrome& chrome) {
+  if (chrome == chrome_) return;
+  chrome_ = chrome;
+
+  auto setClass = [this](const char* name, bool on) {
+    if (on) {
+      titleArea_.add_css_class(name);
+    } else {
+      titleArea_.remove_css_class(name);
+    }
+  };
+  setClass("nb-transparent", chrome.titlebarTransparent);
+  setClass("nb-no-separator", chrome.titlebarSeparatorHidden);
+  titleLabel_.set_visible(!chrome.titleHidden);
+  if (content_) content_->widget().set_margin_top(chrome.fullSizeContent ? 0 : titleAreaHeight);
+
+  if (backgroundCss_) {
+    get_style_context()->remove_provider(backgroundCss_);
+    backgroundCss_.reset();
+  }
+  if (chrome.backgroundColor) {
+    backgroundCss_ = Gtk::CssProvider::create();
+    backgroundCss_->load_from_data("window { background-color: " +
+                                   WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
+    get_style_context()->add_provider(backgroundCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  if (chrome.appearance == WindowChrome::Appearance::dark) WindowChromeCss::preferDarkTheme();
+}
+
+void SceneWindow::becameActiveChanged() {
+  if (!is_active()) return;
+  std::shared_ptr<SceneWindow> self = weak_from_this().lock();
+  if (!self) return;  // not (or no longer) held by the application
+  NotificationCenter::defaultCenter().post(std::string(didBecomeKeyNotification),
+                                           std::shared_ptr<Window>(std::move(self)));
+}
+
+}  // namespace nb

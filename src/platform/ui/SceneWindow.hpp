@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Size.hpp"
+#include "platform/ui/View.hpp"
+#include "platform/ui/Window.hpp"
+
+namespace nb {
+
+// A window of one of the application's scenes. It draws its own title area — a strip with the
+// title, the application menu and the window buttons — over or above its content, so that the
+// chrome can let the content reach under it. The window owns its content view.
+class SceneWindow final : public Gtk::ApplicationWindow,
+                          public Window,
+                          public std::enable_shared_from_this<SceneWindow> {
+ public:
+  // Height of the title strip; content that reaches under it keeps this much clear.
+  static constexpr int titleAreaHeight = 30;
+
+  SceneWindow(const std::string& title, Size defaultSize, Size minimumSize,
+              std::unique_ptr<View> content, const Glib::RefPtr<Gio::MenuModel>& applicationMenu);
+  ~SceneWindow() override;
+
+  View* content() const { return content_.get(); }
+
+  // MARK: Window
+  std::string title() const override;
+  void setTitle(const std::string& title) override;
+  bool isVisible() const override;
+  void present() override;
+  WindowChrome chrome() const override { return chrome_; }
+  void applyChrome(const WindowChrome& chrome) override;
+
+ private:
+  void becameActiveChanged();
+
+  std::unique_ptr<View> content_;
+  Gtk::Overlay overlay_;
+  Gtk::WindowHandle titleArea_;
+  Gtk::CenterBox titleBox_;
+  Gtk::Label titleLabel_;
+  Gtk::Box endBox_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::MenuButton menuButton_;
+  Gtk::WindowControls windowControls_{Gtk::PackType::END};
+  Glib::RefPtr<Gtk::CssProvider> backgroundCss_;
+  WindowChrome chrome_;
+};
+
+}  // namespace nb

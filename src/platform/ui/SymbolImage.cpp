@@ -1,0 +1,52 @@
+#include "platform/ui/SymbolImage.hpp"
+
+#include <array>
+
+namespace nb {
+
+namespace {
+
+// Sorted by symbol name, one entry per symbol.
+constexpr std::array<SymbolImage::Entry, 22> kEntries{{
+    {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
+    {"bell.badge", "preferences-system-notifications-symbolic"},
+    {"bolt.fill", "power-profile-performance-symbolic"},
+    {"chart.line.uptrend.xyaxis", "x-office-presentation-symbolic"},
+    {"chart.xyaxis.line", "x-office-spreadsheet-symbolic"},
+    {"checkmark", "object-select-symbolic"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"creditcard", "auth-smartcard-symbolic"},
+    {"doc.text", "x-office-document-symbolic"},
+    {"gear", "emblem-system-symbolic"},
+    {"globe", "network-workgroup-symbolic"},
+    {"info.circle", "dialog-information-symbolic"},
+    {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic"},
+    {"menubar.rectangle", "view-more-horizontal-symbolic"},
+    {"newspaper", "text-x-generic-symbolic"},
+    {"person.crop.circle", "avatar-default-symbolic"},
+    {"plus", "list-add-symbolic"},
+    {"sidebar.leading", "sidebar-show-symbolic"},
+    {"sidebar.left", "sidebar-show-symbolic"},
+    {"sparkles", "starred-symbolic"},
+    {"square.grid.2x2", "view-grid-symbolic"},
+    {"xmark", "window-close-symbolic"},
+}};
+
+}  // namespace
+
+std::optional<std::string_view> SymbolImage::iconName(std::string_view symbolName) {
+  for (const Entry& e : kEntries) {
+    if (e.symbolName == symbolName) return e.iconName;
+  }
+  return std::nullopt;
+}
+
+std::string SymbolImage::iconNameOrFallback(std::string_view symbolName) {
+  return std::string(iconName(symbolName).value_or(fallbackIconName));
+}
+
+std::span<const SymbolImage::Entry> SymbolImage::entries() {
+  return kEntries;
+}
+
+}  // namespace nb

@@ -1,0 +1,31 @@
+#include "platform/ui/TabDropTarget.hpp"
+
+#include <utility>
+
+namespace nb {
+
+Glib::RefPtr<Gtk::DropTarget> TabDropTarget::make(DropHandler onDrop, HoverHandler onHover) {
+  auto target = Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(),
+                                        Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+  target->signal_drop().connect(
+      [onDrop = std::move(onDrop), onHover](const Glib::ValueBase& value, double, double) {
+        if (onHover) onHover(false);
+        if (!G_VALUE_HOLDS_STRING(value.gobj())) return false;
+        const char* text = g_value_get_string(value.gobj());
+        if (!text || !*text || !onDrop) return false;
+        return onDrop(std::string(text));
+      },
+      false);
+  if (onHover) {
+    target->signal_enter().connect(
+        [onHover](double, double) {
+          onHover(true);
+          return Gdk::DragAction::MOVE;
+        },
+        false);
+    target->signal_leave().connect([onHover] { onHover(false); });
+  }
+  return target;
+}
+
+}  // namespace nb

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace Gtk {
+class Widget;
+}
+
+namespace nb {
+
+// A piece of user interface that a scene puts into a window. The view owns its widget for as
+// long as it lives; the window holds the view as long as it shows it. Code that only declares
+// scenes sees no toolkit type beyond this forward declaration.
+class View {
+ public:
+  virtual ~View() = default;
+  virtual Gtk::Widget& widget() = 0;
+
+ protected:
+  View() = default;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+};
+
+}  // namespace nb

@@ -1,0 +1,44 @@
+#include "platform/ui/WindowChromeCss.hpp"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace nb {
+
+void WindowChromeCss::installSharedRules() {
+  static bool installed = false;
+  auto display = Gdk::Display::get_default();
+  if (installed || !display) return;
+  installed = true;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(
+      ".nb-title-area { min-height: 30px; padding: 0 6px; "
+      "  background-color: @headerbar_bg_color; border-bottom: 1px solid @headerbar_shade_color; }"
+      ".nb-title-area.nb-transparent { background-color: transparent; }"
+      ".nb-title-area.nb-no-separator { border-bottom: none; }"
+      ".nb-title-area .nb-title { font-weight: bold; }"
+      ".nb-title-area button { min-height: 22px; min-width: 22px; padding: 2px; }");
+  Gtk::StyleContext::add_provider_for_display(display, provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::string WindowChromeCss::cssColor(const Color& color) {
+  auto channel = [](double v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+  };
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.3f)", channel(color.r), channel(color.g),
+                channel(color.b), std::clamp(color.a, 0.0, 1.0));
+  return buffer;
+}
+
+void WindowChromeCss::preferDarkTheme() {
+  if (auto settings = Gtk::Settings::get_default()) {
+    settings->property_gtk_application_prefer_dark_theme() = true;
+  }
+}
+
+}  // namespace nb

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/URL.hpp"
+#include "platform/ui/CommandGroup.hpp"
+#include "platform/ui/Size.hpp"
+#include "platform/ui/View.hpp"
+
+namespace nb {
+
+// The application's main windows: each window of the group shows a new content view. The
+// first window opens at launch and whenever the application is activated without one.
+struct WindowGroupScene {
+  std::string title;
+  Size defaultSize;
+  Size minimumSize;
+  std::function<std::unique_ptr<View>()> makeContent;
+  // Links of the application's URL scheme handed to the application (also by a second
+  // launch); called on the main thread once a window of the group exists.
+  std::function<void(const URL&)> onOpenURL;
+  std::vector<CommandGroup> commands;
+};
+
+}  // namespace nb
