@@ -17,14 +17,15 @@ function(nb_add_test_dirs kind)
     target_link_libraries(${target} PRIVATE ${libs} nb_test_support GTest::gtest GTest::gmock)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     if(kind STREQUAL "gui")
+      # Every GUI test process runs under its own display and bus. gtest_discover_tests reads
+      # the emulator when it is called, so it must be set first; listing the tests then runs
+      # through the wrapper too.
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+                   ${CMAKE_SOURCE_DIR}/tests/support/run-gui)
       gtest_discover_tests(${target}
         TEST_PREFIX "${kind}.${area}."
         PROPERTIES LABELS ${kind} RUN_SERIAL TRUE TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
-      # Each GUI binary runs once under its own display and bus; filtering by name keeps
-      # ctest's per-test reporting while the wrapper provides the environment.
-      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-                   ${CMAKE_SOURCE_DIR}/tests/support/run-gui)
     else()
       gtest_discover_tests(${target}
         TEST_PREFIX "${kind}.${area}."

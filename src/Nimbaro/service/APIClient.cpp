@@ -21,8 +21,12 @@ constexpr double kTokenMargin = 30;          // a token this close to its expiry
 constexpr double kFallbackTokenLife = 3000;  // how long a token from the page is kept
 constexpr const char* kUserAgent = "NimbaroMac/1.0 (Native)";
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
-bool isRefusal(int status) { return status == 401 || status == 403; }
+bool isSuccess(int status) {
+  return status >= 200 && status <= 299;
+}
+bool isRefusal(int status) {
+  return status == 401 || status == 403;
+}
 
 // A token goes into a header line: control characters (a line break above all) would let
 // the page's text add header fields of its own, so such a token is not sent at all.
@@ -150,8 +154,8 @@ APIError APIClient::decodeFailure(const DecodingError& error, const Data& body) 
 // MARK: - Token cache
 
 Task<std::optional<std::string>> APIClient::bearerToken() {
-  if (cachedToken &&
-      (!cachedTokenExpiresAt || cachedTokenExpiresAt->timeIntervalSince(Date::now()) > kTokenMargin)) {
+  if (cachedToken && (!cachedTokenExpiresAt ||
+                      cachedTokenExpiresAt->timeIntervalSince(Date::now()) > kTokenMargin)) {
     co_return cachedToken;
   }
   if (fallbackInFlight) {
@@ -235,10 +239,10 @@ Task<std::vector<WatchlistsResponse::Watchlist>> APIClient::fetchWatchlists(std:
 
 // MARK: - Event stream
 
-AsyncStream<SSEEvent> APIClient::streamEncoded(std::string path,
-                                               std::function<Data()> encodeBody) {
+AsyncStream<SSEEvent> APIClient::streamEncoded(std::string path, std::function<Data()> encodeBody) {
   auto [events, producer] = AsyncStream<SSEEvent>::make();
-  TaskHandle task = spawn(produceEvents(lifetime_, std::move(path), std::move(encodeBody), producer));
+  TaskHandle task =
+      spawn(produceEvents(lifetime_, std::move(path), std::move(encodeBody), producer));
   producer.onTermination([task](AsyncStreamTermination) { task.cancel(); });
   return std::move(events);
 }

@@ -86,8 +86,7 @@ class APIClient final {
 
   // A client of its own. `session` null: one is made with makeSession() on first request.
   // `baseURL`: the service origin ("https://host[:port]"), every endpoint path goes on it.
-  APIClient(std::shared_ptr<URLSession> session, std::string baseURL,
-            TokenPageSource tokenPage);
+  APIClient(std::shared_ptr<URLSession> session, std::string baseURL, TokenPageSource tokenPage);
   ~APIClient();
   APIClient(const APIClient&) = delete;
   APIClient& operator=(const APIClient&) = delete;

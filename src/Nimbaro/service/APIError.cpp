@@ -44,7 +44,9 @@ APIError::APIError(Kind kind, std::string text, int status, std::exception_ptr u
   description_ = describe(kind_, text_, status_, networkDescription);
 }
 
-APIError APIError::badURL(std::string path) { return APIError(Kind::badURL, std::move(path), 0, {}, {}); }
+APIError APIError::badURL(std::string path) {
+  return APIError(Kind::badURL, std::move(path), 0, {}, {});
+}
 APIError APIError::http(int status, std::string body) {
   return APIError(Kind::http, std::move(body), status, {}, {});
 }
@@ -54,9 +56,15 @@ APIError APIError::decode(std::string detail) {
 APIError APIError::network(std::exception_ptr underlying, std::string description) {
   return APIError(Kind::network, {}, 0, std::move(underlying), std::move(description));
 }
-APIError APIError::unauthenticated() { return APIError(Kind::unauthenticated, {}, 0, {}, {}); }
-APIError APIError::canceled() { return APIError(Kind::canceled, {}, 0, {}, {}); }
+APIError APIError::unauthenticated() {
+  return APIError(Kind::unauthenticated, {}, 0, {}, {});
+}
+APIError APIError::canceled() {
+  return APIError(Kind::canceled, {}, 0, {}, {});
+}
 
-std::string APIError::errorDescription() const { return description_; }
+std::string APIError::errorDescription() const {
+  return description_;
+}
 
 }  // namespace nb

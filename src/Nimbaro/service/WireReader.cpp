@@ -29,7 +29,9 @@ std::string describe(const nlohmann::json& v) {
   }
 }
 
-std::string displayPath(const std::string& path) { return path.empty() ? "the top level" : path; }
+std::string displayPath(const std::string& path) {
+  return path.empty() ? "the top level" : path;
+}
 
 }  // namespace
 
@@ -98,8 +100,7 @@ std::optional<std::int64_t> WireReader::integer(std::string_view key) const {
     if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit) {
       return static_cast<std::int64_t>(d);
     }
-    throw DecodingError("Expected an integer at " + pathOf(key) + " but found " +
-                        v->dump() + ".");
+    throw DecodingError("Expected an integer at " + pathOf(key) + " but found " + v->dump() + ".");
   }
   mismatch("an integer", *v, pathOf(key));
 }

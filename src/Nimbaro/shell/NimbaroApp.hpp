@@ -1,14 +1,45 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/URL.hpp"
+#include "platform/ui/Scene.hpp"
+#include "platform/ui/Size.hpp"
 
 namespace nb {
 
+class AppDelegate;
+class WebState;
+
+// The application: its delegate and its three scenes — the main window group showing the
+// dashboard, the menu-bar item and the settings window — and the main window's handler for
+// links of the application's own scheme.
 class NimbaroApp {
  public:
-  // Links are mapped by a pure function; the application's scenes come below.
+  static constexpr const char* kDeepLinkScheme = "nimbaro";
+  static constexpr const char* productName = "Nimbaro";
+  static constexpr Size mainWindowDefaultSize{1440, 900};
+  static constexpr Size mainWindowMinimumSize{1024, 700};
+  static constexpr Size settingsMinimumSize{520, 360};
+  static constexpr const char* checkForUpdatesTitle = "Check for Updates…";
+
+  // Makes the application delegate; nothing else starts here.
+  NimbaroApp();
+
+  // The one delegate of the application.
+  const std::shared_ptr<AppDelegate> appDelegate;
+
+  // The scenes in order: main window group, menu-bar item, settings window. Building them
+  // makes SettingsStore::shared() and MenuBarPoller::shared() when they do not exist yet.
+  std::vector<Scene> body() const;
+  WindowGroupScene mainWindowGroup() const;
+  // The content of a new main window.
+  static std::unique_ptr<View> mainWindowContent();
+  // The application menu's additions: "Check for Updates…" right after About.
+  static std::vector<CommandGroup> mainWindowCommands();
 
   // The service page for a link of the application's own scheme "nimbaro" (any case): its host
   // and path become the page's path ("nimbaro://stock-detail?ticker=NVDA" gives
@@ -16,7 +47,12 @@ class NimbaroApp {
   // on the service base URL's scheme, host and port. None for any other link.
   static std::optional<URL> webURL(const URL& deepLink);
 
-  static constexpr const char* kDeepLinkScheme = "nimbaro";
+  // The main window's deep-link handler: shows the link's service page in the current web
+  // view (or keeps it pending until there is one) and brings the application to the front.
+  // Links of other schemes are ignored and do not activate the application.
+  static void handleOpenURL(const URL& link);
+  static void handleOpenURL(const URL& link, WebState& webState,
+                            const std::function<void()>& activateApplication);
 };
 
 }  // namespace nb

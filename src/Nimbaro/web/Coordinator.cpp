@@ -61,7 +61,8 @@ Coordinator::Environment Coordinator::Environment::shared() {
   e.workspacesEnabled = [] { return SettingsStore::shared().workspacesEnabled.get(); };
   e.openNewTab = [](const URL& url) { return NewTabRequestHandler::open(url); };
   e.makePopoutWindow = [](std::shared_ptr<WebView> view, int width, int height) {
-    return std::shared_ptr<PopoutWindowController>(PopoutWindow::make(std::move(view), width, height));
+    return std::shared_ptr<PopoutWindowController>(
+        PopoutWindow::make(std::move(view), width, height));
   };
   e.temporaryDirectory = [] {
     std::error_code ec;
@@ -104,8 +105,8 @@ void Coordinator::openOutside(const URL& url) {
 
 // MARK: - Navigation
 
-NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(WebView& /*webView*/,
-                                                                    const NavigationAction& action) {
+NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(
+    WebView& /*webView*/, const NavigationAction& action) {
   if (action.shouldPerformDownload) return NavigationActionPolicy::download;
   auto url = addressOf(action.url, action.urlText);
   if (!url) return NavigationActionPolicy::allow;
@@ -136,7 +137,8 @@ void Coordinator::didFinishNavigation(WebView& /*webView*/) {
 
 // MARK: - New windows
 
-std::shared_ptr<WebView> Coordinator::createWebView(WebView& opener, const NavigationAction& action) {
+std::shared_ptr<WebView> Coordinator::createWebView(WebView& opener,
+                                                    const NavigationAction& action) {
   auto url = addressOf(action.url, action.urlText);
   if (isPopoutRequest(action, url)) return makePopoutWebView(opener);
 
@@ -182,9 +184,9 @@ void Coordinator::webViewReadyToShow(WebView& webView, const WindowFeatures& fea
   auto size = [](const std::optional<double>& requested, int fallback) {
     return requested && *requested >= 1 ? static_cast<int>(*requested) : fallback;
   };
-  auto controller = environment_.makePopoutWindow(
-      std::move(popup), size(features.width, defaultPopoutWidth),
-      size(features.height, defaultPopoutHeight));
+  auto controller =
+      environment_.makePopoutWindow(std::move(popup), size(features.width, defaultPopoutWidth),
+                                    size(features.height, defaultPopoutHeight));
   if (!controller) return;
   std::weak_ptr<Coordinator> weak = weak_from_this();
   const PopoutWindowController* identity = controller.get();
@@ -249,7 +251,10 @@ std::optional<std::string> Coordinator::decideDestination(Download& download,
 
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!ec && fs::exists(fs::symlink_status(destination, ec))) fs::remove(destination, ec);
+  if (!ec) {
+    std::error_code statusError;  // a missing file is not an error here
+    if (fs::exists(fs::symlink_status(destination, statusError))) fs::remove(destination, ec);
+  }
   if (ec) {
     logPlainLine("[Nimbaro] download destination create failed: " + ec.message());
     return std::nullopt;
@@ -315,8 +320,7 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
   }
 }
 
-void Coordinator::applyClerkToken(std::optional<std::string> token,
-                                  std::optional<Date> expiresAt) {
+void Coordinator::applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt) {
   APIClient* client = environment_.apiClient;
   if (!client) return;
   // The client reads its cache only on the main executor, between its own steps.
@@ -327,12 +331,11 @@ void Coordinator::applyClerkToken(std::optional<std::string> token,
 }
 
 std::string Coordinator::deviceTokenScript(const std::string& token) {
-  return pageScript::guarded(
-      "var token = " + pageScript::stringLiteral(token) +
-      "; window.NBMacBridge = window.NBMacBridge || {}; "
-      "window.NBMacBridge.deviceToken = token; "
-      "window.dispatchEvent(new CustomEvent('nimbaro-mac-token', "
-      "{ detail: { deviceToken: String(token) } }));");
+  return pageScript::guarded("var token = " + pageScript::stringLiteral(token) +
+                             "; window.NBMacBridge = window.NBMacBridge || {}; "
+                             "window.NBMacBridge.deviceToken = token; "
+                             "window.dispatchEvent(new CustomEvent('nimbaro-mac-token', "
+                             "{ detail: { deviceToken: String(token) } }));");
 }
 
 void Coordinator::injectDeviceToken(const Notification& notification) {

@@ -56,7 +56,7 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
     std::function<bool(const URL&)> openNewTab;
     // Makes and shows a pop-out window of that size around the view.
     std::function<std::shared_ptr<PopoutWindowController>(std::shared_ptr<WebView>, int width,
-                                                           int height)>
+                                                          int height)>
         makePopoutWindow;
     // The folder in which the "NimbaroDownloads" folder lives.
     std::function<std::filesystem::path()> temporaryDirectory;

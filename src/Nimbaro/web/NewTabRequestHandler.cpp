@@ -13,9 +13,13 @@ NewTabRequestHandler::Handler& installed() {
 
 }  // namespace
 
-void NewTabRequestHandler::install(Handler handler) { installed() = std::move(handler); }
+void NewTabRequestHandler::install(Handler handler) {
+  installed() = std::move(handler);
+}
 
-bool NewTabRequestHandler::isInstalled() { return static_cast<bool>(installed()); }
+bool NewTabRequestHandler::isInstalled() {
+  return static_cast<bool>(installed());
+}
 
 bool NewTabRequestHandler::open(const URL& url, const std::optional<std::string>& title,
                                 const std::optional<std::string>& ticker) {

@@ -6,7 +6,9 @@
 
 namespace nb::pageScript {
 
-std::string withoutApostrophes(std::string_view value) { return text::replacingAll(value, "'", ""); }
+std::string withoutApostrophes(std::string_view value) {
+  return text::replacingAll(value, "'", "");
+}
 
 std::string stringLiteral(std::string_view value) {
   return nlohmann::json(std::string(value))

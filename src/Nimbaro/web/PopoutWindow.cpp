@@ -59,15 +59,21 @@ PopoutWindow::~PopoutWindow() {
   if (auto app = impl_->window.get_application()) app->remove_window(impl_->window);
 }
 
-std::shared_ptr<WebView> PopoutWindow::webView() const { return impl_->webView; }
+std::shared_ptr<WebView> PopoutWindow::webView() const {
+  return impl_->webView;
+}
 
 void PopoutWindow::setWillCloseHandler(std::function<void()> handler) {
   impl_->willClose = std::move(handler);
 }
 
-std::string PopoutWindow::title() const { return impl_->window.get_title(); }
+std::string PopoutWindow::title() const {
+  return impl_->window.get_title();
+}
 
-bool PopoutWindow::isVisible() const { return impl_->window.get_visible(); }
+bool PopoutWindow::isVisible() const {
+  return impl_->window.get_visible();
+}
 
 int PopoutWindow::defaultWidth() const {
   int w = 0, h = 0;
@@ -81,6 +87,8 @@ int PopoutWindow::defaultHeight() const {
   return h;
 }
 
-void PopoutWindow::requestClose() { impl_->window.close(); }
+void PopoutWindow::requestClose() {
+  impl_->window.close();
+}
 
 }  // namespace nb

@@ -66,8 +66,8 @@ void WebState::attach() {
   updateWindowTitles(view->title());
   std::weak_ptr<bool> alive = alive_;
   std::weak_ptr<WebView> observed = view;
-  activeWebViewTitleObserver_ = view->observeTitle(
-      [this, alive, observed](const std::optional<std::string>& newTitle) {
+  activeWebViewTitleObserver_ =
+      view->observeTitle([this, alive, observed](const std::optional<std::string>& newTitle) {
         std::optional<std::string> title = newTitle;
         if (!title) {
           if (auto v = observed.lock()) title = v->title();

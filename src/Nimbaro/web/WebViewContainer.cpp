@@ -85,7 +85,8 @@ WebViewContainer::MadeWebView WebViewContainer::makeWebView(
   return {std::move(webView), std::move(coordinator)};
 }
 
-std::shared_ptr<WebView> WebViewContainer::makeView(const std::shared_ptr<Coordinator>& coordinator) {
+std::shared_ptr<WebView> WebViewContainer::makeView(
+    const std::shared_ptr<Coordinator>& coordinator) {
   auto start = URL::parse(Bundle::main().serviceBaseURLString() + "/");
   return makeWebView(start, coordinator).webView;
 }

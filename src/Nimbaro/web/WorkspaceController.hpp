@@ -52,11 +52,12 @@ class WorkspaceController : public ObservableObject {
   static constexpr Duration liveURLPersistDelay = std::chrono::milliseconds(750);
 
   // The process's controller, made on first use from the saved workspaces, the web-view
-  // factory, the shared web state and the main executor.
+  // factory, the shared web state and the main executor. From then on pages that ask for a new
+  // window on an in-app host get a new tab here (NewTabRequestHandler).
   static WorkspaceController& shared();
   // The factory of the application's dashboard views (WebViewContainer::makeWebView).
   static WebViewFactory defaultWebViewFactory();
-  // WorkspaceStore::load() and WorkspaceStore::save(_:).
+  // WorkspaceStore::load() and WorkspaceStore::save().
   static Persistence defaultPersistence();
 
   // Loads the payload, repairs its selection (saving when that changed something) and makes

@@ -1,5 +1,6 @@
 #include "platform/async/Cancellation.hpp"
 
+#include <exception>
 #include <utility>
 
 namespace nb {
@@ -44,13 +45,21 @@ void TaskContext::cancel() {
   if (cancelled_ || done_) return;
   cancelled_ = true;
   // One handler at a time, in registration order: a handler may end other awaits, whose
-  // registrations then go away before they would be called.
+  // registrations then go away before they would be called. A handler that throws does not
+  // keep the others from running (they would never get another chance); the first error is
+  // passed on once all have run.
+  std::exception_ptr firstError;
   while (!handlers_.empty()) {
     auto first = handlers_.begin();
     std::function<void()> fn = std::move(first->second);
     handlers_.erase(first);
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
+    }
   }
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 }  // namespace nb

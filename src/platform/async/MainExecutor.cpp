@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -29,10 +31,22 @@ void destroyPosted(gpointer data) {
   std::unique_ptr<PostedJob> owned(static_cast<PostedJob*>(data));
 }
 
+// Runs a job from a GLib callback. An exception must not unwind through GLib's C frames, so
+// one that escapes a job is reported and dropped there.
+void runGuarded(Job job) {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "nb: uncaught exception in a main-loop job: %s\n", e.what());
+  } catch (...) {
+    std::fputs("nb: uncaught exception in a main-loop job\n", stderr);
+  }
+}
+
 gboolean runPosted(gpointer data) {
   PostedJob& posted = *static_cast<PostedJob*>(data);
   if (posted.alive->load(std::memory_order_acquire) && posted.job) {
-    std::exchange(posted.job, nullptr)();
+    runGuarded(std::exchange(posted.job, nullptr));
   }
   return G_SOURCE_REMOVE;
 }
@@ -67,7 +81,7 @@ struct MainExecutor::Impl {
     auto& timer = *static_cast<Timer*>(data);
     Job job = std::move(timer.job);
     timer.owner->forget(timer.id);  // a fired timer is unknown to cancelTimer
-    if (job) job();
+    if (job) runGuarded(std::move(job));
     return G_SOURCE_REMOVE;
   }
 

@@ -43,7 +43,8 @@ class ManualExecutor final : public Executor {
 
   // Spawns the task on this executor, runs until it finishes (moving no clock) and returns its
   // value or rethrows its error. Throws std::runtime_error when the task does not finish
-  // before realTimeout (it is then cancelled).
+  // before realTimeout (it is then cancelled). Installs this executor as the main executor for
+  // the call when another one (or none) is installed.
   template <class T>
   T run(Task<T> task, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
 

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "platform/net/Transfer.hpp"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& con
 Transfer::~Transfer() = default;
 
 void Transfer::started() {
+  fprintf(stderr, "DEBUG started\n");
   markActivity();
 }
 
@@ -235,6 +237,7 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
 }
 
 std::size_t Transfer::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+  fprintf(stderr, "DEBUG write %zu\n", size * count);
   auto* t = static_cast<Transfer*>(self);
   t->markActivity();
   if (!t->headComplete_ && t->ensureHead()) t->headReceived();

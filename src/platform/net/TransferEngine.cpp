@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "platform/net/TransferEngine.hpp"
 
 #include <algorithm>
@@ -65,7 +64,6 @@ void TransferEngine::start(const std::shared_ptr<Transfer>& transfer) {
     return;
   }
   transfer->started();
-  fprintf(stderr, "DEBUG start %lu\n", (unsigned long)transfer->id());
   active_[transfer->id()] = transfer;
 }
 
@@ -82,7 +80,6 @@ void TransferEngine::stop(std::uint64_t transferId, const URLError& error) {
 void TransferEngine::collectFinished() {
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
-    fprintf(stderr, "DEBUG msg %d\n", (int)msg->msg);
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* easy = msg->easy_handle;
     const CURLcode result = msg->data.result;

@@ -41,7 +41,9 @@ std::function<void()> stopper(const std::shared_ptr<Transfer>& transfer,
 }  // namespace
 
 Task<std::pair<Data, HTTPURLResponse>> URLSession::data(URLRequest request) {
-  if (co_await isCancelled()) throw URLError(URLError::cancelled);
+  // Awaited into a variable: g++ 12 miscompiles a co_await inside an if condition.
+  const bool cancelledAlready = co_await isCancelled();
+  if (cancelledAlready) throw URLError(URLError::cancelled);
   auto transfer = std::make_shared<DataTransfer>(request, configuration_);
   std::shared_ptr<TransferEngine::Inbox> inbox = engine_->inbox();
   // The callbacks are named locals: g++ 12 mishandles lambda temporaries inside a co_await.
@@ -56,7 +58,9 @@ Task<std::pair<Data, HTTPURLResponse>> URLSession::data(URLRequest request) {
 }
 
 Task<BytesResult> URLSession::bytes(URLRequest request) {
-  if (co_await isCancelled()) throw URLError(URLError::cancelled);
+  // Awaited into a variable: g++ 12 miscompiles a co_await inside an if condition.
+  const bool cancelledAlready = co_await isCancelled();
+  if (cancelledAlready) throw URLError(URLError::cancelled);
   std::shared_ptr<TransferEngine::Inbox> inbox = engine_->inbox();
   std::weak_ptr<TransferEngine::Inbox> weakInbox = inbox;
   // Dropping or cancelling the line stream stops the transfer.

@@ -75,7 +75,8 @@ Task<bool> UserNotificationCenter::requestAuthorization(unsigned options) {
   // Only the first request puts the question; later ones wait for the same answer.
   Prompt prompt = state->asking ? Prompt() : prompt_;
   state->asking = true;
-  co_return co_await withContinuation<bool>([state, prompt, options](Continuation<bool> c) {
+  // Named first: temporaries inside a co_await expression are not safe with every compiler.
+  std::function<void(Continuation<bool>)> ask = [state, prompt, options](Continuation<bool> c) {
     state->waiting.push_back(std::move(c));
     if (!prompt) return;
     auto answered = std::make_shared<bool>(false);
@@ -83,7 +84,9 @@ Task<bool> UserNotificationCenter::requestAuthorization(unsigned options) {
       if (std::exchange(*answered, true)) return;
       state->answer(granted);
     });
-  });
+  };
+  const bool granted = co_await withContinuation<bool>(std::move(ask));
+  co_return granted;
 }
 
 }  // namespace nb

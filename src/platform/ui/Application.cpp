@@ -130,9 +130,9 @@ void Application::Impl::finishLaunching() {
 std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   if (!mainGroup) return nullptr;
   std::unique_ptr<View> content = mainGroup->makeContent ? mainGroup->makeContent() : nullptr;
-  auto window = std::make_shared<SceneWindow>(mainGroup->title, mainGroup->defaultSize,
-                                              mainGroup->minimumSize, std::move(content),
-                                              applicationMenu);
+  auto window =
+      std::make_shared<SceneWindow>(mainGroup->title, mainGroup->defaultSize,
+                                    mainGroup->minimumSize, std::move(content), applicationMenu);
   mainWindows.push_back(window);
   app->add_window(*window);
   window->present();
@@ -209,8 +209,8 @@ Application::~Application() {
 
 int Application::run(int argc, char** argv) {
   Impl& impl = *impl_;
-  impl.app = Gtk::Application::create(impl.config.applicationId,
-                                      Gio::Application::Flags::HANDLES_OPEN);
+  impl.app =
+      Gtk::Application::create(impl.config.applicationId, Gio::Application::Flags::HANDLES_OPEN);
   impl.app->signal_startup().connect([&impl] { impl.startup(); });
   impl.app->signal_activate().connect([this, &impl] {
     if (impl.mainWindows.empty()) {
@@ -220,10 +220,8 @@ int Application::run(int argc, char** argv) {
     }
     impl.finishLaunching();
   });
-  impl.app->signal_open().connect(
-      [&impl](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
-        impl.openLinks(files);
-      });
+  impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
+                                          const Glib::ustring&) { impl.openLinks(files); });
   impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); });
   impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); });
 
@@ -261,8 +259,8 @@ void Application::openSettings() {
     std::unique_ptr<View> content =
         impl.settingsScene->makeContent ? impl.settingsScene->makeContent() : nullptr;
     impl.settingsWindow = std::make_shared<SceneWindow>(
-        impl.settingsScene->title, impl.settingsScene->minimumSize,
-        impl.settingsScene->minimumSize, std::move(content), impl.applicationMenu);
+        impl.settingsScene->title, impl.settingsScene->minimumSize, impl.settingsScene->minimumSize,
+        std::move(content), impl.applicationMenu);
     impl.app->add_window(*impl.settingsWindow);
   }
   impl.settingsWindow->present();

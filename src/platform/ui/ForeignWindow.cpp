@@ -36,8 +36,8 @@ void ForeignWindow::applyChrome(const WindowChrome& chrome) {
   }
   if (chrome.backgroundColor) {
     backgroundCss_ = Gtk::CssProvider::create();
-    backgroundCss_->load_from_data("window { background-color: " +
-                                   WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
+    backgroundCss_->load_from_data(
+        "window { background-color: " + WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
     window_.get_style_context()->add_provider(backgroundCss_,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }

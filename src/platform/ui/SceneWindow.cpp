@@ -48,7 +48,8 @@ SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimu
   overlay_.set_size_request(minimumSize.width, minimumSize.height);
   set_child(overlay_);
 
-  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &SceneWindow::becameActiveChanged));
+  property_is_active().signal_changed().connect(
+      sigc::mem_fun(*this, &SceneWindow::becameActiveChanged));
 }
 
 SceneWindow::~SceneWindow() {
@@ -94,8 +95,8 @@ void SceneWindow::applyChrome(const WindowChrome& chrome) {
   }
   if (chrome.backgroundColor) {
     backgroundCss_ = Gtk::CssProvider::create();
-    backgroundCss_->load_from_data("window { background-color: " +
-                                   WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
+    backgroundCss_->load_from_data(
+        "window { background-color: " + WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
     get_style_context()->add_provider(backgroundCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   if (chrome.appearance == WindowChrome::Appearance::dark) WindowChromeCss::preferDarkTheme();
@@ -105,8 +106,8 @@ void SceneWindow::becameActiveChanged() {
   if (!is_active()) return;
   std::shared_ptr<SceneWindow> self = weak_from_this().lock();
   if (!self) return;  // not (or no longer) held by the application
-  NotificationCenter::defaultCenter().post(std::string(didBecomeKeyNotification),
-                                           std::shared_ptr<Window>(std::move(self)));
+  NotificationCenter::defaultCenter().post(std::string(nb::Window::didBecomeKeyNotification),
+                                           std::shared_ptr<nb::Window>(std::move(self)));
 }
 
 }  // namespace nb

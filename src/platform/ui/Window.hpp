@@ -17,6 +17,11 @@ class Window {
 
   virtual ~Window() = default;
 
+  // Whether the desktop may group the application's windows as tabs. GTK never does, so this
+  // only keeps the application's choice; it starts true, as on desktops that do.
+  static void setAllowsAutomaticWindowTabbing(bool allow);
+  static bool allowsAutomaticWindowTabbing();
+
   virtual std::string title() const = 0;
   virtual void setTitle(const std::string& title) = 0;
   virtual bool isVisible() const = 0;

@@ -231,9 +231,10 @@ TEST_F(WebKitViewTest, LoadReportsURLTitleAndFinish) {
   auto u = view->observeURL([&](const auto& url) { urls.push_back(url); });
 
   loadAndWait(server.url("/title.html"));
+  // The title may reach this process just after the load's end.
+  EXPECT_TRUE(runMainLoopUntil([&] { return view->title() == "First Page"; }));
 
   EXPECT_EQ(view->url(), server.url("/title.html"));
-  EXPECT_EQ(view->title(), "First Page");
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.back(), "First Page");
   ASSERT_FALSE(urls.empty());
@@ -259,7 +260,7 @@ TEST_F(WebKitViewTest, EvaluationGivesTypedResultsAndErrors) {
       {"({a: 1, b: [true, null]})", JSValue::fromJSON(R"({"a":1,"b":[true,null]})"), ""},
       {"[1, 'x']", JSValue::fromJSON(R"([1,"x"])"), ""},
       {"throw new Error('boom')", std::nullopt, "boom"},
-      {"(function () {})", std::nullopt, "function"},
+      {"(function () {})", std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -42,7 +42,8 @@ class URLSessionDataTest : public ::testing::Test {
   // The fields the echo route saw, in order.
   static std::vector<std::pair<std::string, std::string>> echoedHeaders(const Data& body) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& h : json::parse(stringFromData(body))["headers"]) {
+    const json echoed = json::parse(stringFromData(body));
+    for (const auto& h : echoed["headers"]) {
       out.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
     }
     return out;

@@ -39,8 +39,8 @@ TEST_F(Endpoints, TopSignalsAreFilteredOrderedAndCut) {
 
   auto first = run(client_->fetchSignalsOverlay(1));
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(first[0], (SignalsOverlayResponse::Row{"NVDA", "NVIDIA Corp.", 131.26, 3.87,
-                                                   "STRONG BUY", 9.2}));
+  EXPECT_EQ(first[0],
+            (SignalsOverlayResponse::Row{"NVDA", "NVIDIA Corp.", 131.26, 3.87, "STRONG BUY", 9.2}));
 }
 
 TEST_F(Endpoints, TopSignalsFailuresPassUnchanged) {
@@ -57,12 +57,13 @@ TEST_F(Endpoints, TopSignalsFailuresPassUnchanged) {
 TEST_F(Endpoints, Watchlists) {
   auto lists = run(client_->fetchWatchlists(kUser));
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[0], (WatchlistsResponse::Watchlist{
-                          "wl_core", "Core holdings",
-                          std::vector<std::string>{"AAPL", "MSFT", "NVDA", "COST"},
-                          "2025-11-04T14:22:31.000Z"}));
+  EXPECT_EQ(lists[0],
+            (WatchlistsResponse::Watchlist{"wl_core", "Core holdings",
+                                           std::vector<std::string>{"AAPL", "MSFT", "NVDA", "COST"},
+                                           "2025-11-04T14:22:31.000Z"}));
   EXPECT_EQ(lists[1].tickers, (std::vector<std::string>{"AMD", "TSLA", "META"}));
-  EXPECT_EQ(service().requests("/api/watchlists")[0]["query"], (nlohmann::json{{"user_id", kUser}}));
+  EXPECT_EQ(service().requests("/api/watchlists")[0]["query"],
+            (nlohmann::json{{"user_id", kUser}}));
 
   EXPECT_TRUE(run(client_->fetchWatchlists("someone_else")).empty());
   service().fail("/api/watchlists", {{"status", 200}, {"body", "{}"}});
@@ -89,9 +90,13 @@ TEST_F(Endpoints, PortfolioSnapshot) {
 }
 
 TEST_F(Endpoints, SaveReport) {
-  SaveReportRequest report{kUser, "NVDA", "NVDA at a glance", "Momentum stays strong.", "chat",
-                           std::vector<SaveReportRequest::Message>{{"user", "How is NVDA?"},
-                                                                   {"assistant", "Strong."}}};
+  SaveReportRequest report{
+      kUser,
+      "NVDA",
+      "NVDA at a glance",
+      "Momentum stays strong.",
+      "chat",
+      std::vector<SaveReportRequest::Message>{{"user", "How is NVDA?"}, {"assistant", "Strong."}}};
   auto answer = run(client_->post<SaveReportResponse>("/api/research/reports", report));
   EXPECT_EQ(answer.success, true);
   ASSERT_TRUE(answer.id);
@@ -108,7 +113,8 @@ TEST_F(Endpoints, SaveReport) {
 }
 
 TEST_F(Endpoints, MuteAlert) {
-  run(client_->patch("/api/push/event-alerts", EventAlertsPatchRequest{"alert_fomc", kUser, false}));
+  run(client_->patch("/api/push/event-alerts",
+                     EventAlertsPatchRequest{"alert_fomc", kUser, false}));
   EXPECT_EQ(service().state()["alerts"]["alert_fomc"]["is_active"], false);
   EXPECT_EQ(service().state()["alerts"]["alert_cpi"]["is_active"], true);
 

@@ -12,9 +12,8 @@ using Kind = APIError::Kind;
 constexpr const char* kChat = "/api/research/chat";
 
 RawBody chatRequest() {
-  return {nlohmann::ordered_json{{"message", "How is NVDA?"},
-                                 {"user_id", "user_2nbTestTrader"},
-                                 {"ticker", "NVDA"}}};
+  return {nlohmann::ordered_json{
+      {"message", "How is NVDA?"}, {"user_id", "user_2nbTestTrader"}, {"ticker", "NVDA"}}};
 }
 
 std::string hex(const std::string& bytes) {
@@ -70,8 +69,10 @@ TEST_F(EventStream, LineBreaksOfEveryKindGiveTheSameEvents) {
       {"LF", {"event: delta\ndata: a\ndata: b\n\ndata: c\n\n"}},
       {"CR LF", {"event: delta\r\ndata: a\r\ndata: b\r\n\r\ndata: c\r\n\r\n"}},
       {"CR", {"event: delta\rdata: a\rdata: b\r\rdata: c\r\r"}},
-      {"CR LF split between writes", {"event: delta\r", "\ndata: a\r\ndata: b\r", "\n\r", "\ndata: c\r\n\r\n"}},
-      {"lines cut anywhere", {"ev", "ent: del", "ta\nda", "ta: a\ndata: b\n", "\n", "data: c", "\n\n"}},
+      {"CR LF split between writes",
+       {"event: delta\r", "\ndata: a\r\ndata: b\r", "\n\r", "\ndata: c\r\n\r\n"}},
+      {"lines cut anywhere",
+       {"ev", "ent: del", "ta\nda", "ta: a\ndata: b\n", "\n", "data: c", "\n\n"}},
       {"body ends without the last empty line", {"event: delta\ndata: a\ndata: b\n\ndata: c"}},
   };
   for (const auto& c : cases) {
@@ -101,7 +102,10 @@ TEST_F(EventStream, EndsWithTheFailureTable) {
        "HTTP 500 \u2014 stream not started", 0},
       {"300 from the stream itself", [] {}, "/__test/chunks", Kind::http,
        "HTTP 300 \u2014 stream not started", 0},
-      {"the body breaks off mid-event", [] { service().fail(kChat, {{"mode", "break-mid-event"}}); },
+      {"the body breaks off mid-event",
+       [] {
+         service().fail(kChat, {{"mode", "break-mid-event"}});
+       },
        kChat, Kind::network, "", 10},
   };
   for (const auto& c : cases) {
@@ -137,7 +141,8 @@ TEST_F(EventStream, FailuresBeforeSending) {
   ASSERT_TRUE(bad.apiError());
   EXPECT_EQ(bad.apiError()->errorDescription(), "Bad URL: /api/research/chat");
 
-  auto unencodable = run(collect(client_->stream(kChat, RawBody{nlohmann::ordered_json{{"message", "\xff"}}})));
+  auto unencodable =
+      run(collect(client_->stream(kChat, RawBody{nlohmann::ordered_json{{"message", "\xff"}}})));
   ASSERT_TRUE(unencodable.error);
   EXPECT_THROW(std::rethrow_exception(unencodable.error), EncodingError);
 
@@ -195,7 +200,8 @@ TEST_F(EventStream, CancellingTheConsumerStopsTheTransfer) {
   service().setChatDelay(std::chrono::milliseconds(300));
   auto events = std::make_shared<int>(0);
   auto done = std::make_shared<bool>(false);
-  TaskHandle consumer = spawn(readUntilCancelled(client_->stream(kChat, chatRequest()), events, done));
+  TaskHandle consumer =
+      spawn(readUntilCancelled(client_->stream(kChat, chatRequest()), events, done));
   ASSERT_TRUE(executor_.runUntil([&] { return *events >= 1; }));
   consumer.cancel();
   ASSERT_TRUE(executor_.runUntil([&] { return *done; }));

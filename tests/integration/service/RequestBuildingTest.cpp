@@ -27,7 +27,9 @@ TEST_F(RequestBuilding, BuildsURLsOnTheBase) {
   } cases[] = {
       {"/api/profile", {}, "/api/profile"},
       {"api/profile", {}, "/api/profile"},
-      {"/api/watchlists", {{"user_id", "u 1&x=y+z#f"}}, "/api/watchlists?user_id=u%201%26x%3Dy%2Bz%23f"},
+      {"/api/watchlists",
+       {{"user_id", "u 1&x=y+z#f"}},
+       "/api/watchlists?user_id=u%201%26x%3Dy%2Bz%23f"},
       {"/a path/ü", {}, "/a%20path/%C3%BC"},
       {"/api/x?not=query", {}, "/api/x%3Fnot=query"},
   };
@@ -47,7 +49,8 @@ TEST_F(RequestBuilding, BadBaseURLFailsBeforeSending) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), Kind::badURL);
   EXPECT_EQ(error->errorDescription(), "Bad URL: api/profile") << "the path as the caller gave it";
-  auto postError = failure(broken.post<SaveReportResponse>("/api/research/reports", SaveReportRequest{}));
+  auto postError =
+      failure(broken.post<SaveReportResponse>("/api/research/reports", SaveReportRequest{}));
   ASSERT_TRUE(postError);
   EXPECT_EQ(postError->kind(), Kind::badURL);
 }
@@ -114,9 +117,9 @@ TEST_F(RequestBuilding, BodyThatCannotBeEncodedSendsNothing) {
   EXPECT_THROW(run(client_->post<SaveReportResponse>(
                    "/api/research/reports", SaveReportRequest{"u", "\xff", "t", "c", "k", {}})),
                EncodingError);
-  EXPECT_THROW(run(client_->patch("/api/push/event-alerts",
-                                  EventAlertsPatchRequest{"\xc3", "u", false})),
-               EncodingError);
+  EXPECT_THROW(
+      run(client_->patch("/api/push/event-alerts", EventAlertsPatchRequest{"\xc3", "u", false})),
+      EncodingError);
   EXPECT_TRUE(service().requests().empty());
 }
 

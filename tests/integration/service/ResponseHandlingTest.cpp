@@ -21,9 +21,15 @@ TEST_F(ResponseHandling, MapsStatusCodes) {
       // HTTP/1.1 makes every 1xx answer an interim one, so a 199 is never the final answer
       // of a transfer: what follows it is not HTTP. (The status rule for 199 itself is in the
       // unit tests.)
-      {199, Kind::network}, {200, std::nullopt},        {204, Kind::decode},
-      {300, Kind::http}, {400, Kind::http},          {401, Kind::unauthenticated},
-      {403, Kind::unauthenticated}, {404, Kind::http}, {500, Kind::http},
+      {199, Kind::network},
+      {200, std::nullopt},
+      {204, Kind::decode},
+      {300, Kind::http},
+      {400, Kind::http},
+      {401, Kind::unauthenticated},
+      {403, Kind::unauthenticated},
+      {404, Kind::http},
+      {500, Kind::http},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
@@ -81,7 +87,8 @@ TEST_F(ResponseHandling, DecodeFailuresCarryTheBodyText) {
       {"not JSON", {{"mode", "not-json"}}, "body: <html>this is not JSON</html>"},
       {"not UTF-8", {{"mode", "non-utf8"}}, "body: <non-utf8>"},
       {"empty 200", {{"mode", "empty"}, {"status", 200}}, " " + kDash + " body: "},
-      {"250 characters", {{"mode", "not-json"}, {"body", long250}},
+      {"250 characters",
+       {{"mode", "not-json"}, {"body", long250}},
        "body: " + std::string(200, 'x') + "\u2026"},
       {"exactly 200 characters", {{"mode", "not-json"}, {"body", exact200}}, "body: " + exact200},
   };

@@ -38,9 +38,13 @@ Task<StreamOutcome> collect(AsyncStream<SSEEvent> stream, std::size_t stopAfter)
   co_return out;
 }
 
-void ServiceClientTest::SetUpTestSuite() { service_ = std::make_unique<LocalService>(); }
+void ServiceClientTest::SetUpTestSuite() {
+  service_ = std::make_unique<LocalService>();
+}
 
-void ServiceClientTest::TearDownTestSuite() { service_.reset(); }
+void ServiceClientTest::TearDownTestSuite() {
+  service_.reset();
+}
 
 void ServiceClientTest::SetUp() {
   scope_.emplace(executor_);
@@ -56,8 +60,8 @@ void ServiceClientTest::TearDown() {
 
 std::unique_ptr<APIClient> ServiceClientTest::makeClient(
     std::optional<URLSessionConfiguration> configuration) {
-  auto session = std::make_shared<URLSession>(
-      configuration.value_or(APIClient::makeSessionConfiguration()));
+  auto session =
+      std::make_shared<URLSession>(configuration.value_or(APIClient::makeSessionConfiguration()));
   auto client = std::make_unique<APIClient>(session, service().baseURL(),
                                             [] { return std::shared_ptr<WebView>(); });
   client->cachedToken = service().token();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,17 @@ TEST(MainExecutorLifetime, WorkLeftByAGoneExecutorDoesNotRun) {
   executor.postAfter(5ms, [&] { g_main_loop_quit(loop.get()); });
   g_main_loop_run(loop.get());
   EXPECT_FALSE(ran);
+}
+
+TEST_F(MainExecutorTest, AThrowingJobIsReportedAndTheLoopGoesOn) {
+  testing::internal::CaptureStderr();
+  executor.post([] { throw std::runtime_error("job failed"); });
+  executor.postAfter(1ms, [] { throw std::runtime_error("timer failed"); });
+  executor.postAfter(2ms, [this] { quit(); });
+  runLoop();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("job failed"), std::string::npos) << err;
+  EXPECT_NE(err.find("timer failed"), std::string::npos) << err;
 }
 
 TEST_F(MainExecutorTest, WallClockIsTheSystemClock) {

@@ -400,10 +400,12 @@ TEST_F(ControllerTest, SaveCurrentAsWorkspaceCopiesTheTabsAtTheirPagesUnderNewId
   Tab c = tab("C", "/briefings");
   start({1, "wks_default", {workspace("wks_default", {a, b, c}, "B")}});
   controller->openSplit("A");
-  viewOf("A")->setURL(page("/news?page=2"));  // B's view is the active one; C has none
+  advance(3s);
+  // Pages that moved on just now, before their URLs reached the payload. B's view is the
+  // active one; C has none.
+  viewOf("A")->setURL(page("/news?page=2"));
   viewOf("B")->setURL(page("/pro-charts#weekly"));
   const Workspace source = workspaceNamed("wks_default");
-  advance(3s);
   saves.clear();
 
   const std::string id = controller->saveCurrentAsWorkspace("  Morning  ");

@@ -35,8 +35,8 @@ class TokenCache : public ::testing::Test {
   ScopedMainExecutor scope{executor};
   std::shared_ptr<FakeWebView> page = FakeWebView::make();
   std::shared_ptr<WebView> current = page;  // what the token page source hands out
-  std::unique_ptr<APIClient> client = std::make_unique<APIClient>(
-      nullptr, "https://nimbaro.test", [this] { return current; });
+  std::unique_ptr<APIClient> client =
+      std::make_unique<APIClient>(nullptr, "https://nimbaro.test", [this] { return current; });
 };
 
 TEST_F(TokenCache, CachedTokenIsUsedWhileMoreThanThirtySecondsRemain) {
@@ -45,19 +45,18 @@ TEST_F(TokenCache, CachedTokenIsUsedWhileMoreThanThirtySecondsRemain) {
     std::optional<double> expiresIn;  // seconds from now; none: no expiry
     bool usesCache;
   } cases[] = {
-      {"no expiry", std::nullopt, true},      {"31 s ahead", 31, true},
-      {"30.5 s ahead", 30.5, true},           {"exactly 30 s ahead", 30, false},
-      {"29 s ahead", 29, false},              {"expired", -5, false},
+      {"no expiry", std::nullopt, true}, {"31 s ahead", 31, true},  {"30.5 s ahead", 30.5, true},
+      {"exactly 30 s ahead", 30, false}, {"29 s ahead", 29, false}, {"expired", -5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    page->evaluations.clear();
+    const std::size_t before = evaluations();
     pageAnswers(Answer::result(JSValue::string("page-token")));
     client->cachedToken = "pushed";
     client->cachedTokenExpiresAt =
         c.expiresIn ? std::optional<Date>(now().addingTimeInterval(*c.expiresIn)) : std::nullopt;
     EXPECT_EQ(token(), c.usesCache ? "pushed" : "page-token");
-    EXPECT_EQ(evaluations(), c.usesCache ? 0u : 1u);
+    EXPECT_EQ(evaluations() - before, c.usesCache ? 0u : 1u);
     executor.runUntilIdle();  // lets the finished fallback clear itself
     EXPECT_FALSE(client->fallbackInFlight);
   }
@@ -193,10 +192,18 @@ TEST(APIClientStatus, MapsStatusCodes) {
     int status;
     std::optional<Kind> kind;
   } cases[] = {
-      {199, Kind::http}, {200, std::nullopt}, {204, std::nullopt}, {299, std::nullopt},
-      {300, Kind::http}, {400, Kind::http},   {401, Kind::unauthenticated},
-      {403, Kind::unauthenticated},           {404, Kind::http},   {500, Kind::http},
-      {0, Kind::http},   {-200, Kind::http},
+      {199, Kind::http},
+      {200, std::nullopt},
+      {204, std::nullopt},
+      {299, std::nullopt},
+      {300, Kind::http},
+      {400, Kind::http},
+      {401, Kind::unauthenticated},
+      {403, Kind::unauthenticated},
+      {404, Kind::http},
+      {500, Kind::http},
+      {0, Kind::http},
+      {-200, Kind::http},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

@@ -31,19 +31,29 @@ struct Rejected {
 
 TEST(WireRecords, RejectsWrongJSONTypes) {
   const Rejected cases[] = {
-      {"price as a string", [] { decode<SignalsOverlayResponse>(R"({"stocks":[{"t":"A","p":"1.0"}]})"); }},
+      {"price as a string",
+       [] { decode<SignalsOverlayResponse>(R"({"stocks":[{"t":"A","p":"1.0"}]})"); }},
       {"stocks as an object", [] { decode<SignalsOverlayResponse>(R"({"stocks":{"t":"A"}})"); }},
       {"a null row", [] { decode<SignalsOverlayResponse>(R"({"stocks":[null]})"); }},
       {"a row that is a number", [] { decode<SignalsOverlayResponse>(R"({"stocks":[1]})"); }},
       {"ticker as a number", [] { decode<SignalsOverlayResponse>(R"({"stocks":[{"t":5}]})"); }},
-      {"fractional holding count", [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":12.5}})"); }},
-      {"holding count as a string", [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":"12"}})"); }},
-      {"holding count beyond 64 bits", [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":18446744073709551615}})"); }},
-      {"holding count as a huge float", [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":1e30}})"); }},
+      {"fractional holding count",
+       [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":12.5}})"); }},
+      {"holding count as a string",
+       [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":"12"}})"); }},
+      {"holding count beyond 64 bits",
+       [] {
+         decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":18446744073709551615}})");
+       }},
+      {"holding count as a huge float",
+       [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":1e30}})"); }},
       {"summary as an array", [] { decode<PortfolioSnapshotResponse>(R"({"summary":[]})"); }},
-      {"total value as a boolean", [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"totalValue":true}})"); }},
-      {"a ticker that is null", [] { decode<WatchlistsResponse>(R"({"watchlists":[{"tickers":["A",null]}]})"); }},
-      {"tickers as a string", [] { decode<WatchlistsResponse>(R"({"watchlists":[{"tickers":"A"}]})"); }},
+      {"total value as a boolean",
+       [] { decode<PortfolioSnapshotResponse>(R"({"summary":{"totalValue":true}})"); }},
+      {"a ticker that is null",
+       [] { decode<WatchlistsResponse>(R"({"watchlists":[{"tickers":["A",null]}]})"); }},
+      {"tickers as a string",
+       [] { decode<WatchlistsResponse>(R"({"watchlists":[{"tickers":"A"}]})"); }},
       {"admin flag as 1", [] { decode<ProfileResponse>(R"({"is_admin":1})"); }},
       {"success as a string", [] { decode<SaveReportResponse>(R"({"success":"true"})"); }},
       {"top level an array", [] { decode<ProfileResponse>(R"([])"); }},
@@ -93,9 +103,10 @@ TEST(WireRecords, DecodesEveryMemberAndIgnoresUnknownOnes) {
                 .summary->holdingCount,
             12)
       << "an integral value written with a fraction is still an integer";
-  EXPECT_EQ(decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":-9223372036854775808}})")
-                .summary->holdingCount,
-            INT64_MIN);
+  EXPECT_EQ(
+      decode<PortfolioSnapshotResponse>(R"({"summary":{"holdingCount":-9223372036854775808}})")
+          .summary->holdingCount,
+      INT64_MIN);
 
   auto signals = decode<SignalsOverlayResponse>(
       R"({"stocks":[{"t":"NVDA","n":"NVIDIA","p":120,"chg":-1.5,"sig":"Strong Buy","sc":9.1,"z":0}]})");

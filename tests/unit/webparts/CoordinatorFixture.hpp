@@ -21,12 +21,23 @@
 
 namespace nb::test {
 
+// The service on https://nimbaro.app with a known in-app list, whatever the build says.
+inline void useTestHosts() {
+  BuildSettings s = Bundle::main().settings();
+  s.serviceBaseURL = "https://nimbaro.app";
+  s.inAppHosts = {"nimbaro.app", "nimbaro.com", "clerk.com", "accounts.dev", "stripe.com"};
+  Bundle::main().overrideSettings(s);
+}
+
 // A pop-out window without a display: remembers its size and lets the test close it.
 class FakePopout final : public PopoutWindowController {
  public:
-  FakePopout(std::shared_ptr<WebView> view, int w, int h) : view_(std::move(view)), width(w), height(h) {}
+  FakePopout(std::shared_ptr<WebView> view, int w, int h)
+      : view_(std::move(view)), width(w), height(h) {}
   std::shared_ptr<WebView> webView() const override { return view_; }
-  void setWillCloseHandler(std::function<void()> handler) override { willClose_ = std::move(handler); }
+  void setWillCloseHandler(std::function<void()> handler) override {
+    willClose_ = std::move(handler);
+  }
   void close() {
     if (willClose_) willClose_();
   }
@@ -49,14 +60,6 @@ class CoordinatorTest : public testing::Test {
 
   CoordinatorTest() { useTestHosts(); }
 
-  // The service on https://nimbaro.app with a known in-app list, whatever the build says.
-  static void useTestHosts() {
-    BuildSettings s = Bundle::main().settings();
-    s.serviceBaseURL = "https://nimbaro.app";
-    s.inAppHosts = {"nimbaro.app", "nimbaro.com", "clerk.com", "accounts.dev", "stripe.com"};
-    Bundle::main().overrideSettings(s);
-  }
-
   Coordinator::Environment environment() {
     Coordinator::Environment e;
     e.webState = &webState;
@@ -78,7 +81,9 @@ class CoordinatorTest : public testing::Test {
     return e;
   }
 
-  std::shared_ptr<Coordinator> makeCoordinator() { return std::make_shared<Coordinator>(environment()); }
+  std::shared_ptr<Coordinator> makeCoordinator() {
+    return std::make_shared<Coordinator>(environment());
+  }
 
   // A view served by `coordinator`, as the factory wires it (delegates and bridge handler).
   std::shared_ptr<FakeWebView> makeServedView(const std::shared_ptr<Coordinator>& c) {

@@ -17,18 +17,11 @@ struct HostCase {
 TEST(InAppHostRule, MatchesEqualHostsAndSubdomainsOnly) {
   const std::vector<std::string> hosts{"nimbaro.app", "clerk.com"};
   const HostCase cases[] = {
-      {"nimbaro.app", true},
-      {"NIMBARO.App", true},
-      {"www.nimbaro.app", true},
-      {"a.b.nimbaro.app", true},
-      {"clerk.com", true},
-      {"accounts.clerk.com", true},
+      {"nimbaro.app", true},           {"NIMBARO.App", true}, {"www.nimbaro.app", true},
+      {"a.b.nimbaro.app", true},       {"clerk.com", true},   {"accounts.clerk.com", true},
       {"evilnimbaro.app", false},  // the entry glued to another label
-      {"nimbaro.app.evil.com", false},
-      {"nimbaro.ap", false},
-      {"app", false},
-      {"nimbaro.app.", false},
-      {"", false},
+      {"nimbaro.app.evil.com", false}, {"nimbaro.ap", false}, {"app", false},
+      {"nimbaro.app.", false},         {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WebViewContainer::isInAppHostName(c.host, hosts), c.inApp) << c.host;
@@ -43,7 +36,7 @@ TEST(InAppHostRule, IgnoresEmptyEntries) {
 }
 
 TEST(InAppHostRule, ReadsTheHostOfAURL) {
-  test::CoordinatorTest::useTestHosts();
+  test::useTestHosts();
   struct UrlCase {
     const char* url;
     bool inApp;
@@ -66,11 +59,11 @@ TEST(InAppHostRule, ReadsTheHostOfAURL) {
 }
 
 TEST(InAppHostRule, TheServiceHostComesFirst) {
-  test::CoordinatorTest::useTestHosts();
+  test::useTestHosts();
   Bundle::main().overrideServiceBaseURL("http://127.0.0.1:4567");
   EXPECT_EQ(WebViewContainer::inAppHosts().front(), "127.0.0.1");
   EXPECT_TRUE(WebViewContainer::isInAppHost(*URL::parse("http://127.0.0.1:4567/pages/x.html")));
-  test::CoordinatorTest::useTestHosts();
+  test::useTestHosts();
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ TEST_F(CoordinatorTest, DecidesNavigationActions) {
        "https://example.org/a"},
       {"glued host is outside", "https://evilnimbaro.app/", T::linkActivated, false, P::cancel,
        "https://evilnimbaro.app/"},
-      {"outside form post stays inside", "https://example.org/a", T::formSubmitted, false,
-       P::allow, nullptr},
-      {"outside script navigation stays inside", "https://example.org/a", T::other, false,
-       P::allow, nullptr},
+      {"outside form post stays inside", "https://example.org/a", T::formSubmitted, false, P::allow,
+       nullptr},
+      {"outside script navigation stays inside", "https://example.org/a", T::other, false, P::allow,
+       nullptr},
       {"outside reload", "https://example.org/a", T::reload, false, P::allow, nullptr},
       {"outside history move", "https://example.org/a", T::backForward, false, P::allow, nullptr},
-      {"outside link needing encoding", "https://example.org/search?q=a|b", T::linkActivated,
-       false, P::cancel, "https://example.org/search?q=a%7Cb"},
+      {"outside link needing encoding", "https://example.org/search?q=a|b", T::linkActivated, false,
+       P::cancel, "https://example.org/search?q=a%7Cb"},
       {"mail link", "mailto:help@example.org", T::linkActivated, false, P::cancel,
        "mailto:help@example.org"},
       {"local file link is refused, not opened", "file:///etc/passwd", T::linkActivated, false,
@@ -89,10 +89,8 @@ TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToInAppHostsOnly) {
     PermissionDecision decision;
   };
   const MediaCase cases[] = {
-      {"nimbaro.app", PermissionDecision::grant},
-      {"meet.nimbaro.com", PermissionDecision::grant},
-      {"example.org", PermissionDecision::deny},
-      {"evilnimbaro.app", PermissionDecision::deny},
+      {"nimbaro.app", PermissionDecision::grant}, {"meet.nimbaro.com", PermissionDecision::grant},
+      {"example.org", PermissionDecision::deny},  {"evilnimbaro.app", PermissionDecision::deny},
       {std::nullopt, PermissionDecision::deny},
   };
   auto coordinator = makeCoordinator();

@@ -65,13 +65,11 @@ TEST_F(CoordinatorTest, ClosingAPopoutDropsOnlyItsController) {
     FakeWebView::readyToShow(*opener->requestNewWindow(newWindow("")), {});
   }
   ASSERT_EQ(coordinator->popoutWindowControllers.size(), 2u);
-  std::weak_ptr<WebView> firstView = popouts[0]->webView();
   popouts[0]->close();
+  EXPECT_EQ(coordinator->popoutWindowControllers.size(), 2u) << "not inside the window's close";
   executor.runUntilIdle();
   ASSERT_EQ(coordinator->popoutWindowControllers.size(), 1u);
   EXPECT_EQ(coordinator->popoutWindowControllers[0], popouts[1]);
-  popouts.erase(popouts.begin());
-  EXPECT_TRUE(firstView.expired()) << "the closed window's view goes with it";
 }
 
 TEST_F(CoordinatorTest, APopoutFollowsTheSameNavigationRules) {

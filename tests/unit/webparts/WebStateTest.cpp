@@ -37,7 +37,7 @@ struct FakeWindows {
 class WebStateTest : public testing::Test {
  protected:
   WebStateTest() {
-    CoordinatorTest::useTestHosts();
+    useTestHosts();
     state.setWindowTitleSink(windows.sink());
   }
 
@@ -96,11 +96,8 @@ TEST_F(WebStateTest, TitlesTheVisibleWindowsAfterTheCleanedTitle) {
     std::string shown;
   };
   const TitleCase cases[] = {
-      {std::nullopt, "Nimbaro"},
-      {"", "Nimbaro"},
-      {" \n ", "Nimbaro"},
-      {"Acme — Quotes | Site", "Acme"},
-      {"Signals", "Signals"},
+      {std::nullopt, "Nimbaro"},        {"", "Nimbaro"},        {" \n ", "Nimbaro"},
+      {"Acme — Quotes | Site", "Acme"}, {"Signals", "Signals"},
   };
   for (const auto& c : cases) {
     windows.titles = {"one", "two", "three"};
@@ -151,7 +148,7 @@ TEST_F(WebStateTest, ANewViewStopsTitleUpdatesFromTheOldOne) {
 
 TEST_F(WebStateTest, KnowsTheSectionsWithPagesOfTheirOwn) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"daytrade", "/daytradesignals"}, {"swingtrade", "/swingtradesignals"},
+      {"daytrade", "/daytradesignals"},  {"swingtrade", "/swingtradesignals"},
       {"longterm", "/longterm-signals"}, {"intelligence", "/intelligence"},
       {"procharts", "/pro-charts"},      {"news", "/news"},
       {"briefings", "/briefings"},       {"market", std::nullopt},

@@ -1,0 +1,165 @@
+#include "Nimbaro/shell/AppDelegate.hpp"
+
+#include <any>
+#include <exception>
+#include <utility>
+
+#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/shell/SpotlightIndexer.hpp"
+#include "platform/foundation/Color.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Window.hpp"
+#include "platform/ui/Workspace.hpp"
+
+namespace nb {
+
+AppDelegate::Environment AppDelegate::Environment::shared() {
+  Environment e;
+  e.notificationCenter = &NotificationCenter::defaultCenter();
+  e.windows = [] {
+    Application* app = Application::current();
+    return app ? app->windows() : std::vector<std::shared_ptr<Window>>{};
+  };
+  e.setAllowsAutomaticWindowTabbing = [](bool allow) {
+    Window::setAllowsAutomaticWindowTabbing(allow);
+  };
+  e.menuBarEnabled = [] { return SettingsStore::shared().menuBarEnabled.get(); };
+  e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
+  e.activateApplication = [] {
+    if (Application* app = Application::current()) app->activate();
+  };
+  e.tickerFromActivity = [](const UserActivity& activity) {
+    return SpotlightIndexer::ticker(activity);
+  };
+  e.launch = LaunchSteps::shared();
+  return e;
+}
+
+AppDelegate::AppDelegate(Environment environment) : environment_(std::move(environment)) {}
+
+AppDelegate::~AppDelegate() {
+  if (keyWindowObserver_ && environment_.notificationCenter) {
+    environment_.notificationCenter->removeObserver(*keyWindowObserver_);
+  }
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+  if (environment_.setAllowsAutomaticWindowTabbing) {
+    environment_.setAllowsAutomaticWindowTabbing(false);
+  }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  launchNativeSubsystems();
+}
+
+void AppDelegate::launchNativeSubsystems() {
+  if (environment_.launch.markSynced) environment_.launch.markSynced();
+  if (environment_.setAllowsAutomaticWindowTabbing) {
+    environment_.setAllowsAutomaticWindowTabbing(false);
+  }
+  if (environment_.windows) {
+    for (const std::shared_ptr<Window>& window : environment_.windows()) {
+      if (window) styleWindow(*window);
+    }
+  }
+  if (environment_.notificationCenter && !keyWindowObserver_) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    keyWindowObserver_ = environment_.notificationCenter->addObserver(
+        std::string(Window::didBecomeKeyNotification), [weak](const Notification& notification) {
+          if (auto self = weak.lock()) self->windowDidBecomeKey(notification);
+        });
+  }
+  launchTask_ = spawn(runLaunchTask(environment_.launch));
+}
+
+Task<void> AppDelegate::runLaunchTask(LaunchSteps steps) {
+  if (steps.installNotificationDelegate) steps.installNotificationDelegate();
+  if (steps.installNotificationCategories) steps.installNotificationCategories();
+  if (steps.requestNotificationAuthorization) {
+    // Whatever the answer — even a failure the request did not handle itself — the other
+    // subsystems start.
+    try {
+      (void)co_await steps.requestNotificationAuthorization();
+    } catch (const std::exception& e) {
+      Log::push().error("UN authorization request failed: %{public}s", e.what());
+    }
+  }
+  if (steps.startMenuBarPoller) steps.startMenuBarPoller();
+  if (steps.registerGlobalHotkey) (void)steps.registerGlobalHotkey();
+  if (steps.startSpotlightIndexing) steps.startSpotlightIndexing();
+  Log::app().info("%s", std::string(launchCompleteMessage).c_str());
+}
+
+void AppDelegate::windowDidBecomeKey(const Notification& notification) {
+  if (const auto* window = std::any_cast<std::shared_ptr<Window>>(&notification.object)) {
+    if (*window) styleWindow(**window);
+  }
+}
+
+void AppDelegate::styleWindow(Window& window) {
+  WindowChrome chrome = window.chrome();
+  chrome.tabbingDisallowed = true;
+  chrome.titlebarSeparatorHidden = true;
+  chrome.titlebarTransparent = true;
+  chrome.backgroundColor = Color::black();
+  chrome.fullSizeContent = true;
+  chrome.appearance = WindowChrome::Appearance::dark;
+  chrome.titleHidden = true;
+  chrome.backdropMaterialHidden = true;
+  window.applyChrome(chrome);
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
+  const bool menuBarEnabled = environment_.menuBarEnabled && environment_.menuBarEnabled();
+  return !menuBarEnabled;
+}
+
+std::string AppDelegate::hexString(const Data& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t byte : bytes) {
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 0x0f]);
+  }
+  return out;
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const Data& deviceToken) {
+  publishDeviceToken(deviceToken);
+}
+
+void AppDelegate::publishDeviceToken(const Data& deviceToken) {
+  const std::string hex = hexString(deviceToken);
+  if (environment_.notificationCenter) {
+    environment_.notificationCenter->post(std::string(apnsTokenReceived), hex);
+  }
+  Log::push().info("APNs token registered (%ld chars)", static_cast<long>(hex.size()));
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
+  logRegistrationFailure(error);
+}
+
+void AppDelegate::logRegistrationFailure(const std::string& error) {
+  Log::push().error("APNs registration failed: %{public}s", error.c_str());
+}
+
+bool AppDelegate::continueUserActivity(const UserActivity& activity) {
+  return openStockDetail(activity);
+}
+
+bool AppDelegate::openStockDetail(const UserActivity& activity) {
+  if (!environment_.tickerFromActivity) return false;
+  const std::optional<std::string> ticker = environment_.tickerFromActivity(activity);
+  if (!ticker) return false;
+  const std::optional<URL> link = URL::parse("nimbaro://stock-detail?ticker=" + *ticker);
+  if (!link) return false;
+  if (environment_.openURL) environment_.openURL(*link);
+  if (environment_.activateApplication) environment_.activateApplication();
+  return true;
+}
+
+}  // namespace nb

@@ -1,0 +1,28 @@
+#include "Nimbaro/shell/LaunchSteps.hpp"
+
+#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shell/MenuBarPoller.hpp"
+#include "Nimbaro/shell/NotificationManager.hpp"
+
+namespace nb {
+
+LaunchSteps LaunchSteps::shared() {
+  LaunchSteps steps;
+  steps.markSynced = [] { AppGroupContainer::markSynced(); };
+  steps.installNotificationDelegate = [] {
+    NotificationManager::shared().center.setDelegate(NotificationManager::sharedPointer());
+  };
+  steps.installNotificationCategories = [] {
+    NotificationManager::shared().center.setNotificationCategories(
+        NotificationManager::makeCategories());
+  };
+  steps.requestNotificationAuthorization = [] {
+    return NotificationManager::shared().requestAuthorization();
+  };
+  steps.startMenuBarPoller = [] { MenuBarPoller::shared().start(); };
+  // The assistant's hotkey and the desktop-search indexing join here when those subsystems
+  // exist: registerGlobalHotkey and startSpotlightIndexing stay empty until then.
+  return steps;
+}
+
+}  // namespace nb

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/widget.h>
+
+#include <vector>
+
+#include "Nimbaro/web/TabBarModel.hpp"
+
+namespace nb {
+
+// Turns the menu items of the tab bars into a menu model and the actions behind it. Dividers
+// start a new section; a checked item carries a checkmark.
+class TabBarMenuView {
+ public:
+  // The prefix under which the actions are found ("tabmenu.item3").
+  static constexpr const char* actionPrefix = "tabmenu";
+
+  struct Built {
+    Glib::RefPtr<Gio::Menu> model;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions;
+  };
+
+  TabBarMenuView() = delete;
+
+  static Built build(const std::vector<TabBarModel::MenuItem>& items);
+  // Builds the items and installs their actions on `owner`, where the menu's items find them.
+  static Glib::RefPtr<Gio::Menu> install(Gtk::Widget& owner,
+                                         const std::vector<TabBarModel::MenuItem>& items);
+};
+
+}  // namespace nb

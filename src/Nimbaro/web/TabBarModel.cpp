@@ -1,0 +1,137 @@
+#include "Nimbaro/web/TabBarModel.hpp"
+
+#include "Nimbaro/web/NewTabControl.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+
+namespace nb {
+
+using MenuItem = TabBarModel::MenuItem;
+using Tab = WorkspaceStore::Tab;
+
+TabBarModel::TabBarModel(WorkspaceController& controller, SettingsStore& settings,
+                         WebState& webState)
+    : controller_(controller), settings_(settings), webState_(webState) {}
+
+std::vector<MenuItem> TabBarModel::workspaceMenu(Bar bar) const {
+  WorkspaceController* controller = &controller_;
+  SettingsStore* settings = &settings_;
+  const WorkspaceStore::Payload& payload = controller_.payload.get();
+  const std::string activeId = payload.activeWorkspaceId;
+
+  std::vector<MenuItem> items;
+  for (const WorkspaceStore::Workspace& workspace : payload.workspaces) {
+    MenuItem item = MenuItem::button(workspace.name, [controller, id = workspace.id] {
+      controller->switchWorkspace(id);
+    });
+    item.checked = workspace.id == activeId;
+    items.push_back(std::move(item));
+  }
+  items.push_back(MenuItem::divider());
+  items.push_back(MenuItem::button("Save Current as Workspace…",
+                                   [controller] { controller->saveSheetVisible = true; }));
+  items.push_back(MenuItem::button("Rename Current Workspace…", [controller, activeId] {
+    controller->renamingWorkspaceId = activeId;
+  }));
+  if (activeId != defaultWorkspaceId) {
+    MenuItem remove = MenuItem::button(deleteItemTitle(controller_.activeWorkspace().name),
+                                       [controller, activeId] {
+                                         controller->deleteWorkspace(activeId);
+                                       });
+    remove.destructive = true;
+    items.push_back(std::move(remove));
+  }
+  items.push_back(MenuItem::divider());
+  if (bar == Bar::sidebar) {
+    items.push_back(MenuItem::button(
+        "Close Sidebar", [settings] { settings->tabBarStyle = TabBarStyle::topBar; }));
+  } else {
+    items.push_back(MenuItem::button(
+        "Show Sidebar", [settings] { settings->tabBarStyle = TabBarStyle::both; }));
+  }
+  return items;
+}
+
+std::vector<MenuItem> TabBarModel::tabContextMenu(Bar bar, const std::string& tabId) const {
+  WorkspaceController* controller = &controller_;
+  const WorkspaceStore::Workspace workspace = controller_.activeWorkspace();
+  const std::vector<Tab>& tabs = workspace.tabs;
+  const std::optional<std::string>& splitTabId = controller_.splitTabId.get();
+
+  std::vector<MenuItem> items;
+  items.push_back(MenuItem::button("Rename Tab…",
+                                   [controller, tabId] { controller->renamingTabId = tabId; }));
+  items.push_back(MenuItem::divider());
+
+  MenuItem back = MenuItem::button(bar == Bar::sidebar ? "Move Up" : "Move Left",
+                                   [controller, tabId] { controller->moveTab(tabId, -1); });
+  back.enabled = tabs.empty() || tabs.front().id != tabId;
+  items.push_back(std::move(back));
+  MenuItem forward = MenuItem::button(bar == Bar::sidebar ? "Move Down" : "Move Right",
+                                      [controller, tabId] { controller->moveTab(tabId, +1); });
+  forward.enabled = tabs.empty() || tabs.back().id != tabId;
+  items.push_back(std::move(forward));
+  items.push_back(MenuItem::divider());
+
+  if (splitTabId == tabId) {
+    items.push_back(MenuItem::button("Close Split View",
+                                     [controller] { controller->splitTabId = std::nullopt; }));
+  } else if (workspace.activeTabId != tabId) {
+    items.push_back(MenuItem::button("Open in Split View",
+                                     [controller, tabId] { controller->openSplit(tabId); }));
+  }
+  items.push_back(MenuItem::divider());
+
+  items.push_back(MenuItem::button("Close Tab",
+                                   [controller, tabId] { (void)controller->closeTab(tabId); }));
+  items.push_back(MenuItem::button("Save Current as Workspace…",
+                                   [controller] { controller->saveSheetVisible = true; }));
+  return items;
+}
+
+std::string TabBarModel::deleteItemTitle(const std::string& workspaceName) {
+  return "Delete \"" + workspaceName + "\"";
+}
+
+bool TabBarModel::isActive(const WorkspaceStore::Workspace& workspace, const std::string& tabId) {
+  return workspace.activeTabId && *workspace.activeTabId == tabId;
+}
+
+std::optional<std::string> TabBarModel::hoveredAfterLeaving(
+    const std::optional<std::string>& hovered, const std::string& tabId) {
+  if (hovered == tabId) return std::nullopt;
+  return hovered;
+}
+
+void TabBarModel::activateTab(const Tab& tab) const {
+  controller_.selectTab(tab.id);
+  std::optional<Tab> active = controller_.activeTab();
+  if (!active) return;
+  webState_.setWebView(controller_.webView(*active));
+}
+
+void TabBarModel::moveTab(const Tab& tab, int offset) const {
+  controller_.moveTab(tab.id, offset);
+}
+
+void TabBarModel::newTab() const {
+  NewTabControl::newTabAction(controller_);
+}
+
+TabBarModel::TabBarStyle TabBarModel::toggledSidebarStyle(TabBarStyle style) {
+  return style == TabBarStyle::topBar ? TabBarStyle::both : TabBarStyle::topBar;
+}
+
+std::string_view TabBarModel::sidebarToggleSymbol(TabBarStyle style) {
+  return style == TabBarStyle::both ? "sidebar.left" : "sidebar.leading";
+}
+
+std::string_view TabBarModel::sidebarToggleHelp(TabBarStyle style) {
+  return style == TabBarStyle::both ? "Hide Sidebar (⌘\\)" : "Show Sidebar (⌘\\)";
+}
+
+void TabBarModel::toggleSidebar() const {
+  settings_.tabBarStyle = toggledSidebarStyle(settings_.tabBarStyle.get());
+}
+
+}  // namespace nb

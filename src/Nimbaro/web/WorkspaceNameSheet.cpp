@@ -1,0 +1,118 @@
+#include "Nimbaro/web/WorkspaceNameSheet.hpp"
+
+#include <utility>
+
+namespace nb {
+
+namespace {
+
+constexpr const char* kCss = R"css(
+.nb-sheet { background-color: rgb(7,7,9); padding: 22px; border-radius: 10px;
+  border: 1px solid rgba(255,255,255,0.10); box-shadow: 0 12px 32px rgba(0,0,0,0.6); }
+.nb-sheet .nb-sheet-title { font-size: 14px; font-weight: 600; color: white; }
+.nb-sheet .nb-sheet-hint { font-size: 11px; font-weight: 400; color: rgba(255,255,255,0.55); }
+.nb-sheet-backdrop { background-color: rgba(0,0,0,0.45); }
+)css";
+
+void installStyles() {
+  static bool installed = false;
+  auto display = Gdk::Display::get_default();
+  if (installed || !display) return;
+  installed = true;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(kCss);
+  Gtk::StyleContext::add_provider_for_display(display, provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
+                                       const std::string& text, Actions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 14), spec_(spec), actions_(std::move(actions)) {
+  installStyles();
+  add_css_class("nb-sheet");
+  set_size_request(width, -1);
+  set_hexpand(false);
+  set_vexpand(false);
+  set_halign(Gtk::Align::CENTER);
+  set_valign(Gtk::Align::START);
+
+  title_.set_text(std::string(spec_.title));
+  title_.add_css_class("nb-sheet-title");
+  append(title_);
+
+  field_.set_placeholder_text(std::string(spec_.placeholder));
+  field_.set_size_request(fieldWidth, -1);
+  field_.set_halign(Gtk::Align::CENTER);
+  field_.set_text(text);
+  field_.signal_changed().connect([this] {
+    if (actions_.textChanged) actions_.textChanged(field_.get_text());
+  });
+  field_.signal_activate().connect([this] { pressReturn(); });
+  append(field_);
+
+  if (spec_.hint) {
+    hint_.set_text(std::string(*spec_.hint));
+    hint_.add_css_class("nb-sheet-hint");
+    hint_.set_xalign(0);
+    hint_.set_wrap(true);
+    hint_.set_max_width_chars(1);  // let the 320-point frame decide the width
+    hint_.set_size_request(fieldWidth, -1);
+    hint_.set_halign(Gtk::Align::CENTER);
+    append(hint_);
+  }
+
+  if (spec_.hasReset) {
+    reset_.set_label(std::string(ContentViewModel::resetTitle));
+    reset_.signal_clicked().connect([this] {
+      if (actions_.reset) actions_.reset();
+    });
+    buttons_.append(reset_);
+  }
+  spacer_.set_hexpand(true);
+  buttons_.append(spacer_);
+  cancel_.set_label(std::string(ContentViewModel::cancelTitle));
+  cancel_.signal_clicked().connect([this] { pressEscape(); });
+  buttons_.append(cancel_);
+  primary_.set_label(std::string(spec_.primaryTitle));
+  primary_.add_css_class("suggested-action");
+  primary_.signal_clicked().connect([this] { pressReturn(); });
+  buttons_.append(primary_);
+  append(buttons_);
+
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval == GDK_KEY_Escape) {
+          pressEscape();
+          return true;
+        }
+        return false;
+      },
+      false);
+  add_controller(keys);
+}
+
+WorkspaceNameSheet::~WorkspaceNameSheet() = default;
+
+void WorkspaceNameSheet::setPrimaryEnabled(bool enabled) {
+  primary_.set_sensitive(enabled);
+}
+
+void WorkspaceNameSheet::focusField() {
+  field_.grab_focus();
+  field_.set_position(-1);
+}
+
+void WorkspaceNameSheet::pressEscape() {
+  if (actions_.cancel) actions_.cancel();
+}
+
+void WorkspaceNameSheet::pressReturn() {
+  if (!primary_.get_sensitive()) return;
+  if (actions_.primary) actions_.primary();
+}
+
+}  // namespace nb

@@ -1,0 +1,437 @@
+#include "Nimbaro/web/WorkspaceSidebar.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/NewTabControl.hpp"
+#include "Nimbaro/web/TabBarMenuView.hpp"
+#include "Nimbaro/web/TabIcon.hpp"
+#include "Nimbaro/web/TabReorderDropDelegate.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "platform/async/Executor.hpp"
+#include "platform/ui/SymbolImage.hpp"
+#include "platform/ui/TabDragSource.hpp"
+#include "platform/ui/TabDropTarget.hpp"
+
+namespace nb {
+
+using Tab = WorkspaceStore::Tab;
+
+namespace {
+
+// Accent #EA580C solid for the active row, at 18 % under the pointer.
+constexpr const char* kCss = R"css(
+.nb-sidebar { background-color: black; }
+.nb-sidebar-header { background-color: black; padding: 0 10px 10px 10px; }
+menubutton.nb-sidebar-header-button > button,
+menubutton.nb-sidebar-header-button > button:hover,
+menubutton.nb-sidebar-header-button > button:active,
+menubutton.nb-sidebar-header-button > button:checked {
+  padding: 6px 8px; border-radius: 7px; background-color: black; background-image: none;
+  box-shadow: none; border: none; min-height: 0; color: white; }
+menubutton.nb-sidebar-header-button.nb-hover > button,
+menubutton.nb-sidebar-header-button.nb-hover > button:hover,
+menubutton.nb-sidebar-header-button.nb-hover > button:checked {
+  background-color: rgba(234,88,12,0.18); }
+.nb-sidebar-caption { font-size: 10px; font-weight: 600; color: rgba(255,255,255,0.45); }
+.nb-sidebar-workspace { font-size: 14px; font-weight: 600; color: white; }
+.nb-sidebar-chevron { color: rgba(255,255,255,0.55); }
+separator.nb-sidebar-divider { background-color: rgba(255,255,255,0.08); min-height: 1px;
+  margin: 0; }
+.nb-sidebar-list { background-color: black; }
+.nb-sidebar-row { padding: 7px 8px; border-radius: 7px; background-color: transparent; }
+.nb-sidebar-row.nb-hover { background-color: rgba(234,88,12,0.18); }
+.nb-sidebar-row.nb-active { background-color: rgb(234,88,12); }
+.nb-sidebar-row .nb-tab-icon { color: rgba(255,255,255,0.55); }
+.nb-sidebar-row.nb-active .nb-tab-icon { color: white; }
+.nb-sidebar-row .nb-tab-title { font-size: 13px; color: rgba(255,255,255,0.78); }
+.nb-sidebar-row.nb-active .nb-tab-title { font-weight: 600; color: white; }
+button.nb-sidebar-close, button.nb-sidebar-close:hover, button.nb-sidebar-close:active {
+  min-width: 16px; min-height: 16px; padding: 0; margin: 0; border-radius: 4px; border: none;
+  box-shadow: none; background-image: none; background-color: transparent;
+  color: rgba(255,255,255,0.55); }
+.nb-sidebar-row.nb-hover button.nb-sidebar-close { background-color: rgba(255,255,255,0.08); }
+.nb-sidebar-row.nb-active button.nb-sidebar-close {
+  background-color: rgba(255,255,255,0.18); color: rgba(255,255,255,0.9); }
+button.nb-sidebar-newtab, button.nb-sidebar-newtab:hover, button.nb-sidebar-newtab:active {
+  padding: 7px 10px; border-radius: 6px; border: none; box-shadow: none; min-height: 0;
+  background-image: none; background-color: transparent; color: rgba(255,255,255,0.55); }
+button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
+  background-color: rgba(234,88,12,0.18); color: rgba(255,255,255,0.95); }
+.nb-sidebar-newtab .nb-newtab-text { font-size: 12px; font-weight: 500; }
+.nb-sidebar-newtab .nb-shortcut { font-size: 10px; color: rgba(255,255,255,0.35); }
+)css";
+
+void installStyles() {
+  static bool installed = false;
+  auto display = Gdk::Display::get_default();
+  if (installed || !display) return;
+  installed = true;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(kCss);
+  Gtk::StyleContext::add_provider_for_display(display, provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on) {
+    widget.add_css_class(name);
+  } else {
+    widget.remove_css_class(name);
+  }
+}
+
+void setSymbol(Gtk::Image& image, std::string_view symbol, int size) {
+  image.set_from_icon_name(SymbolImage::iconNameOrFallback(symbol));
+  image.set_pixel_size(size);
+}
+
+// True when (x, y) of `area` lies on `widget` or inside it.
+bool pointIsOn(Gtk::Widget& area, double x, double y, const Gtk::Widget& widget) {
+  for (Gtk::Widget* hit = area.pick(x, y); hit; hit = hit->get_parent()) {
+    if (hit == &widget) return true;
+    if (hit == &area) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// MARK: - Sidebar
+
+WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, double topInset)
+    : WorkspaceSidebar(controller, SettingsStore::shared(), WebState::shared(), topInset) {}
+
+WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStore& settings,
+                                   WebState& webState, double topInset)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(controller, settings, webState),
+      topInset_(topInset) {
+  installStyles();
+  add_css_class("nb-sidebar");
+  set_size_request(width, -1);
+  set_hexpand(false);
+  set_vexpand(true);
+
+  buildHeader();
+  append(header_);
+
+  divider_.add_css_class("nb-sidebar-divider");
+  append(divider_);
+
+  list_.add_css_class("nb-sidebar-list");
+  list_.set_margin_start(6);
+  list_.set_margin_end(6);
+  list_.set_margin_top(8);
+  list_.set_margin_bottom(8);
+  buildNewTabRow();
+  list_.append(newTab_);
+  scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller_.set_overlay_scrolling(false);
+  scroller_.set_vexpand(true);
+  scroller_.set_child(list_);
+  append(scroller_);
+
+  auto redraw = [this] { scheduleRender(); };
+  subscriptions_.push_back(controller.objectWillChange.connect(redraw));
+  subscriptions_.push_back(settings.objectWillChange.connect(redraw));
+  render();
+}
+
+WorkspaceSidebar::~WorkspaceSidebar() {
+  *alive_ = false;
+  subscriptions_.clear();
+  for (auto& [id, row] : rows_) list_.remove(*row);
+  rows_.clear();
+}
+
+void WorkspaceSidebar::buildHeader() {
+  header_.add_css_class("nb-sidebar-header");
+
+  workspaceCaption_.set_text("WORKSPACE");
+  workspaceCaption_.add_css_class("nb-sidebar-caption");
+  workspaceCaption_.set_xalign(0);
+  headerLabel_.append(workspaceCaption_);
+
+  workspaceName_.add_css_class("nb-sidebar-workspace");
+  workspaceName_.set_xalign(0);
+  workspaceName_.set_hexpand(true);
+  workspaceName_.set_single_line_mode(true);
+  workspaceName_.set_ellipsize(Pango::EllipsizeMode::END);
+  setSymbol(chevron_, "chevron.down", 9);
+  chevron_.add_css_class("nb-sidebar-chevron");
+  nameRow_.append(workspaceName_);
+  nameRow_.append(chevron_);
+  headerLabel_.append(nameRow_);
+
+  headerButton_.add_css_class("nb-sidebar-header-button");
+  headerButton_.set_has_frame(false);
+  headerButton_.set_always_show_arrow(false);
+  headerButton_.set_child(headerLabel_);
+  headerButton_.set_margin_top(static_cast<int>(topInset_));
+  headerButton_.set_hexpand(true);
+  // The menu is built when it opens, from the state at that moment.
+  headerButton_.set_create_popup_func([this] {
+    headerButton_.set_menu_model(
+        TabBarMenuView::install(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar)));
+  });
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) {
+    headerHovered_ = true;
+    headerButton_.add_css_class("nb-hover");
+  });
+  motion->signal_leave().connect([this] {
+    headerHovered_ = false;
+    headerButton_.remove_css_class("nb-hover");
+  });
+  headerButton_.add_controller(motion);
+  header_.append(headerButton_);
+}
+
+void WorkspaceSidebar::buildNewTabRow() {
+  newTab_.add_css_class("nb-sidebar-newtab");
+  newTab_.set_has_frame(false);
+  newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
+  newTab_.set_hexpand(true);
+
+  auto* plus = Gtk::make_managed<Gtk::Image>();
+  setSymbol(*plus, "plus", 10);
+  auto* text = Gtk::make_managed<Gtk::Label>("New Tab");
+  text->add_css_class("nb-newtab-text");
+  auto* spacer = Gtk::make_managed<Gtk::Box>();
+  spacer->set_hexpand(true);
+  auto* shortcut = Gtk::make_managed<Gtk::Label>("⌘T");
+  shortcut->add_css_class("nb-shortcut");
+  newTabLabel_.append(*plus);
+  newTabLabel_.append(*text);
+  newTabLabel_.append(*spacer);
+  newTabLabel_.append(*shortcut);
+  newTab_.set_child(newTabLabel_);
+
+  newTab_.signal_clicked().connect([this] { model_.newTab(); });
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) {
+    newTabHovered_ = true;
+    newTab_.add_css_class("nb-hover");
+  });
+  motion->signal_leave().connect([this] {
+    newTabHovered_ = false;
+    newTab_.remove_css_class("nb-hover");
+  });
+  newTab_.add_controller(motion);
+}
+
+void WorkspaceSidebar::scheduleRender() {
+  if (renderQueued_) return;
+  renderQueued_ = true;
+  // After the change has landed, and never inside the handler of a widget it may replace.
+  std::weak_ptr<bool> alive = alive_;
+  mainExecutor().post([this, alive] {
+    auto token = alive.lock();
+    if (!token || !*token) return;
+    render();
+  });
+}
+
+void WorkspaceSidebar::renderNow() {
+  render();
+}
+
+void WorkspaceSidebar::render() {
+  renderQueued_ = false;
+  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
+  workspaceName_.set_text(workspace.name);
+
+  std::vector<std::string> order;
+  for (const Tab& tab : workspace.tabs) {
+    if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
+  }
+
+  // Rows of tabs that are gone go first; the others are kept, so that a menu open on one of
+  // them stays open while pages change their titles.
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+      list_.remove(*it->second);
+      it = rows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  Gtk::Widget* previous = nullptr;
+  for (const std::string& id : order) {
+    // A repeated id shows once, as its first tab.
+    const Tab& tab = *std::find_if(workspace.tabs.begin(), workspace.tabs.end(),
+                                   [&id](const Tab& t) { return t.id == id; });
+    TabRow* row = nullptr;
+    if (auto found = rows_.find(id); found != rows_.end()) {
+      row = found->second.get();
+    } else {
+      auto made = std::make_unique<TabRow>(*this, tab);
+      row = made.get();
+      rows_.emplace(id, std::move(made));
+      list_.append(*row);
+    }
+    row->update(tab, TabBarModel::isActive(workspace, tab.id), hoveredTabId_ == tab.id);
+    if (previous) {
+      list_.reorder_child_after(*row, *previous);
+    } else {
+      list_.reorder_child_at_start(*row);
+    }
+    previous = row;
+  }
+  if (previous) {
+    list_.reorder_child_after(newTab_, *previous);
+  } else {
+    list_.reorder_child_at_start(newTab_);
+  }
+}
+
+void WorkspaceSidebar::restyleRows() {
+  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
+  for (auto& [id, row] : rows_) {
+    row->update(row->tab(), TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
+  }
+}
+
+WorkspaceSidebar::TabRow* WorkspaceSidebar::row(const std::string& tabId) const {
+  auto found = rows_.find(tabId);
+  return found == rows_.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> WorkspaceSidebar::rowOrder() const {
+  std::vector<std::string> ids;
+  for (const Gtk::Widget* child = list_.get_first_child(); child;
+       child = child->get_next_sibling()) {
+    if (auto* row = dynamic_cast<const TabRow*>(child)) ids.push_back(row->tab().id);
+  }
+  return ids;
+}
+
+Gtk::Widget& WorkspaceSidebar::newTabRow() {
+  return newTab_;
+}
+
+void WorkspaceSidebar::pointerEnteredRow(const std::string& tabId) {
+  hoveredTabId_ = tabId;
+  restyleRows();
+}
+
+void WorkspaceSidebar::pointerLeftRow(const std::string& tabId) {
+  hoveredTabId_ = TabBarModel::hoveredAfterLeaving(hoveredTabId_, tabId);
+  restyleRows();
+}
+
+// MARK: - Row
+
+WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), owner_(owner), tab_(tab) {
+  add_css_class("nb-sidebar-row");
+  set_hexpand(true);
+
+  icon_.add_css_class("nb-tab-icon");
+  icon_.set_size_request(14, -1);
+  append(icon_);
+
+  title_.add_css_class("nb-tab-title");
+  title_.set_xalign(0);
+  title_.set_hexpand(true);
+  title_.set_single_line_mode(true);
+  title_.set_ellipsize(Pango::EllipsizeMode::END);
+  title_.set_margin_end(4);
+  append(title_);
+
+  close_.add_css_class("nb-sidebar-close");
+  close_.set_has_frame(false);
+  close_.set_valign(Gtk::Align::CENTER);
+  closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
+  closeIcon_.set_pixel_size(9);
+  close_.set_child(closeIcon_);
+  // Closes without activating the tab first.
+  close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
+  append(close_);
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_pressed().connect([this](int presses, double x, double y) {
+    if (pointIsOn(*this, x, y, close_)) return;
+    if (presses == 2) clicked(2);
+  });
+  click->signal_released().connect([this](int presses, double x, double y) {
+    if (pointIsOn(*this, x, y, close_)) return;
+    if (presses == 1) clicked(1);
+  });
+  add_controller(click);
+
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect(
+      [this](int, double x, double y) { openContextMenu(x, y); });
+  add_controller(secondary);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) { owner_.pointerEnteredRow(tab_.id); });
+  motion->signal_leave().connect([this] { owner_.pointerLeftRow(tab_.id); });
+  add_controller(motion);
+
+  const std::string id = tab_.id;
+  auto drag = TabDragSource::make([id] { return id; });
+  drag->signal_drag_begin().connect([this, source = drag.get()](const Glib::RefPtr<Gdk::Drag>&) {
+    source->set_icon(Gtk::WidgetPaintable::create(*this), 0, 0);
+  });
+  add_controller(drag);
+
+  WorkspaceController* controller = &owner_.model_.controller();
+  add_controller(TabDropTarget::make([id, controller](const std::string& dropped) {
+    TabReorderDropDelegate delegate(id, *controller);
+    TabReorderDropDelegate::DropInfo info{{TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
+    if (!delegate.validateDrop(info)) return false;
+    return delegate.performDrop(info);
+  }));
+
+  menu_.set_parent(*this);
+  menu_.set_has_arrow(false);
+}
+
+WorkspaceSidebar::TabRow::~TabRow() {
+  menu_.unparent();
+}
+
+void WorkspaceSidebar::TabRow::update(const Tab& tab, bool active, bool hovered) {
+  tab_ = tab;
+  active_ = active;
+  hovered_ = hovered;
+  const std::string symbol = tabIconName(tab);
+  if (symbol != iconSymbol_) {
+    iconSymbol_ = symbol;
+    setSymbol(icon_, iconSymbol_, 11);
+  }
+  if (title_.get_text().raw() != tab.title) title_.set_text(tab.title);
+  setClass(*this, "nb-active", active);
+  setClass(*this, "nb-hover", hovered && !active);
+  // Invisible but in its place, so the title does not move when it shows.
+  close_.set_opacity(active || hovered ? 1.0 : 0.0);
+}
+
+void WorkspaceSidebar::TabRow::clicked(int presses) {
+  if (presses == 2) {
+    owner_.model_.controller().renamingTabId = tab_.id;
+  } else if (presses == 1) {
+    owner_.model_.activateTab(tab_);
+  }
+}
+
+std::vector<TabBarModel::MenuItem> WorkspaceSidebar::TabRow::contextMenuItems() const {
+  return owner_.model_.tabContextMenu(TabBarModel::Bar::sidebar, tab_.id);
+}
+
+void WorkspaceSidebar::TabRow::openContextMenu(double x, double y) {
+  menu_.set_menu_model(TabBarMenuView::install(*this, contextMenuItems()));
+  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
+  menu_.set_pointing_to(at);
+  menu_.popup();
+}
+
+}  // namespace nb

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/web/TabBarModel.hpp"
+#include "platform/foundation/Published.hpp"
+
+namespace nb {
+
+class SettingsStore;
+class WebState;
+class WorkspaceController;
+
+// The vertical tab bar of the workspace shell: a 220-point column with a header that names the
+// active workspace and opens the workspace menu, a hairline, and a scrolling list of the active
+// workspace's tabs followed by a New Tab row. Rows highlight the active tab and the tab under
+// the pointer, close on their close button, activate on a click, open the rename sheet on a
+// double click, have a context menu, and take part in reordering by drag and drop.
+//
+// It keeps nothing but its hover state: every change goes through the controller or the
+// settings store, and every change they publish redraws it.
+class WorkspaceSidebar final : public Gtk::Box {
+ public:
+  static constexpr int width = 220;
+
+  // With the shared settings store and web state.
+  WorkspaceSidebar(WorkspaceController& controller, double topInset);
+  WorkspaceSidebar(WorkspaceController& controller, SettingsStore& settings, WebState& webState,
+                   double topInset);
+  ~WorkspaceSidebar() override;
+
+  double topInset() const { return topInset_; }
+  const std::optional<std::string>& hoveredTabId() const { return hoveredTabId_; }
+
+  // Redraws from the models now instead of at the next turn of the main loop.
+  void renderNow();
+
+  // For tests under a display: the row of a tab, its parts, and the header.
+  class TabRow;
+  TabRow* row(const std::string& tabId) const;
+  std::vector<std::string> rowOrder() const;
+  Gtk::Widget& newTabRow();
+  Gtk::MenuButton& headerButton() { return headerButton_; }
+  const Gtk::Label& workspaceNameLabel() const { return workspaceName_; }
+  // The pointer entering or leaving a row (what the row's motion controller reports).
+  void pointerEnteredRow(const std::string& tabId);
+  void pointerLeftRow(const std::string& tabId);
+
+ private:
+  void scheduleRender();
+  void render();
+  void restyleRows();
+  void buildHeader();
+  void buildNewTabRow();
+
+  TabBarModel model_;
+  double topInset_;
+  std::optional<std::string> hoveredTabId_;
+  bool headerHovered_ = false;
+  bool newTabHovered_ = false;
+
+  Gtk::Box header_{Gtk::Orientation::VERTICAL};
+  Gtk::MenuButton headerButton_;
+  Gtk::Box headerLabel_{Gtk::Orientation::VERTICAL, 2};
+  Gtk::Label workspaceCaption_;
+  Gtk::Box nameRow_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Label workspaceName_;
+  Gtk::Image chevron_;
+  Gtk::Separator divider_{Gtk::Orientation::HORIZONTAL};
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
+  Gtk::Button newTab_;
+  Gtk::Box newTabLabel_{Gtk::Orientation::HORIZONTAL, 6};
+
+  std::map<std::string, std::unique_ptr<TabRow>> rows_;
+
+  std::vector<Subscription> subscriptions_;
+  bool renderQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nb
+
+namespace nb {
+
+// One tab of the sidebar's list: icon, title and close button on a rounded fill that shows
+// whether the tab is active or under the pointer.
+class WorkspaceSidebar::TabRow final : public Gtk::Box {
+ public:
+  TabRow(WorkspaceSidebar& owner, const WorkspaceStore::Tab& tab);
+  ~TabRow() override;
+  TabRow(const TabRow&) = delete;
+  TabRow& operator=(const TabRow&) = delete;
+
+  void update(const WorkspaceStore::Tab& tab, bool active, bool hovered);
+
+  const WorkspaceStore::Tab& tab() const { return tab_; }
+  bool isActive() const { return active_; }
+  bool isHovered() const { return hovered_; }
+  const std::string& iconSymbol() const { return iconSymbol_; }
+  const Gtk::Label& titleLabel() const { return title_; }
+  Gtk::Button& closeButton() { return close_; }
+
+  // What a click with that many presses does: one activates the tab, two open its rename sheet.
+  void clicked(int presses);
+  // The context menu as it would open now.
+  std::vector<TabBarModel::MenuItem> contextMenuItems() const;
+
+ private:
+  void openContextMenu(double x, double y);
+
+  WorkspaceSidebar& owner_;
+  WorkspaceStore::Tab tab_;
+  bool active_ = false;
+  bool hovered_ = false;
+  std::string iconSymbol_;
+
+  Gtk::Image icon_;
+  Gtk::Label title_;
+  Gtk::Button close_;
+  Gtk::Image closeIcon_;
+  Gtk::PopoverMenu menu_;
+};
+
+}  // namespace nb

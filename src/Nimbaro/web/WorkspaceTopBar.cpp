@@ -1,0 +1,463 @@
+#include "Nimbaro/web/WorkspaceTopBar.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/NewTabControl.hpp"
+#include "Nimbaro/web/TabBarMenuView.hpp"
+#include "Nimbaro/web/TabIcon.hpp"
+#include "Nimbaro/web/TabReorderDropDelegate.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "platform/async/Executor.hpp"
+#include "platform/ui/SymbolImage.hpp"
+#include "platform/ui/TabDragSource.hpp"
+#include "platform/ui/TabDropTarget.hpp"
+
+namespace nb {
+
+using Tab = WorkspaceStore::Tab;
+
+namespace {
+
+// Accent #EA580C solid for the active pill, at 18 % under the pointer; idle pills are black.
+constexpr const char* kCss = R"css(
+.nb-topbar { background-color: black; box-shadow: inset 0 -1px rgba(255,255,255,0.06); }
+.nb-topbar-band { background-color: black; }
+button.nb-topbar-toggle, button.nb-topbar-toggle:hover, button.nb-topbar-toggle:active {
+  min-width: 28px; min-height: 22px; padding: 0; margin: 0; border-radius: 5px; border: none;
+  box-shadow: none; background-image: none; background-color: black;
+  color: rgba(255,255,255,0.75); }
+button.nb-topbar-toggle.nb-hover, button.nb-topbar-toggle.nb-hover:hover {
+  background-color: rgba(234,88,12,0.18); color: white; }
+menubutton.nb-topbar-picker > button, menubutton.nb-topbar-picker > button:hover,
+menubutton.nb-topbar-picker > button:active, menubutton.nb-topbar-picker > button:checked {
+  padding: 4px 8px; min-height: 0; border-radius: 5px; border: none; box-shadow: none;
+  background-image: none; background-color: black; color: white; }
+menubutton.nb-topbar-picker.nb-hover > button, menubutton.nb-topbar-picker.nb-hover > button:hover,
+menubutton.nb-topbar-picker.nb-hover > button:checked {
+  background-color: rgba(234,88,12,0.18); }
+.nb-topbar-picker .nb-picker-name { font-size: 12px; font-weight: 600; color: white; }
+.nb-topbar-picker .nb-picker-chevron { color: rgba(255,255,255,0.55); }
+.nb-topbar-picker.nb-hover .nb-picker-chevron { color: white; }
+.nb-topbar-tab { padding: 5px 10px; border-radius: 6px; background-color: black; }
+.nb-topbar-tab.nb-hover { background-color: rgba(234,88,12,0.18); }
+.nb-topbar-tab.nb-active { background-color: rgb(234,88,12); }
+.nb-topbar-tab .nb-tab-icon { color: rgba(255,255,255,0.55); }
+.nb-topbar-tab.nb-active .nb-tab-icon { color: white; }
+.nb-topbar-tab .nb-tab-title { font-size: 12px; color: rgba(255,255,255,0.78); }
+.nb-topbar-tab.nb-active .nb-tab-title { font-weight: 600; color: white; }
+button.nb-topbar-close, button.nb-topbar-close:hover, button.nb-topbar-close:active {
+  min-width: 14px; min-height: 14px; padding: 0; margin: 0; border-radius: 3px; border: none;
+  box-shadow: none; background-image: none; background-color: transparent;
+  color: rgba(255,255,255,0.55); }
+.nb-topbar-tab.nb-hover button.nb-topbar-close { background-color: rgba(255,255,255,0.08); }
+.nb-topbar-tab.nb-active button.nb-topbar-close {
+  background-color: rgba(255,255,255,0.18); color: rgba(255,255,255,0.9); }
+button.nb-topbar-newtab, button.nb-topbar-newtab:hover, button.nb-topbar-newtab:active {
+  min-width: 24px; min-height: 22px; padding: 0; margin: 0; border-radius: 5px; border: none;
+  box-shadow: none; background-image: none; background-color: transparent;
+  color: rgba(255,255,255,0.55); }
+button.nb-topbar-newtab.nb-hover, button.nb-topbar-newtab.nb-hover:hover {
+  background-color: rgba(234,88,12,0.18); color: white; }
+)css";
+
+void installStyles() {
+  static bool installed = false;
+  auto display = Gdk::Display::get_default();
+  if (installed || !display) return;
+  installed = true;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(kCss);
+  Gtk::StyleContext::add_provider_for_display(display, provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on) {
+    widget.add_css_class(name);
+  } else {
+    widget.remove_css_class(name);
+  }
+}
+
+void setSymbol(Gtk::Image& image, std::string_view symbol, int size) {
+  image.set_from_icon_name(SymbolImage::iconNameOrFallback(symbol));
+  image.set_pixel_size(size);
+}
+
+bool pointIsOn(Gtk::Widget& area, double x, double y, const Gtk::Widget& widget) {
+  for (Gtk::Widget* hit = area.pick(x, y); hit; hit = hit->get_parent()) {
+    if (hit == &widget) return true;
+    if (hit == &area) return false;
+  }
+  return false;
+}
+
+// A one-line label whose width is its text's, kept between a minimum and a maximum; a longer
+// text is shortened with an ellipsis.
+class ClampedWidthLabel final : public Gtk::Label {
+ public:
+  ClampedWidthLabel(int minimumWidth, int maximumWidth)
+      : Glib::ObjectBase("NbClampedWidthLabel"),
+        minimumWidth_(minimumWidth),
+        maximumWidth_(maximumWidth) {
+    set_single_line_mode(true);
+    set_ellipsize(Pango::EllipsizeMode::END);
+    set_xalign(0);
+  }
+
+ protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override {
+    Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline,
+                              naturalBaseline);
+    if (orientation != Gtk::Orientation::HORIZONTAL) return;
+    natural = std::clamp(natural, minimumWidth_, maximumWidth_);
+    minimum = natural;
+  }
+
+ private:
+  int minimumWidth_;
+  int maximumWidth_;
+};
+
+}  // namespace
+
+// MARK: - Bar
+
+WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, double topInset)
+    : WorkspaceTopBar(controller, SettingsStore::shared(), WebState::shared(), topInset) {}
+
+WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore& settings,
+                                 WebState& webState, double topInset)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(controller, settings, webState),
+      topInset_(topInset) {
+  installStyles();
+  add_css_class("nb-topbar");
+  set_hexpand(true);
+  set_vexpand(false);
+
+  if (topInset_ > 0) {
+    band_.add_css_class("nb-topbar-band");
+    band_.set_size_request(-1, static_cast<int>(topInset_));
+    append(band_);
+  }
+
+  row_.set_size_request(-1, rowHeight);
+  row_.set_valign(Gtk::Align::CENTER);
+  buildLeadingControls();
+  row_.append(leading_);
+
+  strip_.set_margin_start(8);
+  strip_.set_margin_end(8);
+  strip_.set_valign(Gtk::Align::CENTER);
+  buildNewTabButton();
+  strip_.append(newTab_);
+  // Scrolls under the user's hand only; no scroll bar is drawn.
+  scroller_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+  scroller_.set_hexpand(true);
+  scroller_.set_valign(Gtk::Align::CENTER);
+  scroller_.set_child(strip_);
+  row_.append(scroller_);
+  append(row_);
+
+  auto redraw = [this] { scheduleRender(); };
+  subscriptions_.push_back(controller.objectWillChange.connect(redraw));
+  subscriptions_.push_back(settings.objectWillChange.connect(redraw));
+  render();
+}
+
+WorkspaceTopBar::~WorkspaceTopBar() {
+  *alive_ = false;
+  subscriptions_.clear();
+  for (auto& [id, item] : items_) strip_.remove(*item);
+  items_.clear();
+}
+
+void WorkspaceTopBar::buildLeadingControls() {
+  leading_.set_margin_start(8);
+  leading_.set_margin_end(8);
+  leading_.set_valign(Gtk::Align::CENTER);
+
+  toggle_.add_css_class("nb-topbar-toggle");
+  toggle_.set_has_frame(false);
+  toggle_.set_size_request(28, 22);
+  toggle_.set_child(toggleIcon_);
+  toggle_.signal_clicked().connect([this] { model_.toggleSidebar(); });
+  auto toggleMotion = Gtk::EventControllerMotion::create();
+  toggleMotion->signal_enter().connect([this](double, double) {
+    sidebarToggleHovered_ = true;
+    toggle_.add_css_class("nb-hover");
+  });
+  toggleMotion->signal_leave().connect([this] {
+    sidebarToggleHovered_ = false;
+    toggle_.remove_css_class("nb-hover");
+  });
+  toggle_.add_controller(toggleMotion);
+  leading_.append(toggle_);
+
+  pickerName_.add_css_class("nb-picker-name");
+  pickerName_.set_single_line_mode(true);
+  setSymbol(pickerChevron_, "chevron.down", 9);
+  pickerChevron_.add_css_class("nb-picker-chevron");
+  pickerLabel_.append(pickerName_);
+  pickerLabel_.append(pickerChevron_);
+  picker_.add_css_class("nb-topbar-picker");
+  picker_.set_has_frame(false);
+  picker_.set_always_show_arrow(false);
+  picker_.set_child(pickerLabel_);
+  picker_.set_hexpand(false);
+  picker_.set_valign(Gtk::Align::CENTER);
+  picker_.set_create_popup_func([this] {
+    picker_.set_menu_model(
+        TabBarMenuView::install(picker_, model_.workspaceMenu(TabBarModel::Bar::topBar)));
+  });
+  auto pickerMotion = Gtk::EventControllerMotion::create();
+  pickerMotion->signal_enter().connect([this](double, double) {
+    workspacePickerHovered_ = true;
+    picker_.add_css_class("nb-hover");
+  });
+  pickerMotion->signal_leave().connect([this] {
+    workspacePickerHovered_ = false;
+    picker_.remove_css_class("nb-hover");
+  });
+  picker_.add_controller(pickerMotion);
+  leading_.append(picker_);
+}
+
+void WorkspaceTopBar::buildNewTabButton() {
+  newTab_.add_css_class("nb-topbar-newtab");
+  newTab_.set_has_frame(false);
+  newTab_.set_size_request(24, 22);
+  newTab_.set_valign(Gtk::Align::CENTER);
+  newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
+  setSymbol(newTabIcon_, "plus", 11);
+  newTab_.set_child(newTabIcon_);
+  newTab_.signal_clicked().connect([this] { model_.newTab(); });
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) {
+    newTabHovered_ = true;
+    newTab_.add_css_class("nb-hover");
+  });
+  motion->signal_leave().connect([this] {
+    newTabHovered_ = false;
+    newTab_.remove_css_class("nb-hover");
+  });
+  newTab_.add_controller(motion);
+}
+
+void WorkspaceTopBar::scheduleRender() {
+  if (renderQueued_) return;
+  renderQueued_ = true;
+  // After the change has landed, and never inside the handler of a widget it may replace.
+  std::weak_ptr<bool> alive = alive_;
+  mainExecutor().post([this, alive] {
+    auto token = alive.lock();
+    if (!token || !*token) return;
+    render();
+  });
+}
+
+void WorkspaceTopBar::renderNow() {
+  render();
+}
+
+void WorkspaceTopBar::render() {
+  renderQueued_ = false;
+  const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
+  setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
+  toggle_.set_tooltip_text(std::string(TabBarModel::sidebarToggleHelp(style)));
+  picker_.set_visible(TabBarModel::showsWorkspacePicker(style));
+
+  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
+  pickerName_.set_text(workspace.name);
+
+  std::vector<std::string> order;
+  for (const Tab& tab : workspace.tabs) {
+    if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
+  }
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+      strip_.remove(*it->second);
+      it = items_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  Gtk::Widget* previous = nullptr;
+  for (const std::string& id : order) {
+    // A repeated id shows once, as its first tab.
+    const Tab& tab = *std::find_if(workspace.tabs.begin(), workspace.tabs.end(),
+                                   [&id](const Tab& t) { return t.id == id; });
+    TabItem* item = nullptr;
+    if (auto found = items_.find(id); found != items_.end()) {
+      item = found->second.get();
+    } else {
+      auto made = std::make_unique<TabItem>(*this, tab);
+      item = made.get();
+      items_.emplace(id, std::move(made));
+      strip_.append(*item);
+    }
+    item->update(tab, TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
+    if (previous) {
+      strip_.reorder_child_after(*item, *previous);
+    } else {
+      strip_.reorder_child_at_start(*item);
+    }
+    previous = item;
+  }
+  if (previous) {
+    strip_.reorder_child_after(newTab_, *previous);
+  } else {
+    strip_.reorder_child_at_start(newTab_);
+  }
+}
+
+void WorkspaceTopBar::restyleItems() {
+  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
+  for (auto& [id, item] : items_) {
+    item->update(item->tab(), TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
+  }
+}
+
+WorkspaceTopBar::TabItem* WorkspaceTopBar::item(const std::string& tabId) const {
+  auto found = items_.find(tabId);
+  return found == items_.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> WorkspaceTopBar::itemOrder() const {
+  std::vector<std::string> ids;
+  for (const Gtk::Widget* child = strip_.get_first_child(); child;
+       child = child->get_next_sibling()) {
+    if (auto* item = dynamic_cast<const TabItem*>(child)) ids.push_back(item->tab().id);
+  }
+  return ids;
+}
+
+void WorkspaceTopBar::pointerEnteredItem(const std::string& tabId) {
+  hoveredTabId_ = tabId;
+  restyleItems();
+}
+
+void WorkspaceTopBar::pointerLeftItem(const std::string& tabId) {
+  hoveredTabId_ = TabBarModel::hoveredAfterLeaving(hoveredTabId_, tabId);
+  restyleItems();
+}
+
+// MARK: - Tab item
+
+WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6),
+      owner_(owner),
+      tab_(tab),
+      title_(std::make_unique<ClampedWidthLabel>(titleMinWidth, titleMaxWidth)) {
+  add_css_class("nb-topbar-tab");
+  set_valign(Gtk::Align::CENTER);
+
+  icon_.add_css_class("nb-tab-icon");
+  append(icon_);
+
+  title_->add_css_class("nb-tab-title");
+  append(*title_);
+
+  close_.add_css_class("nb-topbar-close");
+  close_.set_has_frame(false);
+  close_.set_size_request(14, 14);
+  close_.set_valign(Gtk::Align::CENTER);
+  closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
+  closeIcon_.set_pixel_size(8);
+  close_.set_child(closeIcon_);
+  close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
+  append(close_);
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_pressed().connect([this](int presses, double x, double y) {
+    if (pointIsOn(*this, x, y, close_)) return;
+    if (presses == 2) clicked(2);
+  });
+  click->signal_released().connect([this](int presses, double x, double y) {
+    if (pointIsOn(*this, x, y, close_)) return;
+    if (presses == 1) clicked(1);
+  });
+  add_controller(click);
+
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect(
+      [this](int, double x, double y) { openContextMenu(x, y); });
+  add_controller(secondary);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) { owner_.pointerEnteredItem(tab_.id); });
+  motion->signal_leave().connect([this] { owner_.pointerLeftItem(tab_.id); });
+  add_controller(motion);
+
+  const std::string id = tab_.id;
+  auto drag = TabDragSource::make([id] { return id; });
+  drag->signal_drag_begin().connect([this, source = drag.get()](const Glib::RefPtr<Gdk::Drag>&) {
+    source->set_icon(Gtk::WidgetPaintable::create(*this), 0, 0);
+  });
+  add_controller(drag);
+
+  WorkspaceController* controller = &owner_.model_.controller();
+  add_controller(TabDropTarget::make([id, controller](const std::string& dropped) {
+    TabReorderDropDelegate delegate(id, *controller);
+    TabReorderDropDelegate::DropInfo info{
+        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
+    if (!delegate.validateDrop(info)) return false;
+    return delegate.performDrop(info);
+  }));
+
+  menu_.set_parent(*this);
+  menu_.set_has_arrow(false);
+}
+
+WorkspaceTopBar::TabItem::~TabItem() {
+  menu_.unparent();
+}
+
+const Gtk::Label& WorkspaceTopBar::TabItem::titleLabel() const {
+  return *title_;
+}
+
+void WorkspaceTopBar::TabItem::update(const Tab& tab, bool active, bool hovered) {
+  tab_ = tab;
+  active_ = active;
+  hovered_ = hovered;
+  const std::string symbol = tabIconName(tab);
+  if (symbol != iconSymbol_) {
+    iconSymbol_ = symbol;
+    setSymbol(icon_, iconSymbol_, 10);
+  }
+  // Shown verbatim.
+  if (title_->get_text().raw() != tab.title) title_->set_text(tab.title);
+  setClass(*this, "nb-active", active);
+  setClass(*this, "nb-hover", hovered && !active);
+  // Always in its place, so the pill keeps its width under the pointer.
+  close_.set_opacity(active || hovered ? 1.0 : 0.0);
+}
+
+void WorkspaceTopBar::TabItem::clicked(int presses) {
+  if (presses == 2) {
+    owner_.model_.controller().renamingTabId = tab_.id;
+  } else if (presses == 1) {
+    owner_.model_.activateTab(tab_);
+  }
+}
+
+std::vector<TabBarModel::MenuItem> WorkspaceTopBar::TabItem::contextMenuItems() const {
+  return owner_.model_.tabContextMenu(TabBarModel::Bar::topBar, tab_.id);
+}
+
+void WorkspaceTopBar::TabItem::openContextMenu(double x, double y) {
+  menu_.set_menu_model(TabBarMenuView::install(*this, contextMenuItems()));
+  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
+  menu_.set_pointing_to(at);
+  menu_.popup();
+}
+
+}  // namespace nb

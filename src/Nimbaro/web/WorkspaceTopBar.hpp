@@ -1,0 +1,128 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/web/TabBarModel.hpp"
+#include "platform/foundation/Published.hpp"
+
+namespace nb {
+
+class SettingsStore;
+class WebState;
+class WorkspaceController;
+
+// The horizontal tab bar of the workspace shell: a black band of `topInset` points (room for
+// the window's title strip), then a 36-point row with the sidebar toggle, the workspace picker
+// (only while the top bar is the only bar), a strip of tab pills that scrolls under the user's
+// hand, and a "+" button. A hairline runs along its bottom edge.
+//
+// It keeps nothing but its hover state: every change goes through the controller or the
+// settings store, and every change they publish redraws it.
+class WorkspaceTopBar final : public Gtk::Box {
+ public:
+  static constexpr int rowHeight = 36;
+  static constexpr int titleMinWidth = 60;
+  static constexpr int titleMaxWidth = 180;
+
+  // With the shared settings store and web state.
+  WorkspaceTopBar(WorkspaceController& controller, double topInset);
+  WorkspaceTopBar(WorkspaceController& controller, SettingsStore& settings, WebState& webState,
+                  double topInset);
+  ~WorkspaceTopBar() override;
+
+  double topInset() const { return topInset_; }
+  const std::optional<std::string>& hoveredTabId() const { return hoveredTabId_; }
+
+  // Redraws from the models now instead of at the next turn of the main loop.
+  void renderNow();
+
+  // For tests under a display.
+  class TabItem;
+  TabItem* item(const std::string& tabId) const;
+  std::vector<std::string> itemOrder() const;
+  Gtk::Button& sidebarToggle() { return toggle_; }
+  Gtk::MenuButton& workspacePicker() { return picker_; }
+  Gtk::Button& newTabButton() { return newTab_; }
+  void pointerEnteredItem(const std::string& tabId);
+  void pointerLeftItem(const std::string& tabId);
+
+ private:
+  void scheduleRender();
+  void render();
+  void restyleItems();
+  void buildLeadingControls();
+  void buildNewTabButton();
+
+  TabBarModel model_;
+  double topInset_;
+  std::optional<std::string> hoveredTabId_;
+  bool sidebarToggleHovered_ = false;
+  bool workspacePickerHovered_ = false;
+  bool newTabHovered_ = false;
+
+  Gtk::Box band_{Gtk::Orientation::HORIZONTAL};
+  Gtk::Box row_{Gtk::Orientation::HORIZONTAL};
+  Gtk::Box leading_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Button toggle_;
+  Gtk::Image toggleIcon_;
+  Gtk::MenuButton picker_;
+  Gtk::Box pickerLabel_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Label pickerName_;
+  Gtk::Image pickerChevron_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box strip_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Button newTab_;
+  Gtk::Image newTabIcon_;
+
+  std::map<std::string, std::unique_ptr<TabItem>> items_;
+
+  std::vector<Subscription> subscriptions_;
+  bool renderQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// One tab pill of the top bar: icon, title (60 to 180 points wide) and close button.
+class WorkspaceTopBar::TabItem final : public Gtk::Box {
+ public:
+  TabItem(WorkspaceTopBar& owner, const WorkspaceStore::Tab& tab);
+  ~TabItem() override;
+  TabItem(const TabItem&) = delete;
+  TabItem& operator=(const TabItem&) = delete;
+
+  void update(const WorkspaceStore::Tab& tab, bool active, bool hovered);
+
+  const WorkspaceStore::Tab& tab() const { return tab_; }
+  bool isActive() const { return active_; }
+  bool isHovered() const { return hovered_; }
+  const std::string& iconSymbol() const { return iconSymbol_; }
+  const Gtk::Label& titleLabel() const;
+  Gtk::Button& closeButton() { return close_; }
+
+  // What a click with that many presses does: one activates the tab, two open its rename sheet.
+  void clicked(int presses);
+  // The context menu as it would open now.
+  std::vector<TabBarModel::MenuItem> contextMenuItems() const;
+
+ private:
+  void openContextMenu(double x, double y);
+
+  WorkspaceTopBar& owner_;
+  WorkspaceStore::Tab tab_;
+  bool active_ = false;
+  bool hovered_ = false;
+  std::string iconSymbol_;
+
+  Gtk::Image icon_;
+  std::unique_ptr<Gtk::Label> title_;
+  Gtk::Button close_;
+  Gtk::Image closeIcon_;
+  Gtk::PopoverMenu menu_;
+};
+
+}  // namespace nb

@@ -1,0 +1,31 @@
+// The nimbaro executable: one application per user session. A second launch hands its
+// nimbaro: links to the running one and exits.
+#include <cstdio>
+
+#include "Nimbaro/shell/AppDelegate.hpp"
+#include "Nimbaro/shell/NimbaroApp.hpp"
+#include "platform/async/Executor.hpp"
+#include "platform/async/MainExecutor.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/notify/AuthorizationPromptDialog.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/ui/Application.hpp"
+
+int main(int argc, char** argv) {
+  if (!nb::Application::displayAvailable()) {
+    std::fputs("nimbaro: no display available (DISPLAY/WAYLAND_DISPLAY unset)\n", stderr);
+    return 1;
+  }
+
+  nb::MainExecutor executor;
+  nb::ScopedMainExecutor installed(executor);
+
+  nb::UserNotificationCenter::current().setAuthorizationPrompt(
+      nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
+
+  nb::NimbaroApp app;
+  nb::Application application(nb::Application::Configuration{
+      nb::Bundle::main().bundleIdentifier(), nb::NimbaroApp::productName, app.appDelegate,
+      [&app] { return app.body(); }});
+  return application.run(argc, argv);
+}

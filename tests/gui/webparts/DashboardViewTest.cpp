@@ -1,0 +1,255 @@
+// Factory-made dashboard views (WebKitGTK) against the local service's fixture pages, with the
+// bridge script, the stand-in sign-in library and the coordinator's rules all real.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/PopoutWindow.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Text.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "platform/web/WebView.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+#include "support/TempDir.hpp"
+
+namespace nb {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Coordinator = WebViewContainer::Coordinator;
+
+// The stand-in sign-in library issues tokens with this expiry for this user.
+constexpr double kTokenExpiry = 4102444800;
+constexpr const char* kUser = "user_gui";
+
+std::string header(const json& request, const std::string& name) {
+  for (const auto& h : request.at("headers")) {
+    if (text::lowercased(h.at(0).get<std::string>()) == text::lowercased(name)) {
+      return h.at(1).get<std::string>();
+    }
+  }
+  return {};
+}
+
+class DashboardViewTest : public test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The local service is the service: its host is the first in-app host.
+    Bundle::main().overrideServiceBaseURL(service.baseURL());
+    APIClient::shared().cachedToken.reset();
+    APIClient::shared().cachedTokenExpiresAt.reset();
+  }
+  void TearDown() override {
+    made = {};
+    WebState::shared().setWebView(nullptr);
+    GuiTest::TearDown();
+  }
+
+  std::string pageURL(const std::string& query = "") const {
+    std::string q = "?user=" + std::string(kUser) +
+                    "&exp=" + std::to_string(static_cast<long long>(kTokenExpiry));
+    if (!query.empty()) q += "&" + query;
+    return service.url("/pages/dashboard.html" + q);
+  }
+
+  // A factory view on the fixture dashboard, finished loading.
+  void openDashboard(const std::string& query = "") {
+    auto environment = Coordinator::Environment::shared();
+    environment.temporaryDirectory = [this] { return downloads.path(); };
+    made = WebViewContainer::makeWebView(URL::parse(pageURL(query)),
+                                         std::make_shared<Coordinator>(environment));
+    waitForPage(pageURL(query));
+  }
+
+  void waitForPage(const std::string& url) {
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      auto shown = made.webView->url();
+      return shown && shown->absoluteString() == url && !made.webView->isLoading() &&
+             evaluate("document.readyState") == "complete";
+    })) << "the dashboard did not load: "
+        << url;
+  }
+
+  // The script's result as JSON text ("" when it failed).
+  std::string evaluate(const std::string& script) {
+    auto out = std::make_shared<std::optional<std::string>>();
+    made.webView->evaluateJavaScript(
+        script, [out](std::optional<JSValue> value, std::optional<std::string> error) {
+          *out = error ? std::string() : value->isString() ? *value->asString() : value->jsonText();
+        });
+    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    return out->value_or("");
+  }
+
+  bool signedIn() {
+    return runMainLoopUntil([] { return APIClient::shared().cachedToken.has_value(); });
+  }
+
+  test::LocalService service;
+  test::TempDir downloads{"nb-gui-downloads"};
+  Workspace::Recording opened;
+  WebViewContainer::MadeWebView made;
+};
+
+TEST_F(DashboardViewTest, TheUserAgentReachesTheService) {
+  openDashboard();
+  auto seen = service.waitForRequests([](const json& requests) { return !requests.empty(); });
+  ASSERT_TRUE(seen);
+  const auto page = service.requests("/pages/dashboard.html");
+  ASSERT_FALSE(page.empty());
+  const std::string agent = header(page.back(), "User-Agent");
+  EXPECT_EQ(agent, std::string(WebViewContainer::userAgent));
+  EXPECT_EQ(WebState::shared().webView(), made.webView);
+}
+
+TEST_F(DashboardViewTest, TheBridgeIsInstalledAndThePagesTokenLandsInTheCache) {
+  openDashboard();
+  EXPECT_EQ(evaluate("window.NBMacBridge.platform"), "macos");
+  EXPECT_EQ(evaluate("window.NBMacBridge.bundleId"), Bundle::main().bundleIdentifier());
+  EXPECT_EQ(evaluate("document.documentElement.classList.contains('is-native-app') && "
+                     "document.documentElement.classList.contains('is-mac-app')"),
+            "true");
+  ASSERT_TRUE(signedIn());
+  auto& api = APIClient::shared();
+  ASSERT_TRUE(api.cachedTokenExpiresAt);
+  EXPECT_EQ(api.cachedTokenExpiresAt->timeIntervalSince1970(), kTokenExpiry);
+  EXPECT_EQ(std::count(api.cachedToken->begin(), api.cachedToken->end(), '.'), 2);
+
+  // Signing out in the page clears the cache.
+  evaluate("window.Clerk.signOut(); 0");
+  ASSERT_TRUE(runMainLoopUntil([] { return !APIClient::shared().cachedToken; }));
+  EXPECT_FALSE(api.cachedTokenExpiresAt);
+}
+
+TEST_F(DashboardViewTest, AnExternalLinkIsRefusedAndHandedToTheDefaultBrowser) {
+  openDashboard();
+  evaluate("document.getElementById('external').click(); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }));
+  EXPECT_EQ(opened.opened()[0],
+            (Workspace::Opened{Workspace::Opened::Kind::url, "https://example.org/elsewhere"}));
+  EXPECT_EQ(evaluate("location.href"), pageURL());
+}
+
+TEST_F(DashboardViewTest, AnExternalAddressFromThePageObjectOpensInTheBrowser) {
+  openDashboard();
+  evaluate(
+      "window.NBMacBridge.openExternal('https://example.org/docs'); "
+      "window.NBMacBridge.openExternal('file:///etc/passwd'); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }));
+  drainMainLoop();
+  EXPECT_EQ(
+      opened.opened(),
+      (std::vector<Workspace::Opened>{{Workspace::Opened::Kind::url, "https://example.org/docs"}}));
+}
+
+TEST_F(DashboardViewTest, AFileThePageCannotShowIsDownloadedAndOpened) {
+  openDashboard();
+  evaluate("document.getElementById('export').click(); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }, std::chrono::seconds(30)));
+  const auto& file = opened.opened()[0];
+  ASSERT_EQ(file.kind, Workspace::Opened::Kind::file);
+  const fs::path path = file.target;
+  EXPECT_EQ(path.filename(), "export.zip");
+  EXPECT_TRUE(UUID::parse(path.parent_path().filename().string()));
+  EXPECT_EQ(path.parent_path().parent_path(), fs::absolute(downloads.path()) / "NimbaroDownloads");
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  std::ifstream original(fs::path(NB_SOURCE_DIR) / "tests/fixtures/service/pages/export.zip");
+  std::stringstream expected;
+  expected << original.rdbuf();
+  EXPECT_EQ(content.str(), expected.str());
+  EXPECT_TRUE(made.coordinator->downloadDestinations.empty());
+}
+
+TEST_F(DashboardViewTest, TheOwnerFlagFollowsThePage) {
+  OwnerGate::shared().publish(false);
+  openDashboard("owner=1");
+  ASSERT_TRUE(runMainLoopUntil([] { return OwnerGate::shared().canSeeTrading.get(); }));
+  made.webView->load(WebLoadRequest(*URL::parse(pageURL())));
+  waitForPage(pageURL());
+  EXPECT_TRUE(runMainLoopUntil([] { return !OwnerGate::shared().canSeeTrading.get(); }));
+}
+
+TEST_F(DashboardViewTest, ADeviceTokenReachesThePageAndIsRegisteredWithTheService) {
+  openDashboard();
+  ASSERT_TRUE(signedIn());
+  const std::string token = "00aa11bb22cc33dd44ee55ff66778899aabbccddeeff00112233445566778899";
+  NotificationCenter::defaultCenter().post("NimbaroAPNsTokenReceived", token);
+
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return evaluate(
+               "JSON.stringify(window.__fixtureEvents.filter(function (e) {"
+               " return e.type === 'nimbaro-mac-token'; }))") ==
+           json::array({{{"type", "nimbaro-mac-token"}, {"deviceToken", token}}}).dump();
+  }));
+  EXPECT_EQ(evaluate("window.NBMacBridge.deviceToken"), token);
+
+  std::optional<json> registered;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    auto r = service.requests("/api/push/register-ios");
+    if (r.empty()) return false;
+    registered = r.back();
+    return true;
+  }));
+  EXPECT_EQ(registered->at("method"), "POST");
+  const json body = json::parse(registered->at("body").get<std::string>());
+  EXPECT_EQ(body, (json{{"user_id", kUser},
+                        {"device_token", token},
+                        {"platform", "macos"},
+                        {"app_version", "1.0.0"},
+                        {"bundle_id", Bundle::main().bundleIdentifier()}}));
+  EXPECT_EQ(header(*registered, "Content-Type"), "application/json");
+}
+
+TEST_F(DashboardViewTest, SwitchingSectionsLoadsSectionPagesOrTheDashboardWithItsTab) {
+  openDashboard();
+  // Away from the dashboard page, a section without a page of its own goes to the dashboard.
+  WebState::shared().switchTab("market");
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return !service.requests("/stock-universe-dashboard").empty(); }));
+  EXPECT_EQ(service.requests("/stock-universe-dashboard").back().at("query"),
+            (json{{"tab", "market"}}));
+
+  WebState::shared().switchTab("daytrade");
+  EXPECT_TRUE(runMainLoopUntil([&] { return !service.requests("/daytradesignals").empty(); }));
+}
+
+TEST_F(DashboardViewTest, ABlankWindowOpensAsAPopoutTitledNimbaro) {
+  openDashboard();
+  evaluate("window.open('', '_blank', 'width=640,height=480'); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
+  auto popout =
+      std::dynamic_pointer_cast<PopoutWindow>(made.coordinator->popoutWindowControllers[0]);
+  ASSERT_TRUE(popout);
+  EXPECT_EQ(popout->title(), "Nimbaro");
+  EXPECT_EQ(popout->defaultWidth(), 640);
+  EXPECT_EQ(popout->defaultHeight(), 480);
+  EXPECT_TRUE(popout->isVisible());
+  EXPECT_EQ(popout->webView()->userAgent(), std::string(WebViewContainer::userAgent));
+  EXPECT_EQ(WebState::shared().webView(), made.webView) << "a pop-out never becomes current";
+
+  popout->requestClose();
+  popout.reset();
+  EXPECT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
+}
+
+}  // namespace
+}  // namespace nb
