@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "platform/net/Transfer.hpp"
 
 #include <algorithm>
@@ -163,7 +162,6 @@ Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& con
 Transfer::~Transfer() = default;
 
 void Transfer::started() {
-  fprintf(stderr, "DEBUG started\n");
   markActivity();
 }
 
@@ -237,7 +235,6 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
 }
 
 std::size_t Transfer::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
-  fprintf(stderr, "DEBUG write %zu\n", size * count);
   auto* t = static_cast<Transfer*>(self);
   t->markActivity();
   if (!t->headComplete_ && t->ensureHead()) t->headReceived();

@@ -18,8 +18,10 @@ SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimu
     set_default_size(defaultSize.width, defaultSize.height);
   }
 
-  // An empty title bar: GTK draws the window's frame and we draw the title area ourselves.
-  set_titlebar(*Gtk::make_managed<Gtk::Box>());
+  // A hidden title bar: GTK still draws the window's frame, and the title area is ours.
+  auto* noTitlebar = Gtk::make_managed<Gtk::Box>();
+  noTitlebar->set_visible(false);
+  set_titlebar(*noTitlebar);
 
   titleLabel_.set_text(title);
   titleLabel_.add_css_class("nb-title");

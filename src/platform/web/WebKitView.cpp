@@ -75,18 +75,100 @@ bool isIdentifier(const std::string& name) {
 
 }  // namespace
 
+// The user content of one configuration's engine views: the engine's content manager with
+// the relay and the scripts installed, kept up to date with the configuration. A page's new
+// window shares its opener's, so its messages still arrive after the opener has gone.
+struct ContentState : std::enable_shared_from_this<ContentState> {
+  std::shared_ptr<WebViewConfiguration> configuration;
+  GObjectPtr<WebKitUserContentManager> manager =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  SignalConnection messages;
+  Subscription changed;
+
+  static std::shared_ptr<ContentState> make(std::shared_ptr<WebViewConfiguration> configuration) {
+    auto state = std::make_shared<ContentState>();
+    state->configuration = std::move(configuration);
+    WebKitUserContentManager* manager = state->manager.get();
+    const std::string handler(ScriptMessageRelay::handlerName);
+    const std::string world(ScriptMessageRelay::worldName);
+    const std::string detailed = "script-message-received::" + handler;
+    state->messages = SignalConnection(
+        manager,
+        g_signal_connect(manager, detailed.c_str(), G_CALLBACK(onScriptMessage), state.get()));
+    webkit_user_content_manager_register_script_message_handler(manager, handler.c_str(),
+                                                                world.c_str());
+    state->install();
+    ContentState* raw = state.get();
+    state->changed =
+        state->configuration->userContentController->changed.connect([raw] { raw->install(); });
+    return state;
+  }
+
+  ~ContentState() {
+    changed.cancel();
+    messages.disconnect();
+    const std::string handler(ScriptMessageRelay::handlerName);
+    const std::string world(ScriptMessageRelay::worldName);
+    webkit_user_content_manager_unregister_script_message_handler(manager.get(), handler.c_str(),
+                                                                  world.c_str());
+  }
+
+  void install() {
+    WebKitUserContentManager* m = manager.get();
+    webkit_user_content_manager_remove_all_scripts(m);
+    // User scripts are reference-counted boxes: the manager keeps its own reference.
+    auto add = [m](WebKitUserScript* script) {
+      webkit_user_content_manager_add_script(m, script);
+      webkit_user_script_unref(script);
+    };
+    auto& controller = *configuration->userContentController;
+    auto names = controller.scriptMessageHandlerNames();
+    if (!names.empty()) {
+      const std::string world(ScriptMessageRelay::worldName);
+      auto relay = ScriptMessageRelay::relayScript();
+      add(webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                           world.c_str(), nullptr, nullptr));
+      auto page = ScriptMessageRelay::pageScript(names);
+      add(webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    }
+    for (const auto& script : controller.userScripts()) {
+      add(webkit_user_script_new(script.source.c_str(),
+                                 script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                         : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 script.injectionTime == UserScript::InjectionTime::atDocumentStart
+                                     ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                     : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+                                 nullptr, nullptr));
+    }
+  }
+
+  static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto hold = static_cast<ContentState*>(data)->shared_from_this();
+    if (!jsc_value_is_string(value)) return;
+    std::unique_ptr<char, GFreeDeleter> text(jsc_value_to_string(value));
+    if (!text) return;
+    if (auto message = ScriptMessageRelay::parse(text.get())) {
+      hold->configuration->userContentController->dispatchScriptMessage(*message);
+    }
+  }
+};
+
 struct WebKitView::Impl {
   WebKitView& owner;
   std::shared_ptr<WebViewConfiguration> configuration;
   GObjectPtr<::WebKitWebView> view;
-  GObjectPtr<WebKitUserContentManager> contentManager;  // set when this view installs content
+  std::shared_ptr<ContentState> content;
+  // The opener of a page's new window; only compared, never used.
+  const ::WebKitWebView* opener = nullptr;
   GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   std::vector<SignalConnection> connections;
-  Subscription contentChanged;
   std::optional<std::string> customUserAgent;
   // The load time-out: a GLib source id, 0 when none runs.
   guint timeoutSource = 0;
   bool timedOut = false;
+  bool swallowCancellation = false;
   bool loadFailed = false;
 
   Impl(WebKitView& o, std::shared_ptr<WebViewConfiguration> c)
@@ -102,48 +184,33 @@ struct WebKitView::Impl {
   void startTimeout(std::chrono::milliseconds limit) {
     stopTimeout();
     timedOut = false;
+    swallowCancellation = false;
     if (limit.count() <= 0) return;
     timeoutSource = g_timeout_add(static_cast<guint>(limit.count()), &Impl::onTimeout, this);
   }
 
   static gboolean onTimeout(gpointer data) {
     auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
     impl->timeoutSource = 0;
     impl->timedOut = true;
-    // The engine reports the stop as a cancelled load; load-failed turns it into a time-out.
     webkit_web_view_stop_loading(impl->view.get());
+    // Stopping a load that has not reached the server's answer may end it without a word
+    // from the engine; the time-out is reported here then, and the late cancellation, if it
+    // comes, is not reported again.
+    if (std::exchange(impl->timedOut, false)) {
+      impl->loadFailed = true;
+      impl->swallowCancellation = true;
+      WebError error;
+      error.kind = WebError::Kind::timedOut;
+      error.domain = "WebKitNetworkError";
+      error.message = "The request timed out.";
+      error.failingURL = impl->owner.url();
+      if (auto delegate = impl->owner.navigationDelegate()) {
+        delegate->didFailNavigation(impl->owner, error);
+      }
+    }
     return G_SOURCE_REMOVE;
-  }
-
-  void installContent() {
-    WebKitUserContentManager* manager = contentManager.get();
-    webkit_user_content_manager_remove_all_scripts(manager);
-    // User scripts are reference-counted boxes: the manager keeps its own reference.
-    auto add = [manager](WebKitUserScript* script) {
-      webkit_user_content_manager_add_script(manager, script);
-      webkit_user_script_unref(script);
-    };
-    auto& controller = *configuration->userContentController;
-    auto names = controller.scriptMessageHandlerNames();
-    if (!names.empty()) {
-      const std::string world(ScriptMessageRelay::worldName);
-      auto relay = ScriptMessageRelay::relayScript();
-      add((webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                            world.c_str(), nullptr, nullptr)));
-      auto page = ScriptMessageRelay::pageScript(names);
-      add((webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)));
-    }
-    for (const auto& script : controller.userScripts()) {
-      add((webkit_user_script_new(script.source.c_str(),
-                                  script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                  script.injectionTime == UserScript::InjectionTime::atDocumentStart
-                                      ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-                                  nullptr, nullptr)));
-    }
   }
 
   std::shared_ptr<WebKitView> self() {
@@ -203,6 +270,10 @@ struct WebKitView::Impl {
     auto hold = impl->self();
     impl->stopTimeout();
     impl->loadFailed = true;
+    if (std::exchange(impl->swallowCancellation, false) &&
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      return FALSE;
+    }
     auto webError =
         WebKitMapping::webError(error, uri ? std::optional<std::string_view>(uri) : std::nullopt,
                                 std::exchange(impl->timedOut, false));
@@ -273,11 +344,7 @@ struct WebKitView::Impl {
     auto action = WebKitMapping::navigationAction(navigation, true);
     auto made = delegate->createWebView(impl->owner, action);
     auto* popup = dynamic_cast<WebKitView*>(made.get());
-    if (!popup) return nullptr;
-    ::WebKitWebView* related = nullptr;
-    g_object_get(popup->engineView(), "related-view", &related, nullptr);
-    GObjectPtr<::WebKitWebView> relatedOwned = GObjectPtr<::WebKitWebView>::adopt(related);
-    if (related != opener) {
+    if (!popup || popup->impl_->opener != opener) {
       g_warning("nb: a new window must be a view from makeRelatedWebView() of its opener");
       return nullptr;
     }
@@ -361,17 +428,6 @@ struct WebKitView::Impl {
       delegate->navigationDidBecomeDownload(impl->owner, handle);
     }
   }
-
-  static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-    auto* impl = static_cast<Impl*>(data);
-    auto hold = impl->self();
-    if (!jsc_value_is_string(value)) return;
-    std::unique_ptr<char, GFreeDeleter> text(jsc_value_to_string(value));
-    if (!text) return;
-    if (auto message = ScriptMessageRelay::parse(text.get())) {
-      impl->configuration->userContentController->dispatchScriptMessage(*message);
-    }
-  }
 };
 
 std::shared_ptr<WebKitView> WebKitView::make(std::shared_ptr<WebViewConfiguration> configuration) {
@@ -385,24 +441,29 @@ WebKitView::WebKitView(Token, std::shared_ptr<WebViewConfiguration> configuratio
                        WebKitView* relatedTo)
     : impl_(std::make_unique<Impl>(*this, std::move(configuration))) {
   auto& config = *impl_->configuration;
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_fullscreen(settings.get(), config.elementFullscreenEnabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   if (relatedTo) {
-    // A page's new window: the engine requires the opener's process, session, settings and
-    // user content, so they come from the related view.
-    impl_->view = GObjectPtr<::WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo->engineView(), nullptr)));
+    // A page's new window: the engine puts it in the opener's process and session; it shares
+    // the opener's user content and starts with the opener's user agent.
+    impl_->opener = relatedTo->engineView();
+    impl_->content = relatedTo->impl_->content;
     impl_->customUserAgent = relatedTo->impl_->customUserAgent;
+    if (impl_->customUserAgent) {
+      webkit_settings_set_user_agent(settings.get(), impl_->customUserAgent->c_str());
+    }
+    impl_->view = GObjectPtr<::WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo->engineView(), "user-content-manager",
+        impl_->content->manager.get(), "settings", settings.get(), nullptr)));
     return;
   }
   if (!config.websiteDataStore) config.websiteDataStore = WebsiteDataStore::defaultDataStore();
   auto* session = static_cast<WebKitNetworkSession*>(config.websiteDataStore->engineSession());
-  impl_->contentManager =
-      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  webkit_settings_set_enable_fullscreen(settings.get(), config.elementFullscreenEnabled);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  impl_->content = ContentState::make(impl_->configuration);
   impl_->view = GObjectPtr<::WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager",
-                   impl_->contentManager.get(), "settings", settings.get(), nullptr)));
+                   impl_->content->manager.get(), "settings", settings.get(), nullptr)));
 }
 
 void WebKitView::connectSignals() {
@@ -429,33 +490,14 @@ void WebKitView::connectSignals() {
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
     connect(session, "download-started", G_CALLBACK(Impl::onDownloadStarted));
   }
-  if (impl.contentManager) {
-    std::string detailed =
-        "script-message-received::" + std::string(ScriptMessageRelay::handlerName);
-    connect(impl.contentManager.get(), detailed.c_str(), G_CALLBACK(Impl::onScriptMessage));
-    const std::string handler(ScriptMessageRelay::handlerName);
-    const std::string world(ScriptMessageRelay::worldName);
-    webkit_user_content_manager_register_script_message_handler(impl.contentManager.get(),
-                                                                handler.c_str(), world.c_str());
-    impl.installContent();
-    impl.contentChanged = impl.configuration->userContentController->changed.connect(
-        [&impl] { impl.installContent(); });
-  }
 }
 
 WebKitView::~WebKitView() {
   Impl& impl = *impl_;
-  impl.contentChanged.cancel();
   impl.connections.clear();
   impl.stopTimeout();
   g_cancellable_cancel(impl.cancellable.get());
   if (impl.view) g_object_set_data(G_OBJECT(impl.view.get()), kOwnerKey, nullptr);
-  if (impl.contentManager) {
-    const std::string handler(ScriptMessageRelay::handlerName);
-    const std::string world(ScriptMessageRelay::worldName);
-    webkit_user_content_manager_unregister_script_message_handler(impl.contentManager.get(),
-                                                                  handler.c_str(), world.c_str());
-  }
 }
 
 Gtk::Widget& WebKitView::widget() {
@@ -633,6 +675,7 @@ void WebKitView::callAsyncJavaScript(const std::string& body, const nlohmann::js
 
 std::shared_ptr<WebView> WebKitView::makeRelatedWebView() {
   auto view = std::make_shared<WebKitView>(Token{}, impl_->configuration, this);
+  view->setAllowsBackForwardNavigationGestures(allowsBackForwardNavigationGestures());
   view->connectSignals();
   return view;
 }

@@ -73,7 +73,11 @@ RawListener::RawListener(std::string reply) : reply_(std::move(reply)) {
       // Read what the client sent first, so that closing does not reset the connection.
       char buffer[4096];
       pollfd c{client, POLLIN, 0};
-      if (::poll(&c, 1, 1000) > 0) (void)::recv(client, buffer, sizeof buffer, 0);
+      if (::poll(&c, 1, 1000) > 0) {
+        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        std::lock_guard lock(mutex_);
+        received_.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+      }
       (void)::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
       ::shutdown(client, SHUT_WR);
       ::close(client);
@@ -85,6 +89,11 @@ RawListener::~RawListener() {
   stopping_ = true;
   thread_.join();
   ::close(fd_);
+}
+
+std::string RawListener::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
 }
 
 int closedPort() {

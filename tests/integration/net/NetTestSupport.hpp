@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,18 +56,22 @@ int urlErrorCode(ManualExecutor& executor, Task<T> task, std::string* descriptio
 }
 
 // A TCP listener on 127.0.0.1 that answers every connection with fixed bytes and closes it:
-// a server that does not speak HTTP.
+// a server that does not speak HTTP, or one whose received bytes a test reads as they came.
 class RawListener {
  public:
   explicit RawListener(std::string reply);
   ~RawListener();
   int port() const { return port_; }
+  // What the last connection sent (its first read).
+  std::string received() const;
 
  private:
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::string reply_;
+  mutable std::mutex mutex_;
+  std::string received_;
   std::thread thread_;
 };
 

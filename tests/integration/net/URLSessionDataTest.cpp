@@ -125,14 +125,21 @@ TEST_F(URLSessionDataTest, RequestHeadersTakeThePlaceOfSessionHeadersOfTheSameNa
   r.setValue("text/event-stream", "accept");  // other case than the session's "Accept"
   r.setValue("one", "X-Custom");
   r.setValue("two", "x-custom");  // replaces, case-insensitively
-  r.setValue("", "X-Empty");
   auto [body, response] = load(session_, r);
   auto headers = echoedHeaders(body);
   EXPECT_EQ(valuesOf(headers, "Accept"), std::vector<std::string>{"text/event-stream"});
   EXPECT_EQ(valuesOf(headers, "User-Agent"), std::vector<std::string>{"NimbaroMac/1.0 (Native)"});
   EXPECT_EQ(valuesOf(headers, "X-Custom"), std::vector<std::string>{"two"});
-  EXPECT_EQ(valuesOf(headers, "X-Empty"), std::vector<std::string>{""});
   EXPECT_TRUE(valuesOf(headers, "Expect").empty());
+}
+
+TEST_F(URLSessionDataTest, AFieldWithAnEmptyValueIsSentAsSuch) {
+  RawListener listener("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  URLRequest r = requestFor("http://127.0.0.1:" + std::to_string(listener.port()) + "/");
+  r.setValue("", "X-Empty");
+  auto [body, response] = load(session_, r);
+  EXPECT_EQ(stringFromData(body), "ok");
+  EXPECT_NE(listener.received().find("\r\nX-Empty:\r\n"), std::string::npos) << listener.received();
 }
 
 TEST_F(URLSessionDataTest, HeaderFieldsThatWouldSplitTheRequestAreRefusedBeforeSending) {
@@ -159,7 +166,8 @@ TEST_F(URLSessionDataTest, NoCookieIsKeptOrSent) {
     EXPECT_EQ(json::parse(stringFromData(body))["cookie"], "") << "request " << i;
   }
   for (const auto& r : service_->requests("/__test/cookie")) {
-    for (const auto& h : r["headers"]) EXPECT_FALSE(HTTPHeaders::namesEqual(h[0].get<std::string>(), "Cookie"));
+    for (const auto& h : r["headers"])
+      EXPECT_FALSE(HTTPHeaders::namesEqual(h[0].get<std::string>(), "Cookie"));
   }
 }
 
@@ -246,6 +254,7 @@ TEST_F(URLSessionDataTest, CancellingTheTaskAbortsTheTransferAndTheServerSeesThe
   auto outcome = std::make_shared<TransferOutcome>();
   TaskHandle handle = spawn(
       loadInto(session_, requestFor(service_->url("/__test/drip?bytes=500&delay_ms=20")), outcome));
+  executor_.runUntilIdle();
   ASSERT_TRUE(service_->waitForRequests([](const json& r) { return r.size() == 1; }));
   executor_.runUntilIdle();
   handle.cancel();

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/web/ContentViewModel.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "platform/foundation/Published.hpp"
+#include "platform/ui/View.hpp"
+
+namespace nb {
+
+class SettingsStore;
+class TabWebViewHost;
+class WebState;
+class WorkspaceController;
+class WorkspaceNameSheet;
+class WorkspaceSidebar;
+class WorkspaceTopBar;
+
+// The root view of the main window. With workspaces off it is the single-page dashboard; with
+// workspaces on, the shell: the tab bars of the current tab-bar style around the tab area,
+// which shows the active tab's page (or two pages side by side in the split view). It also
+// presents the shell's three sheets, each exactly while the controller's property says so.
+//
+// It reaches under the window's title strip on a black background. Besides the texts of its
+// sheets it keeps no state: it follows the settings store and the workspace controller, and
+// showing a tab never creates, reloads or reconfigures a page — the tab's cached view is moved
+// into place.
+class ContentView final : public View {
+ public:
+  // Makes the single-page dashboard's view when workspaces are off.
+  using SinglePageFactory = std::function<WebViewContainer::MadeWebView()>;
+
+  // On the shared settings store, workspace controller and web state. Taking the controller
+  // creates it on first use, with the active tab's view.
+  ContentView();
+  ContentView(SettingsStore& settings, WorkspaceController& controller, WebState& webState,
+              SinglePageFactory singlePage);
+  ~ContentView() override;
+
+  Gtk::Widget& widget() override { return root_; }
+
+  // The service's dashboard page in a view of its own (WebViewContainer's single-page view).
+  static SinglePageFactory defaultSinglePageFactory();
+
+  // Applies pending changes of the models now instead of at the next turn of the main loop.
+  void renderNow();
+
+  // For tests under a display: what is shown now.
+  ContentViewModel& model() { return model_; }
+  WorkspaceTopBar* topBar() const { return topBar_.get(); }
+  WorkspaceSidebar* sidebar() const { return sidebar_.get(); }
+  bool showsDivider() const;
+  bool showsSinglePage() const { return singlePageHost_ != nullptr; }
+  std::vector<TabWebViewHost*> tabHosts() const;
+  const std::vector<std::string>& tabHostKeys() const { return hostKeys_; }
+  Gtk::Paned* splitView() const { return split_.get(); }
+  WorkspaceNameSheet* sheet() const { return sheet_.get(); }
+  const std::optional<ContentViewModel::Presentation>& presentedSheet() const {
+    return presented_;
+  }
+
+ private:
+  void scheduleRender();
+  void render();
+  void renderSinglePage();
+  void renderShell();
+  void renderTabArea();
+  void renderSheet();
+  void clearTabArea();
+
+  SettingsStore& settings_;
+  WorkspaceController& controller_;
+  WebState& webState_;
+  SinglePageFactory singlePageFactory_;
+  ContentViewModel model_;
+
+  Gtk::Overlay root_;
+  Gtk::Box content_{Gtk::Orientation::VERTICAL};
+
+  // Single page.
+  std::optional<WebViewContainer::MadeWebView> singlePage_;
+  std::unique_ptr<TabWebViewHost> singlePageHost_;
+  bool shownSinglePage_ = false;
+
+  // Shell.
+  std::unique_ptr<Gtk::Box> shell_;
+  std::unique_ptr<Gtk::Box> shellRow_;
+  std::unique_ptr<WorkspaceTopBar> topBar_;
+  std::unique_ptr<WorkspaceSidebar> sidebar_;
+  std::unique_ptr<Gtk::Separator> divider_;
+  std::unique_ptr<Gtk::Box> tabArea_;
+  std::vector<std::string> hostKeys_;
+  std::vector<std::unique_ptr<TabWebViewHost>> hosts_;
+  std::unique_ptr<Gtk::Paned> split_;
+
+  // Sheets.
+  Gtk::Box sheetLayer_{Gtk::Orientation::VERTICAL};
+  std::unique_ptr<WorkspaceNameSheet> sheet_;
+  std::optional<ContentViewModel::Presentation> presented_;
+
+  std::vector<Subscription> subscriptions_;
+  bool renderQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nb

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/updater/Updater.hpp"
+
+namespace nb {
+
+// The application's updater with its windows, made once at launch. The default constructor
+// reads the feed address ("SUFeedURL") and version from the bundle, keeps its settings in the
+// standard defaults suite, downloads into $XDG_CACHE_HOME/<bundle id>/Updates and shows
+// itself in GTK windows.
+class StandardUpdaterController {
+ public:
+  explicit StandardUpdaterController(bool startingUpdater = true);
+  StandardUpdaterController(Updater::Configuration configuration, bool startingUpdater);
+
+  // Starts the updater's schedule; harmless when it already runs.
+  void startUpdater();
+  // The user-initiated check of the "Check for Updates…" command.
+  void checkForUpdates();
+  Updater& updater() { return *updater_; }
+
+  static Updater::Configuration standardConfiguration();
+
+ private:
+  std::unique_ptr<Updater> updater_;
+};
+
+}  // namespace nb

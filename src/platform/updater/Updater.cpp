@@ -1,0 +1,216 @@
+#include "platform/updater/Updater.hpp"
+
+#include "platform/async/Cancellation.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/log/Logger.hpp"
+#include "platform/net/URLError.hpp"
+#include "platform/net/URLSession.hpp"
+#include "platform/updater/UpdateFeed.hpp"
+
+namespace nb {
+
+namespace {
+
+const Logger& log() {
+  static const Logger logger(Bundle::main().bundleIdentifier(), "updater");
+  return logger;
+}
+
+bool isCancellation(const URLError& e) {
+  return e.code() == URLError::cancelled;
+}
+
+}  // namespace
+
+Updater::Updater(Configuration configuration)
+    : config_(std::move(configuration)),
+      downloader_(config_.session ? *config_.session : URLSession::shared(),
+                  config_.downloadFolder) {
+  if (!config_.defaults) throw std::invalid_argument("Updater needs a defaults suite");
+  if (!config_.session) throw std::invalid_argument("Updater needs a URL session");
+  if (!config_.userDriver) throw std::invalid_argument("Updater needs a user driver");
+}
+
+Updater::~Updater() {
+  // The coroutines return at once on cancellation without touching this object.
+  schedule_.cancel();
+  current_.cancel();
+}
+
+bool Updater::automaticallyChecksForUpdates() const {
+  return config_.defaults->boolValue(automaticChecksKey).value_or(true);
+}
+
+void Updater::setAutomaticallyChecksForUpdates(bool on) {
+  config_.defaults->set(automaticChecksKey, on);
+}
+
+bool Updater::automaticallyDownloadsUpdates() const {
+  return config_.defaults->boolValue(automaticDownloadsKey).value_or(false);
+}
+
+void Updater::setAutomaticallyDownloadsUpdates(bool on) {
+  config_.defaults->set(automaticDownloadsKey, on);
+}
+
+std::optional<Date> Updater::lastUpdateCheckDate() const {
+  return config_.defaults->date(lastCheckTimeKey);
+}
+
+void Updater::start() {
+  if (schedule_.valid()) return;
+  schedule_ = spawn(runSchedule());
+}
+
+Task<void> Updater::runSchedule() {
+  try {
+    co_await sleepFor(firstCheckDelay);
+    while (true) {
+      if (automaticallyChecksForUpdates() && !sessionInProgress()) checkInBackground();
+      co_await sleepFor(checkInterval);
+    }
+  } catch (const CancellationError&) {
+    co_return;
+  }
+}
+
+void Updater::checkForUpdates() {
+  if (sessionInProgress()) return;
+  current_ = spawn(runUserCheck());
+}
+
+void Updater::checkInBackground() {
+  if (sessionInProgress()) return;
+  current_ = spawn(runBackgroundCheck());
+}
+
+Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
+  if (!config_.feedURL) throw Error("No update feed is configured for this build.");
+  if (!UpdateFeed::isAllowedURL(*config_.feedURL)) {
+    throw Error("The update feed must be an https address: " + config_.feedURL->absoluteString());
+  }
+  if (!config_.currentVersion) throw Error("The running version of Nimbaro is unknown.");
+
+  URLRequest request(*config_.feedURL);
+  request.timeoutInterval = 60;
+  auto [body, response] = co_await config_.session->data(std::move(request));
+  if (response.statusCode != 200) {
+    throw Error("The update feed answered with HTTP status " +
+                std::to_string(response.statusCode) + ".");
+  }
+  std::vector<UpdateItem> items;
+  try {
+    items = UpdateFeed::parse(stringFromData(body));
+  } catch (const UpdateFeed::Error& e) {
+    throw Error(std::string("The update feed could not be read: ") + e.what());
+  }
+  config_.defaults->set(lastCheckTimeKey, Date(mainExecutor().wallClockSeconds()));
+
+  UpdateCheckResult result;
+  std::optional<UpdateItem> newest = UpdateFeed::newest(items);
+  if (newest && newest->version > *config_.currentVersion) result.update = std::move(newest);
+  co_return result;
+}
+
+Task<std::filesystem::path> Updater::downloadUpdate(UpdateItem item) {
+  return downloader_.download(std::move(item));
+}
+
+Task<void> Updater::runUserCheck() {
+  std::shared_ptr<UpdateUserDriver> driver = config_.userDriver;
+  driver->showCheckInProgress([this] { current_.cancel(); });
+  std::optional<UpdateCheckResult> result;
+  std::string failure;
+  try {
+    result = co_await checkForUpdateInformation();
+  } catch (const CancellationError&) {
+    driver->dismiss();
+    co_return;
+  } catch (const URLError& e) {
+    if (isCancellation(e)) {
+      driver->dismiss();
+      co_return;
+    }
+    failure = "The update feed could not be reached. " + e.localizedDescription();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!result) {
+    log().error("Update check failed: %{public}s", failure.c_str());
+    driver->showError(failure);
+    co_return;
+  }
+  if (!result->update) {
+    log().info("Update check: %{public}s is up to date",
+               config_.currentVersion->description().c_str());
+    driver->showUpToDate(*config_.currentVersion);
+    co_return;
+  }
+  const UpdateItem item = *result->update;
+  log().info("Update check: %{public}s is available", item.version.description().c_str());
+  driver->showUpdateFound(item, *config_.currentVersion, [this, item] { beginDownload(item); });
+}
+
+void Updater::beginDownload(const UpdateItem& item) {
+  if (sessionInProgress()) return;
+  current_ = spawn(runDownload(item, true));
+}
+
+Task<void> Updater::runBackgroundCheck() {
+  std::shared_ptr<UpdateUserDriver> driver = config_.userDriver;
+  std::optional<UpdateCheckResult> result;
+  try {
+    result = co_await checkForUpdateInformation();
+  } catch (const CancellationError&) {
+    co_return;
+  } catch (const URLError& e) {
+    if (isCancellation(e)) co_return;
+    log().error("Scheduled update check failed: %{public}s", e.localizedDescription().c_str());
+    co_return;
+  } catch (const std::exception& e) {
+    log().error("Scheduled update check failed: %{public}s", e.what());
+    co_return;
+  }
+  if (!result->update) co_return;
+  const UpdateItem item = *result->update;
+  log().info("Scheduled update check: %{public}s is available",
+             item.version.description().c_str());
+  if (automaticallyDownloadsUpdates()) {
+    co_await runDownload(item, false);
+  } else {
+    driver->showUpdateFound(item, *config_.currentVersion, [this, item] { beginDownload(item); });
+  }
+}
+
+Task<void> Updater::runDownload(UpdateItem item, bool showProgress) {
+  std::shared_ptr<UpdateUserDriver> driver = config_.userDriver;
+  if (showProgress) driver->showDownloadInProgress(item, [this] { current_.cancel(); });
+  std::optional<std::filesystem::path> path;
+  std::string failure;
+  try {
+    path = co_await downloader_.download(item);
+  } catch (const CancellationError&) {
+    if (showProgress) driver->dismiss();
+    co_return;
+  } catch (const URLError& e) {
+    if (isCancellation(e)) {
+      if (showProgress) driver->dismiss();
+      co_return;
+    }
+    failure = "The update could not be downloaded. " + e.localizedDescription();
+  } catch (const std::exception& e) {
+    failure = std::string("The update could not be downloaded: ") + e.what();
+  }
+  if (!path) {
+    log().error("%{public}s", failure.c_str());
+    // A scheduled download that failed is retried at the next check; only the user's own
+    // download reports it.
+    if (showProgress) driver->showError(failure);
+    co_return;
+  }
+  log().info("Update %{public}s downloaded and verified: %{public}s",
+             item.version.description().c_str(), path->c_str());
+  driver->showDownloaded(item, path->string());
+}
+
+}  // namespace nb
