@@ -13,11 +13,12 @@ Updater::Configuration StandardUpdaterController::standardConfiguration() {
   Updater::Configuration c;
   c.defaults = DefaultsSuite::standard();
   if (auto feed = bundle.infoValue("SUFeedURL")) c.feedURL = URL::parse(*feed);
-  c.currentVersion = SoftwareVersion::parse(bundle.infoValue("CFBundleShortVersionString").value_or(""),
-                                            bundle.infoValue("CFBundleVersion").value_or(""));
+  c.currentVersion =
+      SoftwareVersion::parse(bundle.infoValue("CFBundleShortVersionString").value_or(""),
+                             bundle.infoValue("CFBundleVersion").value_or(""));
   c.session = &URLSession::shared();
-  c.downloadFolder = std::filesystem::path(g_get_user_cache_dir()) / bundle.bundleIdentifier() /
-                     "Updates";
+  c.downloadFolder =
+      std::filesystem::path(g_get_user_cache_dir()) / bundle.bundleIdentifier() / "Updates";
   c.userDriver = std::make_shared<UpdaterWindow>();
   return c;
 }

@@ -80,7 +80,8 @@ Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
   const std::filesystem::path target = folder_ / fileName(item.downloadURL);
   {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    out.write(reinterpret_cast<const char*>(body.data()),
+              static_cast<std::streamsize>(body.size()));
     out.close();
     if (!out) {
       removeQuietly(target);

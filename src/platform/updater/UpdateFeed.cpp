@@ -70,8 +70,7 @@ UpdateItem parseRelease(const pugi::xml_node& release, int index) {
   if (const pugi::xml_node n = release.child("releaseNotes")) {
     notes = allowedURL(trimmedText(n), "release notes", index);
   }
-  return UpdateItem{*version, std::move(notes), std::move(downloadURL), std::move(sha256),
-                    length};
+  return UpdateItem{*version, std::move(notes), std::move(downloadURL), std::move(sha256), length};
 }
 
 }  // namespace
@@ -98,10 +97,9 @@ std::vector<UpdateItem> UpdateFeed::parse(std::string_view xml) {
 
 std::optional<UpdateItem> UpdateFeed::newest(const std::vector<UpdateItem>& items) {
   if (items.empty()) return std::nullopt;
-  return *std::max_element(items.begin(), items.end(),
-                           [](const UpdateItem& a, const UpdateItem& b) {
-                             return a.version < b.version;
-                           });
+  return *std::max_element(
+      items.begin(), items.end(),
+      [](const UpdateItem& a, const UpdateItem& b) { return a.version < b.version; });
 }
 
 bool UpdateFeed::isAllowedURL(const URL& url) {

@@ -95,8 +95,8 @@ Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
   request.timeoutInterval = 60;
   auto [body, response] = co_await config_.session->data(std::move(request));
   if (response.statusCode != 200) {
-    throw Error("The update feed answered with HTTP status " +
-                std::to_string(response.statusCode) + ".");
+    throw Error("The update feed answered with HTTP status " + std::to_string(response.statusCode) +
+                ".");
   }
   std::vector<UpdateItem> items;
   try {
@@ -173,8 +173,7 @@ Task<void> Updater::runBackgroundCheck() {
   }
   if (!result->update) co_return;
   const UpdateItem item = *result->update;
-  log().info("Scheduled update check: %{public}s is available",
-             item.version.description().c_str());
+  log().info("Scheduled update check: %{public}s is available", item.version.description().c_str());
   if (automaticallyDownloadsUpdates()) {
     co_await runDownload(item, false);
   } else {

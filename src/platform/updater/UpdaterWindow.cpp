@@ -74,7 +74,8 @@ struct UpdaterWindow::Impl {
   }
 
   void addCloseButton(const std::string& label = "OK") {
-    addButton(label, [this] { window->set_visible(false); }, true);
+    addButton(
+        label, [this] { window->set_visible(false); }, true);
   }
 };
 
@@ -107,9 +108,12 @@ void UpdaterWindow::showUpdateFound(const UpdateItem& item, const SoftwareVersio
     impl_->addButton("Release Notes", [notes] { Workspace::shared().openURL(notes); });
   }
   impl_->addButton("Later", [this] { impl_->window->set_visible(false); });
-  impl_->addButton("Download", [download] {
-    if (download) download();
-  }, true);
+  impl_->addButton(
+      "Download",
+      [download] {
+        if (download) download();
+      },
+      true);
 }
 
 void UpdaterWindow::showDownloadInProgress(const UpdateItem& item, std::function<void()> cancel) {

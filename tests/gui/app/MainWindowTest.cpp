@@ -103,6 +103,28 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
   EXPECT_TRUE(saveSnapshot(*window, picture));
 }
 
+TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
+  openMainWindow();
+  const std::shared_ptr<WebView>& view = page().webView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !view->isLoading(); }, std::chrono::seconds(60)));
+  auto link = URL::parse("nimbaro://pages/dashboard.html");
+  ASSERT_TRUE(link);
+  NimbaroApp::handleOpenURL(*link);
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        return !view->isLoading() && view->title() && view->title()->starts_with("Dashboard");
+      },
+      std::chrono::seconds(60)))
+      << view->title().value_or("(no title)");
+  EXPECT_EQ(view->url()->absoluteString(), service.baseURL() + "/pages/dashboard.html");
+  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1500));
+
+  const std::filesystem::path picture =
+      std::filesystem::path(NB_BINARY_DIR) / "test-artifacts" / "main-window-dashboard.png";
+  std::filesystem::create_directories(picture.parent_path());
+  EXPECT_TRUE(saveSnapshot(*window, picture));
+}
+
 TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade) {
   auto link = URL::parse("nimbaro://stock-detail?ticker=NVDA");
   ASSERT_TRUE(link);

@@ -29,6 +29,19 @@ class Scratch : public test::GuiTest {
   test::LocalService service;
   WebViewContainer::MadeWebView made;
 };
+  void plain(bool persistent, const std::string& page) {
+    auto config = WebViewConfiguration::make();
+    if (!persistent) config->websiteDataStore = WebsiteDataStore::nonPersistentDataStore();
+    auto view = WebView::make(config);
+    view->load(WebLoadRequest(*URL::parse(service.url(page))));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->isLoading(); }));
+    view->load(WebLoadRequest(*URL::parse(service.url(page + "?x=1"))));
+    auto until2 = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000);
+    runMainLoopUntil([&] { return std::chrono::steady_clock::now() > until2; });
+  }
+TEST_F(Scratch, E_PlainPersistent) { plain(true, "/pages/dashboard.html"); }
+TEST_F(Scratch, G_PlainEphemeral) { plain(false, "/pages/dashboard.html"); }
+TEST_F(Scratch, H_PlainPersistentEcho) { plain(true, "/__test/echo"); }
 TEST_F(Scratch, A_Default) { run(Coordinator::Environment::shared(), true, 0); }
 TEST_F(Scratch, B_NoOwner) { auto e = Coordinator::Environment::shared(); e.refreshOwnerGate = nullptr; run(e, true, 0); }
 TEST_F(Scratch, C_Wait3s) { run(Coordinator::Environment::shared(), true, 3000); }

@@ -194,6 +194,7 @@ TEST_F(URLSessionBytesTest, AStreamThatStopsMidEventEndsWithItsUnfinishedLine) {
 
 TEST_F(URLSessionBytesTest, ABodyThatBreaksOffEndsTheStreamWithTheErrorAfterItsLines) {
   service_->setChatDelay(0ms);
+  const std::vector<std::string> whole = readAll(chatRequest());
   service_->fail("/api/research/chat", {{"mode", "break-mid-event"}});
   BytesResult result = executor_.run(session_.bytes(chatRequest()), 30s);
   std::vector<std::string> lines;
@@ -204,9 +205,10 @@ TEST_F(URLSessionBytesTest, ABodyThatBreaksOffEndsTheStreamWithTheErrorAfterItsL
     code = e.code();
   }
   EXPECT_EQ(code, URLError::networkConnectionLost);
+  // The lines before the break arrive whole; the line cut in two is not delivered.
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], ": connected");
-  EXPECT_EQ(lines.back(), "");  // the cut-off line itself is not delivered
+  ASSERT_LT(lines.size(), whole.size());
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole.begin()));
 }
 
 TEST_F(URLSessionBytesTest, TimeOuts) {
@@ -262,7 +264,9 @@ TEST_F(URLSessionBytesTest, DroppingOrCancellingTheStreamStopsTheTransfer) {
   for (bool drop : {true, false}) {
     service_->reset();
     std::optional<BytesResult> result = executor_.run(
-        session_.bytes(requestFor(service_->url("/__test/drip?bytes=1000&delay_ms=20"))), 30s);
+        session_.bytes(
+            requestFor(service_->url("/__test/drip?bytes=1000&delay_ms=20&line_every=1"))),
+        30s);
     EXPECT_TRUE(executor_.run(result->lines.next(), 30s).has_value());
     if (drop) {
       result.reset();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Nimbaro/shell/SettingsStore.hpp"
+
+namespace nb {
+
+// What the General pane shows, without the toolkit: the theme segments, the default-tab rows
+// and the startup texts, and how a theme maps onto the application's appearance.
+class GeneralSettingsModel {
+ public:
+  // The application-wide appearance a theme asks for.
+  enum class AppliedAppearance {
+    followSystem,  // the application's own choice cleared
+    light,
+    dark,
+  };
+
+  struct ThemeSegment {
+    SettingsStore::AppearanceMode mode;
+    std::string_view label;
+  };
+  struct DefaultTabRow {
+    SettingsStore::DefaultTab tab;
+    std::string_view title;
+  };
+
+  static constexpr const char* appearanceHeader = "Appearance";
+  static constexpr const char* themeTitle = "Theme";
+  static constexpr const char* startupHeader = "Startup";
+  static constexpr const char* defaultTabTitle = "Default tab";
+  static constexpr const char* restoreTitle = "Restore previously open ticker windows";
+  static constexpr const char* restoreCaption =
+      "Window restoration uses the macOS state-restoration system. Disable to always open a "
+      "single dashboard window on launch.";
+
+  // One segment per mode, in declaration order.
+  static std::vector<ThemeSegment> themeSegments();
+  // One row per dashboard section, in declaration order.
+  static std::vector<DefaultTabRow> defaultTabRows();
+  static AppliedAppearance appearanceFor(SettingsStore::AppearanceMode mode);
+};
+
+}  // namespace nb

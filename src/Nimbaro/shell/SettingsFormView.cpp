@@ -1,0 +1,109 @@
+#include "Nimbaro/shell/SettingsFormView.hpp"
+
+#include <gtkmm.h>
+
+namespace nb {
+
+struct SettingsFormView::Impl {
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box column{Gtk::Orientation::VERTICAL, 6};
+  Gtk::ListBox* section = nullptr;
+
+  Gtk::ListBox& currentSection() {
+    if (!section) {
+      section = Gtk::make_managed<Gtk::ListBox>();
+      section->set_selection_mode(Gtk::SelectionMode::NONE);
+      section->add_css_class("boxed-list");
+      section->add_css_class("frame");
+      column.append(*section);
+    }
+    return *section;
+  }
+
+  void append(Gtk::Widget& content) {
+    auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    row->set_activatable(false);
+    content.set_margin_start(12);
+    content.set_margin_end(12);
+    content.set_margin_top(8);
+    content.set_margin_bottom(8);
+    row->set_child(content);
+    currentSection().append(*row);
+  }
+};
+
+SettingsFormView::SettingsFormView() : impl_(std::make_unique<Impl>()) {
+  impl_->column.set_margin(20);
+  impl_->scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  impl_->scroller.set_child(impl_->column);
+  impl_->scroller.set_hexpand(true);
+  impl_->scroller.set_vexpand(true);
+}
+
+SettingsFormView::~SettingsFormView() = default;
+
+Gtk::Widget& SettingsFormView::widget() {
+  return impl_->scroller;
+}
+
+void SettingsFormView::addSection(const std::string& header) {
+  auto* label = Gtk::make_managed<Gtk::Label>(header);
+  label->set_xalign(0);
+  label->add_css_class("heading");
+  label->set_margin_top(impl_->section ? 14 : 0);
+  impl_->column.append(*label);
+  impl_->section = nullptr;
+}
+
+void SettingsFormView::addRow(const std::string& title, Gtk::Widget& control) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  auto* label = Gtk::make_managed<Gtk::Label>(title);
+  label->set_xalign(0);
+  label->set_hexpand(true);
+  label->set_wrap(true);
+  control.set_valign(Gtk::Align::CENTER);
+  box->append(*label);
+  box->append(control);
+  impl_->append(*box);
+}
+
+void SettingsFormView::addWideRow(Gtk::Widget& content) {
+  content.set_hexpand(true);
+  impl_->append(content);
+}
+
+Gtk::Switch& SettingsFormView::addToggle(const std::string& title, bool on,
+                                         std::function<void(bool)> changed) {
+  auto* toggle = Gtk::make_managed<Gtk::Switch>();
+  toggle->set_active(on);
+  toggle->property_active().signal_changed().connect([toggle, changed = std::move(changed)] {
+    if (changed) changed(toggle->get_active());
+  });
+  addRow(title, *toggle);
+  return *toggle;
+}
+
+Gtk::Label& SettingsFormView::addCaption(const std::string& text, bool markup) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  if (markup) {
+    label->set_markup(text);
+  } else {
+    label->set_text(text);
+  }
+  label->set_xalign(0);
+  label->set_wrap(true);
+  label->add_css_class("caption");
+  label->add_css_class("dim-label");
+  addWideRow(*label);
+  return *label;
+}
+
+Gtk::Label& SettingsFormView::addValue(const std::string& title, const std::string& value) {
+  auto* label = Gtk::make_managed<Gtk::Label>(value);
+  label->set_selectable(true);
+  label->add_css_class("dim-label");
+  addRow(title, *label);
+  return *label;
+}
+
+}  // namespace nb

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.hpp"
+
+namespace nb {
+
+class Updater;
+
+// The settings window's content: a tab view with one tab per available pane, each labelled
+// with its symbol and title.
+class SettingsSceneView final : public View {
+ public:
+  explicit SettingsSceneView(Updater& updater);
+  ~SettingsSceneView() override;
+
+  Gtk::Widget& widget() override;
+  int paneCount() const;
+  // Brings the pane at `index` (among the shown panes) to the front.
+  void selectPane(int index);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nb
