@@ -4,10 +4,15 @@
 //    lines and assembled into events, as the stream reader does it.
 // 2. Event latency on loopback: a local HTTP service writes 1,000 events, one per millisecond,
 //    each carrying the moment it was written; the consumer reads them through
-//    APIClient::stream and notes when each arrives.
+//    APIClient::stream (libcurl's transfer thread, then the main executor) and notes when
+//    each arrives.
 //
 // Prints the figures; run a release build (sanitizers distort both).
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,34 +113,77 @@ nb::Task<std::vector<double>> consume(nb::AsyncStream<nb::SSEEvent> stream) {
   co_return latencies;
 }
 
+// A one-shot loopback service: answers the first request with an event stream of `events`
+// events, one per millisecond, each carrying the steady-clock moment it was written.
+class LoopbackEventService {
+ public:
+  explicit LoopbackEventService(int events) : events_(events) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      std::perror("loopback service");
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackEventService() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    int conn = ::accept(listener_, nullptr, nullptr);
+    if (conn < 0) return;
+    int one = 1;
+    ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Reads the request head and its body (the client sends Content-Length).
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(conn, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    auto write = [conn](const std::string& s) {
+      return ::send(conn, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    };
+    write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < events_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!write("data: " + std::to_string(Clock::now().time_since_epoch().count()) + "\n\n"))
+        break;
+    }
+    ::close(conn);
+  }
+
+  int events_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 void benchLatency() {
   constexpr int kEvents = 1000;
-  httplib::Server server;
-  server.Post("/events", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/event-stream", [](std::size_t, httplib::DataSink& sink) {
-      for (int i = 0; i < kEvents; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::string event =
-            "data: " + std::to_string(Clock::now().time_since_epoch().count()) + "\n\n";
-        if (!sink.write(event.data(), event.size())) return false;
-      }
-      sink.done();
-      return true;
-    });
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
+  LoopbackEventService service(kEvents);
 
   nb::ManualExecutor executor;
   nb::ScopedMainExecutor scope(executor);
-  nb::APIClient client(nb::APIClient::makeSession(), "http://127.0.0.1:" + std::to_string(port),
+  nb::APIClient client(nb::APIClient::makeSession(),
+                       "http://127.0.0.1:" + std::to_string(service.port()),
                        [] { return std::shared_ptr<nb::WebView>(); });
   client.cachedToken = "bench";
   auto latencies =
       executor.run(consume(client.stream("/events", NoBody{})), std::chrono::seconds(60));
 
-  server.stop();
-  serving.join();
   if (latencies.empty()) {
     std::printf("SSE latency: no events arrived\n");
     return;
@@ -143,7 +191,7 @@ void benchLatency() {
   std::sort(latencies.begin(), latencies.end());
   auto at = [&](double q) {
     return latencies[std::min(latencies.size() - 1,
-                              static_cast<std::size_t>(q * latencies.size()))];
+                              static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
   };
   std::printf(
       "SSE latency (write to consumer, loopback, %zu events): median %.0f us, p99 %.0f us, "

@@ -170,8 +170,8 @@ void ContentView::renderShell() {
   if (layout.topBarInset) {
     if (!topBar_ || topBar_->topInset() != *layout.topBarInset) {
       if (topBar_) shell_->remove(*topBar_);
-      topBar_ = std::make_unique<WorkspaceTopBar>(controller_, settings_, webState_,
-                                                  *layout.topBarInset);
+      topBar_ =
+          std::make_unique<WorkspaceTopBar>(controller_, settings_, webState_, *layout.topBarInset);
       shell_->prepend(*topBar_);
     }
   } else if (topBar_) {

@@ -62,9 +62,7 @@ class ContentView final : public View {
   const std::vector<std::string>& tabHostKeys() const { return hostKeys_; }
   Gtk::Paned* splitView() const { return split_.get(); }
   WorkspaceNameSheet* sheet() const { return sheet_.get(); }
-  const std::optional<ContentViewModel::Presentation>& presentedSheet() const {
-    return presented_;
-  }
+  const std::optional<ContentViewModel::Presentation>& presentedSheet() const { return presented_; }
 
  private:
   void scheduleRender();

@@ -96,8 +96,7 @@ std::optional<ContentViewModel::Presentation> ContentViewModel::requestedPresent
   return std::nullopt;
 }
 
-std::optional<ContentViewModel::Presentation> ContentViewModel::firstRequestedPresentation()
-    const {
+std::optional<ContentViewModel::Presentation> ContentViewModel::firstRequestedPresentation() const {
   for (Sheet sheet : sheetOrder) {
     if (auto presentation = requestedPresentation(sheet)) return presentation;
   }

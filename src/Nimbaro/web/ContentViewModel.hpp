@@ -73,7 +73,7 @@ class ContentViewModel {
     std::string_view title;
     std::string_view placeholder;
     std::string_view primaryTitle;
-    bool hasReset = false;            // a "Reset" button left of the others
+    bool hasReset = false;                 // a "Reset" button left of the others
     std::optional<std::string_view> hint;  // a line below the field
   };
   static const SheetSpec& spec(Sheet sheet);

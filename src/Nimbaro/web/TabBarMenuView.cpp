@@ -23,14 +23,12 @@ TabBarMenuView::Built TabBarMenuView::build(const std::vector<MenuItem>& items) 
       continue;
     }
     const std::string name = "item" + std::to_string(index++);
-    Glib::RefPtr<Gio::SimpleAction> action = item.checked
-                                                 ? Gio::SimpleAction::create_bool(name, true)
-                                                 : Gio::SimpleAction::create(name);
+    Glib::RefPtr<Gio::SimpleAction> action =
+        item.checked ? Gio::SimpleAction::create_bool(name, true) : Gio::SimpleAction::create(name);
     // A handler of our own keeps a checked item from toggling its state when chosen.
-    action->signal_activate().connect(
-        [run = item.action](const Glib::VariantBase&) {
-          if (run) run();
-        });
+    action->signal_activate().connect([run = item.action](const Glib::VariantBase&) {
+      if (run) run();
+    });
     action->set_enabled(item.enabled);
     built.actions->add_action(action);
 

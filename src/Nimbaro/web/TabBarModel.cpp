@@ -21,9 +21,8 @@ std::vector<MenuItem> TabBarModel::workspaceMenu(Bar bar) const {
 
   std::vector<MenuItem> items;
   for (const WorkspaceStore::Workspace& workspace : payload.workspaces) {
-    MenuItem item = MenuItem::button(workspace.name, [controller, id = workspace.id] {
-      controller->switchWorkspace(id);
-    });
+    MenuItem item = MenuItem::button(
+        workspace.name, [controller, id = workspace.id] { controller->switchWorkspace(id); });
     item.checked = workspace.id == activeId;
     items.push_back(std::move(item));
   }
@@ -34,20 +33,19 @@ std::vector<MenuItem> TabBarModel::workspaceMenu(Bar bar) const {
     controller->renamingWorkspaceId = activeId;
   }));
   if (activeId != defaultWorkspaceId) {
-    MenuItem remove = MenuItem::button(deleteItemTitle(controller_.activeWorkspace().name),
-                                       [controller, activeId] {
-                                         controller->deleteWorkspace(activeId);
-                                       });
+    MenuItem remove =
+        MenuItem::button(deleteItemTitle(controller_.activeWorkspace().name),
+                         [controller, activeId] { controller->deleteWorkspace(activeId); });
     remove.destructive = true;
     items.push_back(std::move(remove));
   }
   items.push_back(MenuItem::divider());
   if (bar == Bar::sidebar) {
-    items.push_back(MenuItem::button(
-        "Close Sidebar", [settings] { settings->tabBarStyle = TabBarStyle::topBar; }));
+    items.push_back(MenuItem::button("Close Sidebar",
+                                     [settings] { settings->tabBarStyle = TabBarStyle::topBar; }));
   } else {
-    items.push_back(MenuItem::button(
-        "Show Sidebar", [settings] { settings->tabBarStyle = TabBarStyle::both; }));
+    items.push_back(MenuItem::button("Show Sidebar",
+                                     [settings] { settings->tabBarStyle = TabBarStyle::both; }));
   }
   return items;
 }
@@ -59,8 +57,8 @@ std::vector<MenuItem> TabBarModel::tabContextMenu(Bar bar, const std::string& ta
   const std::optional<std::string>& splitTabId = controller_.splitTabId.get();
 
   std::vector<MenuItem> items;
-  items.push_back(MenuItem::button("Rename Tab…",
-                                   [controller, tabId] { controller->renamingTabId = tabId; }));
+  items.push_back(
+      MenuItem::button("Rename Tab…", [controller, tabId] { controller->renamingTabId = tabId; }));
   items.push_back(MenuItem::divider());
 
   MenuItem back = MenuItem::button(bar == Bar::sidebar ? "Move Up" : "Move Left",
@@ -82,8 +80,8 @@ std::vector<MenuItem> TabBarModel::tabContextMenu(Bar bar, const std::string& ta
   }
   items.push_back(MenuItem::divider());
 
-  items.push_back(MenuItem::button("Close Tab",
-                                   [controller, tabId] { (void)controller->closeTab(tabId); }));
+  items.push_back(
+      MenuItem::button("Close Tab", [controller, tabId] { (void)controller->closeTab(tabId); }));
   items.push_back(MenuItem::button("Save Current as Workspace…",
                                    [controller] { controller->saveSheetVisible = true; }));
   return items;

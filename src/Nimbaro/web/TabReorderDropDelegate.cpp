@@ -101,15 +101,14 @@ bool TabReorderDropDelegate::performDrop(const DropInfo& info) const {
   // The completion may come on any thread: it touches only what it captured and hands the
   // comparison and the move to the main thread, where the controller lives.
   Executor* main = &mainExecutor();
-  providers.front().loadString(
-      [main, target = target_, controller = controller_](std::optional<std::string> dragged,
-                                                         std::optional<std::string>) {
-        if (!dragged) return;
-        main->post([controller, target, dragged = std::move(*dragged)] {
-          if (dragged == target) return;
-          controller->moveTab(dragged, target);
-        });
-      });
+  providers.front().loadString([main, target = target_, controller = controller_](
+                                   std::optional<std::string> dragged, std::optional<std::string>) {
+    if (!dragged) return;
+    main->post([controller, target, dragged = std::move(*dragged)] {
+      if (dragged == target) return;
+      controller->moveTab(dragged, target);
+    });
+  });
   return true;
 }
 

@@ -25,6 +25,31 @@ void installStyles() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// A wrapping label exactly `width` wide, whatever the length of its text.
+class FixedWidthLabel final : public Gtk::Label {
+ public:
+  explicit FixedWidthLabel(int width) : Glib::ObjectBase("NbFixedWidthLabel"), width_(width) {
+    set_wrap(true);
+    set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    set_xalign(0);
+  }
+
+ protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override {
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+      minimum = natural = width_;
+      minimumBaseline = naturalBaseline = -1;
+      return;
+    }
+    Gtk::Label::measure_vfunc(orientation, forSize < 0 ? width_ : forSize, minimum, natural,
+                              minimumBaseline, naturalBaseline);
+  }
+
+ private:
+  int width_;
+};
+
 }  // namespace
 
 WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
@@ -53,14 +78,11 @@ WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
   append(field_);
 
   if (spec_.hint) {
-    hint_.set_text(std::string(*spec_.hint));
-    hint_.add_css_class("nb-sheet-hint");
-    hint_.set_xalign(0);
-    hint_.set_wrap(true);
-    hint_.set_max_width_chars(1);  // let the 320-point frame decide the width
-    hint_.set_size_request(fieldWidth, -1);
-    hint_.set_halign(Gtk::Align::CENTER);
-    append(hint_);
+    hint_ = std::make_unique<FixedWidthLabel>(fieldWidth);
+    hint_->set_text(std::string(*spec_.hint));
+    hint_->add_css_class("nb-sheet-hint");
+    hint_->set_halign(Gtk::Align::CENTER);
+    append(*hint_);
   }
 
   if (spec_.hasReset) {

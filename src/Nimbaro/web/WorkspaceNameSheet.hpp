@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Nimbaro/web/ContentViewModel.hpp"
@@ -53,7 +54,7 @@ class WorkspaceNameSheet final : public Gtk::Box {
 
   Gtk::Label title_;
   Gtk::Entry field_;
-  Gtk::Label hint_;
+  std::unique_ptr<Gtk::Label> hint_;
   Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 8};
   Gtk::Button reset_;
   Gtk::Box spacer_;

@@ -106,7 +106,8 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, double topIn
 
 WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStore& settings,
                                    WebState& webState, double topInset)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(controller, settings, webState),
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      model_(controller, settings, webState),
       topInset_(topInset) {
   installStyles();
   add_css_class("nb-sidebar");
@@ -168,7 +169,15 @@ void WorkspaceSidebar::buildHeader() {
   headerButton_.add_css_class("nb-sidebar-header-button");
   headerButton_.set_has_frame(false);
   headerButton_.set_always_show_arrow(false);
+  headerLabel_.set_hexpand(true);
+  headerLabel_.set_halign(Gtk::Align::FILL);
   headerButton_.set_child(headerLabel_);
+  // The button centres what holds its label; the header's label spans the whole width.
+  for (Gtk::Widget* holder = headerLabel_.get_parent(); holder && holder != &headerButton_;
+       holder = holder->get_parent()) {
+    holder->set_halign(Gtk::Align::FILL);
+    holder->set_hexpand(true);
+  }
   headerButton_.set_margin_top(static_cast<int>(topInset_));
   headerButton_.set_hexpand(true);
   // The menu is built when it opens, from the state at that moment.
@@ -367,8 +376,7 @@ WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect(
-      [this](int, double x, double y) { openContextMenu(x, y); });
+  secondary->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
   add_controller(secondary);
 
   auto motion = Gtk::EventControllerMotion::create();
@@ -386,7 +394,8 @@ WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
   WorkspaceController* controller = &owner_.model_.controller();
   add_controller(TabDropTarget::make([id, controller](const std::string& dropped) {
     TabReorderDropDelegate delegate(id, *controller);
-    TabReorderDropDelegate::DropInfo info{{TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
+    TabReorderDropDelegate::DropInfo info{
+        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
     if (!delegate.validateDrop(info)) return false;
     return delegate.performDrop(info);
   }));

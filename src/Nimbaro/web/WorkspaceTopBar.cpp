@@ -132,7 +132,8 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, double topInse
 
 WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore& settings,
                                  WebState& webState, double topInset)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(controller, settings, webState),
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      model_(controller, settings, webState),
       topInset_(topInset) {
   installStyles();
   add_css_class("nb-topbar");
@@ -387,8 +388,7 @@ WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect(
-      [this](int, double x, double y) { openContextMenu(x, y); });
+  secondary->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
   add_controller(secondary);
 
   auto motion = Gtk::EventControllerMotion::create();

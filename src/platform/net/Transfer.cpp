@@ -1,6 +1,7 @@
 #include "platform/net/Transfer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -41,8 +42,8 @@ void checkField(const std::string& name, const std::string& value) {
                    "The request has an invalid header field name \"" + name + "\".");
   }
   if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-    throw URLError(URLError::unknown,
-                   "The value of the request's header field \"" + name + "\" holds a line break.");
+    throw URLError(URLError::unknown, "The value of the request's header field \"" + name +
+                                          "\" holds a line break or a NUL byte.");
   }
 }
 
@@ -52,8 +53,11 @@ void setOption(CURL* easy, CURLoption option, T value) {
   if (rc != CURLE_OK) throw URLError(URLError::unknown, curl_easy_strerror(rc));
 }
 
+// A limit in seconds; none for zero, less or not a number. Limits beyond a year are cut to a
+// year, which keeps the conversion in range.
 std::optional<Transfer::Clock::duration> durationFromSeconds(double seconds) {
-  if (!(seconds > 0) || !std::isfinite(seconds)) return std::nullopt;
+  if (!(seconds > 0)) return std::nullopt;
+  seconds = std::min(seconds, 365.0 * 24 * 3600);
   return std::chrono::duration_cast<Transfer::Clock::duration>(
       std::chrono::duration<double>(seconds));
 }

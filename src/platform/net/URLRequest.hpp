@@ -21,8 +21,8 @@ struct URLRequest {
   HTTPHeaders headers;
   std::optional<Data> httpBody;
   // Longest wait for more data, in seconds. When set it governs instead of the session's
-  // timeoutIntervalForRequest; when none the session's value applies. The whole transfer is
-  // still limited by the session's timeoutIntervalForResource.
+  // timeoutIntervalForRequest (zero or less: no such limit); when none the session's value
+  // applies. The whole transfer is still limited by the session's timeoutIntervalForResource.
   std::optional<double> timeoutInterval;
 
   // Replaces a field of that name (any case), as the platform's request does.

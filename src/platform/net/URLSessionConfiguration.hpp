@@ -8,11 +8,12 @@
 namespace nb {
 
 // How a URLSession talks to servers. The session has no cookie store and no cache at all:
-// Set-Cookie answers are ignored and no Cookie header is ever sent, every request goes to the
+// Set-Cookie answers are ignored and no Cookie header is ever added, every request goes to the
 // network. TLS peers are always verified.
 struct URLSessionConfiguration {
   // Longest wait for more data, in seconds: a transfer that receives no byte for this long
-  // fails with URLError::timedOut. A request's own timeoutInterval takes its place.
+  // (connecting included) fails with URLError::timedOut. A request's own timeoutInterval takes
+  // its place. Zero or less: no such limit (as for the resource limit below).
   double timeoutIntervalForRequest = 60;
   // Longest a whole transfer may take, in seconds, streams included (URLError::timedOut).
   double timeoutIntervalForResource = 7 * 24 * 3600;

@@ -39,6 +39,7 @@ struct Application::Impl {
   std::map<Gtk::Window*, std::shared_ptr<ForeignWindow>> foreignWindows;
   bool launched = false;
   bool quitting = false;
+  std::vector<sigc::connection> connections;
 
   void startup();
   void buildApplicationMenu();
@@ -204,6 +205,7 @@ Application::Application(Configuration configuration) : impl_(std::make_unique<I
 }
 
 Application::~Application() {
+  for (auto& c : impl_->connections) c.disconnect();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -211,25 +213,33 @@ int Application::run(int argc, char** argv) {
   Impl& impl = *impl_;
   impl.app =
       Gtk::Application::create(impl.config.applicationId, Gio::Application::Flags::HANDLES_OPEN);
-  impl.app->signal_startup().connect([&impl] { impl.startup(); });
-  impl.app->signal_activate().connect([this, &impl] {
-    if (impl.mainWindows.empty()) {
-      impl.openMainWindow();
-    } else {
-      activate();
-    }
-    impl.finishLaunching();
-  });
-  impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
-                                          const Glib::ustring&) { impl.openLinks(files); });
-  impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); });
-  impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); });
+  impl.connections = {
+      impl.app->signal_startup().connect([&impl] { impl.startup(); }),
+      impl.app->signal_activate().connect([this, &impl] {
+        if (impl.mainWindows.empty()) {
+          impl.openMainWindow();
+        } else {
+          activate();
+        }
+        impl.finishLaunching();
+      }),
+      impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
+                                              const Glib::ustring&) { impl.openLinks(files); }),
+      impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
+      impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
+  };
 
   const int status = impl.app->run(argc, argv);
 
-  impl.foreignWindows.clear();
-  impl.settingsWindow.reset();
-  impl.mainWindows.clear();
+  // Windows still open go now; destroying them tells GTK, which must not call back into us.
+  for (auto& c : impl.connections) c.disconnect();
+  impl.connections.clear();
+  auto foreign = std::move(impl.foreignWindows);
+  auto settings = std::move(impl.settingsWindow);
+  auto windows = std::move(impl.mainWindows);
+  foreign.clear();
+  settings.reset();
+  windows.clear();
   return status;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ui/TabDragSource.hpp"
 
 #include <gdkmm/contentprovider.h>
-
 #include <utility>
 
 namespace nb {
@@ -10,16 +9,19 @@ Glib::RefPtr<Gtk::DragSource> TabDragSource::make(std::function<std::string()> t
   auto source = Gtk::DragSource::create();
   source->set_actions(Gdk::DragAction::MOVE);
   source->signal_prepare().connect(
-      [tabId = std::move(tabId)](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
-        const std::string id = tabId ? tabId() : std::string();
-        if (id.empty()) return {};
-        Glib::Value<Glib::ustring> value;
-        value.init(value.value_type());
-        value.set(id);
-        return Gdk::ContentProvider::create(value);
+      [tabId = std::move(tabId)](double, double) {
+        return content(tabId ? tabId() : std::string());
       },
       false);
   return source;
+}
+
+Glib::RefPtr<Gdk::ContentProvider> TabDragSource::content(const std::string& tabId) {
+  if (tabId.empty()) return {};
+  Glib::Value<Glib::ustring> value;
+  value.init(value.value_type());
+  value.set(tabId);
+  return Gdk::ContentProvider::create(value);
 }
 
 }  // namespace nb

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include <gdkmm/contentprovider.h>
 #include <gtkmm/dragsource.h>
 
 namespace nb {
@@ -16,6 +17,8 @@ class TabDragSource {
   // A drag source asking `tabId` for the id when a drag starts; add it to the widget with
   // add_controller(). An empty id refuses the drag.
   static Glib::RefPtr<Gtk::DragSource> make(std::function<std::string()> tabId);
+  // What a drag of tab `tabId` carries: the id as text; null for an empty id.
+  static Glib::RefPtr<Gdk::ContentProvider> content(const std::string& tabId);
 };
 
 }  // namespace nb

@@ -10,10 +10,7 @@ Glib::RefPtr<Gtk::DropTarget> TabDropTarget::make(DropHandler onDrop, HoverHandl
   target->signal_drop().connect(
       [onDrop = std::move(onDrop), onHover](const Glib::ValueBase& value, double, double) {
         if (onHover) onHover(false);
-        if (!G_VALUE_HOLDS_STRING(value.gobj())) return false;
-        const char* text = g_value_get_string(value.gobj());
-        if (!text || !*text || !onDrop) return false;
-        return onDrop(std::string(text));
+        return deliver(value, onDrop);
       },
       false);
   if (onHover) {
@@ -26,6 +23,13 @@ Glib::RefPtr<Gtk::DropTarget> TabDropTarget::make(DropHandler onDrop, HoverHandl
     target->signal_leave().connect([onHover] { onHover(false); });
   }
   return target;
+}
+
+bool TabDropTarget::deliver(const Glib::ValueBase& value, const DropHandler& onDrop) {
+  if (!G_VALUE_HOLDS_STRING(value.gobj())) return false;
+  const char* text = g_value_get_string(value.gobj());
+  if (!text || !*text || !onDrop) return false;
+  return onDrop(std::string(text));
 }
 
 }  // namespace nb

@@ -21,6 +21,8 @@ class TabDropTarget {
   // A drop target for text; add it to the widget with add_controller(). An empty text is
   // rejected without asking the handler.
   static Glib::RefPtr<Gtk::DropTarget> make(DropHandler onDrop, HoverHandler onHover = {});
+  // Hands a dropped value to `onDrop` when it is non-empty text; otherwise rejects it.
+  static bool deliver(const Glib::ValueBase& value, const DropHandler& onDrop);
 };
 
 }  // namespace nb

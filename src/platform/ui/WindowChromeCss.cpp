@@ -20,7 +20,11 @@ void WindowChromeCss::installSharedRules() {
       ".nb-title-area.nb-transparent { background-color: transparent; }"
       ".nb-title-area.nb-no-separator { border-bottom: none; }"
       ".nb-title-area .nb-title { font-weight: bold; }"
-      ".nb-title-area button { min-height: 22px; min-width: 22px; padding: 2px; }");
+      ".nb-title-area button { min-height: 22px; min-width: 22px; padding: 2px; }"
+      // Over a page the buttons keep a backdrop of their own, so light pages do not hide them.
+      ".nb-title-area.nb-transparent windowcontrols button,"
+      ".nb-title-area.nb-transparent menubutton > button {"
+      "  background-color: rgba(0,0,0,0.45); border-radius: 9999px; }");
   Gtk::StyleContext::add_provider_for_display(display, provider,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

@@ -1,5 +1,7 @@
 #include "platform/updater/UpdateFeed.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -23,7 +25,10 @@ std::string trimmedText(const pugi::xml_node& node) {
 bool isLoopbackHost(std::string host) {
   host = text::lowercased(host);
   if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  return host.rfind("127.", 0) == 0;
+  // Only a real IPv4 address in 127.0.0.0/8, not a name that merely starts with "127.".
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
 }
 
 URL allowedURL(const std::string& text, const char* what, int index) {

@@ -22,8 +22,10 @@ class UIDelegate {
   // nullptr to refuse. Any other view is refused (the engine can only open a window into a
   // view that shares the opener's process).
   //
-  // The requested geometry is not known yet when the engine asks: it arrives with
-  // webViewReadyToShow, on the returned view's UI delegate. Set that delegate here.
+  // The engine keeps no reference to the returned view: keep it (a pop-up window's owner)
+  // for as long as the window should live. The requested geometry is not known yet when the
+  // engine asks: it arrives with webViewReadyToShow, on the returned view's UI delegate. Set
+  // that delegate here.
   virtual std::shared_ptr<WebView> createWebView(WebView& opener, const NavigationAction& action) {
     (void)opener;
     (void)action;

@@ -348,8 +348,9 @@ struct WebKitView::Impl {
       g_warning("nb: a new window must be a view from makeRelatedWebView() of its opener");
       return nullptr;
     }
-    // The engine takes a reference of its own; the popup's owner keeps ours.
-    return GTK_WIDGET(g_object_ref(popup->engineView()));
+    // The engine takes no reference of its own: the popup lives as long as its owner keeps it
+    // (closing the pop-up's window drops it, and the page's window with it).
+    return GTK_WIDGET(popup->engineView());
   }
 
   static void onReadyToShow(::WebKitWebView* view, gpointer data) {

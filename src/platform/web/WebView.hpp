@@ -24,8 +24,10 @@ class UIDelegate;
 // The widget to put in a window comes from WebKitView::widget(WebView&).
 //
 // Main thread only. Completions and observers are called on the main thread, never inside the
-// call that started the work. Views are held by std::shared_ptr; whoever makes one owns it,
-// others keep std::weak_ptr.
+// call that started the work. Script message handlers live in the configuration's
+// UserContentController; each message carries its sending frame's origin (see there for how
+// that origin is established on this engine). Views are held by std::shared_ptr; whoever makes one
+// owns it, others keep std::weak_ptr.
 class WebView : public std::enable_shared_from_this<WebView> {
  public:
   // result: the script's value; none exactly when error is set (its message).

@@ -69,6 +69,10 @@ class PageServer {
                           "'>out</a></body></html>",
                       "text/html");
     });
+    server_.Get("/cookie", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Set-Cookie", "nbtest=kept; Max-Age=3600; Path=/");
+      res.set_content("<html><body>cookie</body></html>", "text/html");
+    });
     server_.Get("/download", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Content-Disposition", "attachment; filename=\"report.bin\"");
       res.set_content("exported-bytes", "application/octet-stream");
@@ -503,6 +507,58 @@ TEST_F(WebKitViewTest, NewWindowOpensIntoARelatedViewWithItsFeatures) {
   ASSERT_TRUE(delegate->popup);
   EXPECT_EQ(delegate->popup->userAgent(), "Custom/1.0");
   EXPECT_EQ(delegate->popup->configuration(), view->configuration());
+}
+
+TEST_F(WebKitViewTest, APopupSharesItsOpenersHandlersAndScripts) {
+  auto recorder = std::make_shared<MessageRecorder>();
+  configuration->userContentController->addScriptMessageHandler(recorder, "probe");
+  configuration->userContentController->addUserScript({"window.__early = true;"});
+  makeView();
+  loadAndWait(server.url("/plain.html"));
+  evaluate("window.open('/title.html', '_blank'); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->popup && delegate->readyFeatures; }));
+  auto popup = delegate->popup;
+  ASSERT_TRUE(runMainLoopUntil([&] { return popup->title() == "First Page"; }));
+  // The opener goes first: the pop-up keeps working on its own.
+  view.reset();
+  bool done = false;
+  popup->evaluateJavaScript(
+      "window.webkit.messageHandlers.probe.postMessage({early: window.__early === true}); 0",
+      [&](auto, auto) { done = true; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return done && !recorder->messages.empty(); }));
+  EXPECT_EQ(recorder->messages[0].body, nlohmann::json({{"early", true}}));
+  EXPECT_EQ(recorder->messages[0].frameOriginHost, "127.0.0.1");
+  EXPECT_TRUE(recorder->messages[0].isMainFrame);
+}
+
+TEST_F(WebKitViewTest, PersistentStoreKeepsCookiesInItsFolder) {
+  test::TempDir dir("nb-website-data");
+  auto data = (dir.path() / "data").string();
+  configuration->websiteDataStore =
+      WebsiteDataStore::persistentDataStore(data, (dir.path() / "cache").string());
+  makeView();
+  loadAndWait(server.url("/cookie"));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    std::error_code ec;
+    return std::filesystem::file_size(*configuration->websiteDataStore->cookieFile(), ec) > 0;
+  }));
+  // Another view of the same store sees the cookie.
+  auto second = WebView::make(configuration);
+  second->setNavigationDelegate(delegate);
+  int before = delegate->finished;
+  second->load(WebLoadRequest(server.url("/plain.html")));
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->finished > before; }));
+  auto out = std::make_shared<Evaluated>();
+  second->evaluateJavaScript("document.cookie", [out](auto v, auto e) {
+    out->value = std::move(v);
+    out->error = std::move(e);
+    out->done = true;
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return out->done; }));
+  ASSERT_TRUE(out->value);
+  EXPECT_EQ(out->value->asString(), "nbtest=kept");
+  auto perms = std::filesystem::status(data).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::group_all, std::filesystem::perms::none);
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ TEST_F(TabAreaTest, TheSplitShowsOnlyForAnotherTabOfTheActiveWorkspace) {
       {"the active tab itself", "tab_B", Kind::single, {"tab_B"}},
       {"a tab of another workspace", "tab_R", Kind::single, {"tab_B"}},
       {"a tab that does not exist", "tab_gone", Kind::single, {"tab_B"}},
-      {"another tab of the workspace", "tab_C", Kind::split, {"split-left-tab_B", "split-right-tab_C"}},
+      {"another tab of the workspace",
+       "tab_C",
+       Kind::split,
+       {"split-left-tab_B", "split-right-tab_C"}},
   };
   startWithTwoWorkspaces();
   for (const Case& c : cases) {
@@ -186,8 +189,8 @@ TEST_F(SheetsTest, ThePrimaryButtonNeedsTextBesideWhiteSpace) {
     bool enabled;
   };
   const Case cases[] = {
-      {"", false},        {"   ", false},     {"\n\t \r\n", false},
-      {"\u00A0", false},  {"a", true},        {"  Earnings  ", true},
+      {"", false},       {"   ", false}, {"\n\t \r\n", false},
+      {"\u00A0", false}, {"a", true},    {"  Earnings  ", true},
   };
   for (Sheet sheet : Model::sheetOrder) {
     for (const Case& c : cases) {

@@ -56,17 +56,16 @@ class TabBarModelTest : public test::ViewsTest {
 TEST_F(TabBarModelTest, TheBuiltInWorkspaceOffersNoDelete) {
   startWithTwoWorkspaces("wks_default");
   EXPECT_EQ(describe(model().workspaceMenu(Bar::sidebar)),
-            (std::vector<std::string>{"Nimbaro ✓", "Research", "---",
-                                      "Save Current as Workspace…", "Rename Current Workspace…",
-                                      "---", "Close Sidebar"}));
+            (std::vector<std::string>{"Nimbaro ✓", "Research", "---", "Save Current as Workspace…",
+                                      "Rename Current Workspace…", "---", "Close Sidebar"}));
 }
 
 TEST_F(TabBarModelTest, AnyOtherWorkspaceOffersDeleteWithItsQuotedName) {
   startWithTwoWorkspaces("wks_research");
   EXPECT_EQ(describe(model().workspaceMenu(Bar::topBar)),
-            (std::vector<std::string>{"Nimbaro", "Research ✓", "---",
-                                      "Save Current as Workspace…", "Rename Current Workspace…",
-                                      "Delete \"Research\" !", "---", "Show Sidebar"}));
+            (std::vector<std::string>{"Nimbaro", "Research ✓", "---", "Save Current as Workspace…",
+                                      "Rename Current Workspace…", "Delete \"Research\" !", "---",
+                                      "Show Sidebar"}));
 }
 
 TEST_F(TabBarModelTest, NoWorkspaceIsCheckedWhenTheActiveIdNamesNone) {
@@ -130,24 +129,34 @@ TEST_F(TabBarModelTest, ContextMenusDisableMovesAtTheEndsAndOfferTheSplitItem) {
     std::vector<std::string> menu;
   };
   const std::vector<Case> cases = {
-      {"tab_A", std::nullopt, Bar::sidebar,
+      {"tab_A",
+       std::nullopt,
+       Bar::sidebar,
        {"Rename Tab…", "---", "Move Up (off)", "Move Down", "---", "Open in Split View", "---",
         "Close Tab", "Save Current as Workspace…"}},
       // The active tab has no split item, yet the divider before "Close Tab" stays.
-      {"tab_B", std::nullopt, Bar::sidebar,
+      {"tab_B",
+       std::nullopt,
+       Bar::sidebar,
        {"Rename Tab…", "---", "Move Up", "Move Down", "---", "---", "Close Tab",
         "Save Current as Workspace…"}},
-      {"tab_C", "tab_C", Bar::topBar,
+      {"tab_C",
+       "tab_C",
+       Bar::topBar,
        {"Rename Tab…", "---", "Move Left", "Move Right (off)", "---", "Close Split View", "---",
         "Close Tab", "Save Current as Workspace…"}},
       // A split showing another tab still lets this one open in the split.
-      {"tab_A", "tab_C", Bar::topBar,
-       {"Rename Tab…", "---", "Move Left (off)", "Move Right", "---", "Open in Split View",
-        "---", "Close Tab", "Save Current as Workspace…"}},
-      // The active tab that is also the split tab offers to close the split.
-      {"tab_B", "tab_B", Bar::sidebar,
-       {"Rename Tab…", "---", "Move Up", "Move Down", "---", "Close Split View", "---",
+      {"tab_A",
+       "tab_C",
+       Bar::topBar,
+       {"Rename Tab…", "---", "Move Left (off)", "Move Right", "---", "Open in Split View", "---",
         "Close Tab", "Save Current as Workspace…"}},
+      // The active tab that is also the split tab offers to close the split.
+      {"tab_B",
+       "tab_B",
+       Bar::sidebar,
+       {"Rename Tab…", "---", "Move Up", "Move Down", "---", "Close Split View", "---", "Close Tab",
+        "Save Current as Workspace…"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tab);
@@ -166,8 +175,8 @@ TEST_F(TabBarModelTest, AOneTabWorkspaceCannotMoveItsTabEitherWay) {
 TEST_F(TabBarModelTest, AbsentActiveTabIdCountsAsNoActiveTab) {
   WorkspaceStore::Payload payload;
   payload.activeWorkspaceId = "wks_default";
-  payload.workspaces = {makeWorkspace("wks_default", "Nimbaro",
-                                      {makeTab("tab_A"), makeTab("tab_B")}, std::nullopt)};
+  payload.workspaces = {
+      makeWorkspace("wks_default", "Nimbaro", {makeTab("tab_A"), makeTab("tab_B")}, std::nullopt)};
   start(payload);
   // The controller repairs the selection at start; take it away again.
   WorkspaceStore::Payload unselected = current();

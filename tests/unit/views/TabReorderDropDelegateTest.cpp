@@ -98,8 +98,8 @@ TEST_F(DropTest, OnlyPlainTextIsAccepted) {
 }
 
 TEST_F(DropTest, TextTypesConformToPlainText) {
-  for (const char* type : {"public.text", "public.plain-text", "public.utf8-plain-text",
-                           "public.utf16-plain-text"}) {
+  for (const char* type :
+       {"public.text", "public.plain-text", "public.utf8-plain-text", "public.utf16-plain-text"}) {
     EXPECT_TRUE(Provider({type}, {}).conformsTo(Delegate::plainTextType)) << type;
   }
   for (const char* type : {"public.png", "public.url", "public.html", "public.texts"}) {

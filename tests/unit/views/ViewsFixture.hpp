@@ -41,8 +41,8 @@ inline Tab makeTab(const std::string& id, std::string title = "",
 inline Workspace makeWorkspace(const std::string& id, const std::string& name,
                                std::vector<Tab> tabs,
                                std::optional<std::string> activeTabId = std::nullopt) {
-  return Workspace{id,           name, Date(1'700'000'000), Date(1'700'000'000), std::move(tabs),
-                   std::move(activeTabId)};
+  return Workspace{
+      id, name, Date(1'700'000'000), Date(1'700'000'000), std::move(tabs), std::move(activeTabId)};
 }
 
 inline std::vector<std::string> tabIds(const Workspace& workspace) {
@@ -105,8 +105,7 @@ class ViewsTest : public testing::Test {
                       {makeTab("tab_A", "Alpha", "/"), makeTab("tab_B", "Beta", "/news"),
                        makeTab("tab_C", "Gamma", "/screener")},
                       "tab_B"),
-        makeWorkspace("wks_research", "Research", {makeTab("tab_R", "Rho", "/briefings")},
-                      "tab_R"),
+        makeWorkspace("wks_research", "Research", {makeTab("tab_R", "Rho", "/briefings")}, "tab_R"),
     };
     return start(std::move(payload));
   }

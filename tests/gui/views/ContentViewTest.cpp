@@ -1,0 +1,418 @@
+// The main content view in a real window with real web views on the local service: tabs that
+// switch without reloading, closing and reopening, the split view, the sheets, the layouts of
+// the tab-bar styles and the single-page mode. Screenshots of each layout land in the build
+// folder (gui-artifacts/views/).
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/ContentView.hpp"
+#include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/WorkspaceNameSheet.hpp"
+#include "Nimbaro/web/WorkspaceSidebar.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
+#include "Nimbaro/web/WorkspaceTopBar.hpp"
+#include "Nimbaro/web/views/TabWebViewHost.hpp"
+#include "gui/views/Screenshot.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/ui/WindowChromeCss.hpp"
+#include "platform/web/WebKitView.hpp"
+#include "platform/web/WebView.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+
+namespace nb {
+namespace {
+
+using Payload = WorkspaceStore::Payload;
+using Tab = WorkspaceStore::Tab;
+using Style = SettingsStore::TabBarStyle;
+using test::GuiTest;
+
+const std::filesystem::path kArtifacts =
+    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "views";
+
+class ContentViewGuiTest : public GuiTest {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<test::LocalService>();
+    // Before anything asks for the default tab URL, which is built once.
+    Bundle::main().overrideServiceBaseURL(service_->baseURL());
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+
+  static URL page(const std::string& query) {
+    return *URL::parse(service_->url("/pages/counter.html?" + query));
+  }
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    // The application draws every window in the dark appearance.
+    WindowChromeCss::preferDarkTheme();
+    static int counter = 0;
+    auto suite = DefaultsSuite::open("nb.test.gui.views." + std::to_string(++counter));
+    ASSERT_TRUE(suite);
+    settings = std::make_unique<SettingsStore>(std::move(suite));
+    settings->workspacesEnabled = true;
+    settings->tabBarStyle = Style::sidebar;
+
+    Payload payload;
+    payload.activeWorkspaceId = "wks_default";
+    payload.workspaces = {
+        WorkspaceStore::Workspace{
+            "wks_default",
+            "Nimbaro",
+            Date(1'700'000'000),
+            Date(1'700'000'000),
+            {Tab{"tab_one", "First", page("label=One&bg=%231b2a44"), std::nullopt, std::nullopt},
+             Tab{"tab_two", "Second", page("label=Two&bg=%23173a2a"), std::nullopt, std::nullopt}},
+            "tab_one"},
+        WorkspaceStore::Workspace{
+            "wks_research",
+            "Research",
+            Date(1'700'000'000),
+            Date(1'700'000'000),
+            {Tab{"tab_far", "Far", page("label=Far"), std::nullopt, std::nullopt}},
+            "tab_far"},
+    };
+    stored = payload;
+
+    controller = std::make_unique<WorkspaceController>(
+        [this](const URL& start) {
+          ++viewsMade;
+          return WebViewContainer::makeWebView(start, coordinator());
+        },
+        WorkspaceController::Persistence{.load = [this] { return stored; },
+                                         .save = [this](const Payload& p) { stored = p; }},
+        webState, executor());
+
+    content = std::make_unique<ContentView>(*settings, *controller, webState, [this] {
+      auto made = WebViewContainer::makeWebView(page("label=Single&bg=%23442222"), coordinator());
+      singlePage = made.webView;
+      return made;
+    });
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 800);
+    window->set_child(content->widget());
+    window->present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return content->widget().get_mapped(); }));
+  }
+
+  void TearDown() override {
+    if (window) window->unset_child();
+    content.reset();
+    controller.reset();
+    if (window) window->destroy();
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  std::shared_ptr<WebViewContainer::Coordinator> coordinator() {
+    WebViewContainer::Coordinator::Environment environment;
+    environment.webState = &webState;
+    return std::make_shared<WebViewContainer::Coordinator>(std::move(environment));
+  }
+
+  Tab tabNamed(const std::string& id) const {
+    for (const auto& w : controller->payload.get().workspaces) {
+      for (const Tab& t : w.tabs) {
+        if (t.id == id) return t;
+      }
+    }
+    throw std::out_of_range("no tab " + id);
+  }
+
+  std::shared_ptr<WebView> viewOf(const std::string& tabId) {
+    return controller->webView(tabNamed(tabId));
+  }
+
+  // The page shows its label as its title once its document is ready.
+  static bool waitForPage(WebView& view, const std::string& label) {
+    return runMainLoopUntil([&] { return !view.isLoading() && view.title() == label; });
+  }
+
+  static std::optional<double> number(WebView& view, const std::string& script) {
+    bool done = false;
+    std::optional<double> result;
+    view.evaluateJavaScript(script, [&](std::optional<JSValue> value, std::optional<std::string>) {
+      if (value) result = value->asNumber();
+      done = true;
+    });
+    runMainLoopUntil([&] { return done; });
+    return result;
+  }
+
+  std::vector<std::string> hostKeysWhenSettled(const std::vector<std::string>& expected) {
+    runMainLoopUntil([&] { return content->tabHostKeys() == expected; });
+    return content->tabHostKeys();
+  }
+
+  bool widgetIsHostedBy(WebView& view, TabWebViewHost* host) {
+    Gtk::Widget& widget = WebKitView::widget(view);
+    return host && host->holdsWidget() && widget.get_parent() == host;
+  }
+
+  static inline std::unique_ptr<test::LocalService> service_;
+
+  WebState webState;
+  std::unique_ptr<SettingsStore> settings;
+  Payload stored;
+  int viewsMade = 0;
+  std::unique_ptr<WorkspaceController> controller;
+  std::shared_ptr<WebView> singlePage;
+  std::unique_ptr<ContentView> content;
+  std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(ContentViewGuiTest, TabsSwitchWithoutReloadingTheirPages) {
+  auto one = viewOf("tab_one");
+  ASSERT_TRUE(waitForPage(*one, "One"));
+  EXPECT_EQ(number(*one, "bump(); bump();"), 2);
+  ASSERT_TRUE(content->sidebar());
+
+  content->sidebar()->row("tab_two")->clicked(1);
+  EXPECT_EQ(hostKeysWhenSettled({"tab_two"}), std::vector<std::string>{"tab_two"});
+  auto two = viewOf("tab_two");
+  ASSERT_TRUE(waitForPage(*two, "Two"));
+  EXPECT_TRUE(widgetIsHostedBy(*two, content->tabHosts().at(0)));
+  EXPECT_EQ(webState.webView(), two);
+
+  content->sidebar()->row("tab_one")->clicked(1);
+  EXPECT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
+  EXPECT_TRUE(widgetIsHostedBy(*one, content->tabHosts().at(0)));
+  // The same page, still holding what it counted.
+  EXPECT_EQ(number(*one, "window.counter"), 2);
+
+  // Changing the bars around the page leaves it alone too.
+  settings->tabBarStyle = Style::both;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() != nullptr; }));
+  EXPECT_EQ(number(*one, "window.counter"), 2);
+  EXPECT_EQ(viewsMade, 2);
+}
+
+TEST_F(ContentViewGuiTest, ClosingATabAndReopeningIt) {
+  content->sidebar()->row("tab_two")->clicked(1);
+  auto two = viewOf("tab_two");
+  ASSERT_TRUE(waitForPage(*two, "Two"));
+
+  content->sidebar()->row("tab_two")->closeButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sidebar()->row("tab_two") == nullptr; }));
+  EXPECT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
+  EXPECT_EQ(content->sidebar()->rowOrder(), std::vector<std::string>{"tab_one"});
+  EXPECT_TRUE(content->sidebar()->row("tab_one")->isActive());
+
+  const std::optional<std::string> reopened = controller->reopenClosedTab();
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(hostKeysWhenSettled({*reopened}), std::vector<std::string>{*reopened});
+  EXPECT_EQ(content->sidebar()->rowOrder(), (std::vector<std::string>{"tab_one", *reopened}));
+  auto again = viewOf(*reopened);
+  EXPECT_NE(again, two);
+  EXPECT_TRUE(waitForPage(*again, "Two"));
+}
+
+TEST_F(ContentViewGuiTest, TheSplitViewShowsTwoPagesSideBySide) {
+  auto one = viewOf("tab_one");
+  ASSERT_TRUE(waitForPage(*one, "One"));
+  EXPECT_EQ(number(*one, "bump();"), 1);
+
+  controller->openSplit("tab_two");
+  EXPECT_EQ(hostKeysWhenSettled({"split-left-tab_one", "split-right-tab_two"}),
+            (std::vector<std::string>{"split-left-tab_one", "split-right-tab_two"}));
+  ASSERT_TRUE(content->splitView());
+  auto two = viewOf("tab_two");
+  ASSERT_TRUE(waitForPage(*two, "Two"));
+  const auto hosts = content->tabHosts();
+  ASSERT_EQ(hosts.size(), 2u);
+  EXPECT_TRUE(widgetIsHostedBy(*one, hosts[0]));
+  EXPECT_TRUE(widgetIsHostedBy(*two, hosts[1]));
+  EXPECT_EQ(webState.webView(), one);
+  EXPECT_GT(WebKitView::widget(*one).get_width(), 200);
+  EXPECT_GT(WebKitView::widget(*two).get_width(), 200);
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "split.png"));
+
+  controller->splitTabId = std::nullopt;
+  EXPECT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
+  EXPECT_FALSE(content->splitView());
+  EXPECT_TRUE(widgetIsHostedBy(*one, content->tabHosts().at(0)));
+  EXPECT_EQ(number(*one, "window.counter"), 1);
+}
+
+TEST_F(ContentViewGuiTest, TheRenameSheetRenamesATab) {
+  ASSERT_TRUE(waitForPage(*viewOf("tab_one"), "One"));
+  content->sidebar()->row("tab_two")->clicked(2);
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() != nullptr; }));
+  WorkspaceNameSheet& sheet = *content->sheet();
+  EXPECT_EQ(sheet.titleLabel().get_text(), "Rename Tab");
+  EXPECT_EQ(sheet.field().get_text().raw(), tabNamed("tab_two").title);
+  ASSERT_TRUE(sheet.resetButton());
+  EXPECT_TRUE(sheet.primaryButton().get_sensitive());
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "rename-tab-sheet.png"));
+
+  sheet.field().set_text("  \n ");
+  EXPECT_FALSE(sheet.primaryButton().get_sensitive());
+  sheet.field().set_text("  Research notes \n");
+  EXPECT_TRUE(sheet.primaryButton().get_sensitive());
+  sheet.primaryButton().activate();
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() == nullptr; }));
+  EXPECT_FALSE(controller->renamingTabId.get());
+  EXPECT_EQ(tabNamed("tab_two").title, "Research notes");
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return content->sidebar()->row("tab_two")->titleLabel().get_text() == "Research notes";
+  }));
+}
+
+TEST_F(ContentViewGuiTest, EscapeClosesTheSaveSheetWithoutSaving) {
+  controller->saveSheetVisible = true;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() != nullptr; }));
+  WorkspaceNameSheet& sheet = *content->sheet();
+  EXPECT_EQ(sheet.titleLabel().get_text(), "Save Current Tabs as Workspace");
+  EXPECT_EQ(sheet.field().get_text(), "");
+  EXPECT_FALSE(sheet.primaryButton().get_sensitive());
+  EXPECT_FALSE(sheet.resetButton());
+  sheet.field().set_text("Earnings Week");
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "save-sheet.png"));
+  sheet.pressEscape();
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() == nullptr; }));
+  EXPECT_FALSE(controller->saveSheetVisible.get());
+  EXPECT_EQ(controller->payload.get().workspaces.size(), 2u);
+
+  // Shown again, it starts empty.
+  controller->saveSheetVisible = true;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() != nullptr; }));
+  EXPECT_EQ(content->sheet()->field().get_text(), "");
+}
+
+TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
+  struct Case {
+    Style style;
+    std::optional<double> topBar;
+    std::optional<double> sidebar;
+    bool divider;
+  };
+  const Case cases[] = {
+      {Style::sidebar, std::nullopt, 38, true},
+      {Style::topBar, 30, std::nullopt, false},
+      {Style::both, 30, 8, true},
+  };
+  ASSERT_TRUE(waitForPage(*viewOf("tab_one"), "One"));
+  for (const Case& c : cases) {
+    const std::string name(c.style.rawValue());
+    SCOPED_TRACE(name);
+    settings->tabBarStyle = c.style;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return (content->topBar() != nullptr) == c.topBar.has_value() &&
+             (content->sidebar() != nullptr) == c.sidebar.has_value() &&
+             content->showsDivider() == c.divider;
+    }));
+    if (c.topBar) EXPECT_EQ(content->topBar()->topInset(), *c.topBar);
+    if (c.sidebar) EXPECT_EQ(content->sidebar()->topInset(), *c.sidebar);
+    EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / (name + ".png")));
+    if (c.sidebar) EXPECT_EQ(content->sidebar()->get_width(), WorkspaceSidebar::width);
+    if (c.topBar) {
+      EXPECT_EQ(content->topBar()->get_height(), 30 + WorkspaceTopBar::rowHeight);
+      // The picker shows only while the top bar is the only bar.
+      EXPECT_EQ(content->topBar()->workspacePicker().get_visible(), c.style == Style::topBar);
+    }
+    EXPECT_EQ(content->tabHostKeys(), std::vector<std::string>{"tab_one"});
+  }
+}
+
+TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab) {
+  auto one = viewOf("tab_one");
+  settings->workspacesEnabled = false;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->showsSinglePage(); }));
+  EXPECT_FALSE(content->topBar());
+  EXPECT_FALSE(content->sidebar());
+  EXPECT_FALSE(content->showsDivider());
+  ASSERT_TRUE(singlePage);
+  EXPECT_EQ(webState.webView(), singlePage);
+  ASSERT_TRUE(waitForPage(*singlePage, "Single"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "single-page.png"));
+
+  // The sheets still appear when asked for.
+  controller->renamingWorkspaceId = "wks_research";
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() != nullptr; }));
+  EXPECT_EQ(content->sheet()->field().get_text(), "Research");
+  content->sheet()->cancelButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() == nullptr; }));
+  EXPECT_FALSE(controller->renamingWorkspaceId.get());
+
+  settings->workspacesEnabled = true;
+  ASSERT_TRUE(runMainLoopUntil([&] { return !content->showsSinglePage(); }));
+  EXPECT_TRUE(content->sidebar());
+  EXPECT_EQ(content->tabHostKeys(), std::vector<std::string>{"tab_one"});
+  // The single page's view is gone; page commands reach the active tab again.
+  EXPECT_EQ(webState.webView(), one);
+  EXPECT_EQ(viewsMade, 1);
+}
+
+TEST_F(ContentViewGuiTest, AWorkspaceWithoutTabsShowsBlackWithItsBars) {
+  settings->tabBarStyle = Style::both;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && content->sidebar(); }));
+  Payload emptied = controller->payload.get();
+  emptied.workspaces[0].tabs.clear();
+  emptied.workspaces[0].activeTabId = std::nullopt;
+  controller->payload = emptied;
+  EXPECT_EQ(hostKeysWhenSettled({}), std::vector<std::string>{});
+  EXPECT_TRUE(content->topBar());
+  EXPECT_TRUE(content->sidebar());
+  EXPECT_TRUE(content->sidebar()->rowOrder().empty());
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "no-tabs.png"));
+}
+
+TEST_F(ContentViewGuiTest, TheWorkspaceMenuOpensWithTheCurrentStateAndActs) {
+  WorkspaceSidebar& sidebar = *content->sidebar();
+  EXPECT_EQ(sidebar.workspaceNameLabel().get_text(), "Nimbaro");
+  sidebar.headerButton().popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return sidebar.headerButton().get_menu_model() != nullptr; }));
+  auto menu = sidebar.headerButton().get_menu_model();
+  // Sections: the workspaces; save and rename (no delete for the built-in one); close sidebar.
+  ASSERT_EQ(menu->get_n_items(), 3);
+  auto workspaces = menu->get_item_link(0, Gio::MenuModel::Link::SECTION);
+  ASSERT_TRUE(workspaces);
+  EXPECT_EQ(workspaces->get_n_items(), 2);
+  sidebar.headerButton().popdown();
+
+  // The second workspace item switches to "Research".
+  sidebar.headerButton().activate_action("tabmenu.item1");
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return sidebar.workspaceNameLabel().get_text() == "Research"; }));
+  EXPECT_EQ(sidebar.rowOrder(), std::vector<std::string>{"tab_far"});
+  EXPECT_EQ(hostKeysWhenSettled({"tab_far"}), std::vector<std::string>{"tab_far"});
+}
+
+TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
+  settings->tabBarStyle = Style::topBar;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && !content->sidebar(); }));
+  WorkspaceTopBar* bar = content->topBar();
+  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (⌘\\)");
+  bar->sidebarToggle().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sidebar() != nullptr; }));
+  EXPECT_EQ(settings->tabBarStyle.get(), Style::both);
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return !content->topBar()->workspacePicker().get_visible(); }));
+  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (⌘\\)");
+
+  content->topBar()->newTabButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar()->itemOrder().size() == 3; }));
+  const std::string added = content->topBar()->itemOrder().back();
+  EXPECT_EQ(content->sidebar()->rowOrder().back(), added);
+  EXPECT_TRUE(content->topBar()->item(added)->isActive());
+  EXPECT_EQ(content->topBar()->item(added)->iconSymbol(), "square.grid.2x2");
+  EXPECT_EQ(hostKeysWhenSettled({added}), std::vector<std::string>{added});
+}
+
+}  // namespace
+}  // namespace nb

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/async/ManualExecutor.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/net/URLSession.hpp"
+#include "platform/updater/Updater.hpp"
+#include "support/LocalService.hpp"
+#include "support/TempDir.hpp"
+#include "unit/updater/RecordingUserDriver.hpp"
+
+namespace nb {
+namespace {
+
+// The bytes the local service serves for a release's download.
+std::string package(const std::string& version) {
+  std::string out;
+  for (int i = 0; i < 64; ++i) out += "Nimbaro " + version + " update package\n";
+  return out;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The updater against the local service's feed, running 1.0 (1).
+class UpdaterServiceTest : public ::testing::Test {
+ protected:
+  UpdaterServiceTest() : scope(executor) {}
+
+  std::unique_ptr<Updater> make(const std::string& feed) {
+    Updater::Configuration c;
+    c.defaults = defaults;
+    c.feedURL = URL::parse(feed);
+    c.currentVersion = SoftwareVersion::parse("1.0", "1");
+    c.session = &session;
+    c.downloadFolder = folder.path() / "Updates";
+    c.userDriver = driver;
+    return std::make_unique<Updater>(std::move(c));
+  }
+
+  std::string feed(const std::string& query) const {
+    return service.url("/updates/feed.xml?" + query);
+  }
+
+  // Waits until the driver has shown `count` screens.
+  void waitForScreens(std::size_t count) {
+    ASSERT_TRUE(executor.runUntil([&] { return driver->shown.size() >= count; }))
+        << "screens so far: " << driver->shown.size();
+  }
+
+  test::LocalService service;
+  test::TempDir folder{"nb-updater"};
+  ManualExecutor executor;
+  ScopedMainExecutor scope;
+  std::shared_ptr<DefaultsSuite> defaults =
+      DefaultsSuite::open("updater-it-" + UUID().uuidString());
+  std::shared_ptr<test::RecordingUserDriver> driver = std::make_shared<test::RecordingUserDriver>();
+  URLSession session;
+};
+
+TEST_F(UpdaterServiceTest, ReportsUpToDateForTheSameOrAnOlderRelease) {
+  for (const char* query :
+       {"version=1.0&build=1&sha256=", "version=0.9&build=40&sha256=", "sha256="}) {
+    SCOPED_TRACE(query);
+    driver->shown.clear();
+    defaults->remove(Updater::lastCheckTimeKey);
+    auto updater = make(feed(query));
+    updater->checkForUpdates();
+    waitForScreens(2);
+    EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "upToDate"}));
+    ASSERT_TRUE(updater->lastUpdateCheckDate());
+    EXPECT_EQ(updater->lastUpdateCheckDate()->timeIntervalSince1970(), executor.wallClockSeconds());
+  }
+}
+
+TEST_F(UpdaterServiceTest, OffersANewerReleaseAndKeepsTheVerifiedDownload) {
+  const std::string sha = UpdateDownloader::sha256(dataFromString(package("2.0")));
+  auto updater = make(feed("version=2.0&build=5&notes=1&file=Nimbaro-2.0.tar.gz&sha256=" + sha +
+                           "&length=" + std::to_string(package("2.0").size())));
+  updater->checkForUpdates();
+  waitForScreens(2);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "found 2.0 (5)"}));
+  ASSERT_TRUE(driver->download);
+
+  driver->download();
+  waitForScreens(4);
+  EXPECT_EQ(driver->shown[2], "downloading");
+  ASSERT_EQ(driver->shown[3], "downloaded") << driver->error;
+  const std::filesystem::path file = folder.path() / "Updates" / "Nimbaro-2.0.tar.gz";
+  EXPECT_EQ(driver->downloadedPath, file.string());
+  EXPECT_EQ(readFile(file), package("2.0"));
+  // The file is only offered: nothing made it executable.
+  const auto perms = std::filesystem::status(file).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+}
+
+TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatDoesNotMatchItsChecksum) {
+  struct Case {
+    const char* name;
+    std::string query;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"wrong checksum", "version=2.0&build=5&file=bad.tar.gz&sha256=" + std::string(64, '0'),
+       "does not match its published checksum"},
+      {"wrong length",
+       "version=2.0&build=5&file=bad.tar.gz&length=3&sha256=" +
+           UpdateDownloader::sha256(dataFromString(package("2.0"))),
+       "the feed announced 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->shown.clear();
+    auto updater = make(feed(c.query));
+    updater->checkForUpdates();
+    waitForScreens(2);
+    ASSERT_TRUE(driver->download);
+    driver->download();
+    waitForScreens(4);
+    EXPECT_EQ(driver->shown[3], "error");
+    EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "bad.tar.gz"));
+  }
+}
+
+TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordNoCheck) {
+  struct Case {
+    const char* name;
+    std::string feedURL;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"feed unreachable", "http://127.0.0.1:1/updates/feed.xml",
+       "The update feed could not be reached."},
+      {"bad XML", feed("bad=1"), "The update feed could not be read: not well-formed"},
+      {"feed missing", service.url("/updates/nothing-here.xml"), "HTTP status 404"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->shown.clear();
+    auto updater = make(c.feedURL);
+    updater->checkForUpdates();
+    waitForScreens(2);
+    EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "error"}));
+    EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
+    EXPECT_FALSE(updater->lastUpdateCheckDate());
+  }
+}
+
+TEST_F(UpdaterServiceTest, ScheduledCheckDownloadsByItselfWhenAllowed) {
+  const std::string sha = UpdateDownloader::sha256(dataFromString(package("1.1")));
+  auto updater = make(feed("version=1.1&build=2&file=Nimbaro-1.1.tar.gz&sha256=" + sha));
+  updater->setAutomaticallyDownloadsUpdates(true);
+  updater->checkInBackground();
+  waitForScreens(1);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"downloaded"}));
+  EXPECT_EQ(readFile(driver->downloadedPath), package("1.1"));
+}
+
+TEST_F(UpdaterServiceTest, ScheduledCheckOnlyOffersWhenDownloadsAreManual) {
+  auto updater = make(feed("version=1.1&build=2&sha256=" + std::string(64, 'a')));
+  updater->checkInBackground();
+  waitForScreens(1);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"found 1.1 (2)"}));
+}
+
+TEST_F(UpdaterServiceTest, CancellingACheckClosesItsWindow) {
+  auto updater = make(service.url("/__test/hang"));
+  updater->checkForUpdates();
+  waitForScreens(1);
+  ASSERT_TRUE(driver->cancel);
+  driver->cancel();
+  waitForScreens(2);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "dismissed"}));
+}
+
+}  // namespace
+}  // namespace nb
