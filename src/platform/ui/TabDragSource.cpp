@@ -1,6 +1,5 @@
 #include "platform/ui/TabDragSource.hpp"
 
-#include <gdkmm/contentprovider.h>
 #include <utility>
 
 namespace nb {

@@ -1,6 +1,7 @@
 // A real WebKitGTK view against a small local HTTP server: loading, observation, scripts,
 // user scripts, script messages with their frame's origin, decisions and downloads.
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "platform/async/Task.hpp"
 #include "platform/web/Download.hpp"
 #include "platform/web/DownloadDelegate.hpp"
+#include "platform/web/FakeWebView.hpp"
 #include "platform/web/JavaScriptError.hpp"
 #include "platform/web/NavigationDelegate.hpp"
 #include "platform/web/UIDelegate.hpp"
@@ -507,6 +509,28 @@ TEST_F(WebKitViewTest, NewWindowOpensIntoARelatedViewWithItsFeatures) {
   ASSERT_TRUE(delegate->popup);
   EXPECT_EQ(delegate->popup->userAgent(), "Custom/1.0");
   EXPECT_EQ(delegate->popup->configuration(), view->configuration());
+}
+
+TEST_F(WebKitViewTest, TheWidgetShowsInAWindowAndOutlivesNoOne) {
+  makeView();
+  {
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.set_child(WebKitView::widget(*view));
+    window.present();
+    loadAndWait(server.url("/title.html"));
+    auto width = evaluate("window.innerWidth");
+    ASSERT_TRUE(width.value);
+    EXPECT_GT(width.value->asNumber().value_or(0), 0);
+    window.unset_child();
+  }
+  // The view still works once its window is gone.
+  auto title = evaluate("document.title");
+  ASSERT_TRUE(title.value);
+  EXPECT_EQ(title.value->asString(), "First Page");
+
+  auto fake = FakeWebView::make();
+  EXPECT_THROW(WebKitView::widget(*fake), std::invalid_argument);
 }
 
 TEST_F(WebKitViewTest, APopupSharesItsOpenersHandlersAndScripts) {

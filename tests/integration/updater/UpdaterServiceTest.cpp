@@ -61,14 +61,15 @@ class UpdaterServiceTest : public ::testing::Test {
   ManualExecutor executor;
   ScopedMainExecutor scope;
   std::shared_ptr<DefaultsSuite> defaults =
-      DefaultsSuite::open("updater-it-" + UUID().uuidString());
+      DefaultsSuite::open("updater-it-" + UUID::random().uuidString());
   std::shared_ptr<test::RecordingUserDriver> driver = std::make_shared<test::RecordingUserDriver>();
   URLSession session;
 };
 
 TEST_F(UpdaterServiceTest, ReportsUpToDateForTheSameOrAnOlderRelease) {
   for (const char* query :
-       {"version=1.0&build=1&sha256=", "version=0.9&build=40&sha256=", "sha256="}) {
+       {"version=1.0&build=1&sha256=0000000000000000000000000000000000000000000000000000000000000000", "version=0.9&build=40&sha256=0000000000000000000000000000000000000000000000000000000000000000",
+        "sha256=0000000000000000000000000000000000000000000000000000000000000000"}) {
     SCOPED_TRACE(query);
     driver->shown.clear();
     defaults->remove(Updater::lastCheckTimeKey);

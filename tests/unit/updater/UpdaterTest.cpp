@@ -35,7 +35,7 @@ class UpdaterTest : public ::testing::Test {
   ManualExecutor executor;
   ScopedMainExecutor scope;
   std::shared_ptr<DefaultsSuite> defaults =
-      DefaultsSuite::open("updater-test-" + UUID().uuidString());
+      DefaultsSuite::open("updater-test-" + UUID::random().uuidString());
   std::shared_ptr<test::RecordingUserDriver> driver = std::make_shared<test::RecordingUserDriver>();
   URLSession session;
 };
