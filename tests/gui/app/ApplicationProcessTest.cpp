@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "ChildProcess.hpp"
@@ -13,12 +14,21 @@ namespace {
 
 const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
 
-std::size_t countRequests(const nlohmann::json& requests, const std::string& path) {
+// Page loads (GET requests) of `path`, or of any page when none is given.
+std::size_t countRequests(const nlohmann::json& requests, const std::optional<std::string>& path) {
   std::size_t n = 0;
   for (const auto& r : requests) {
-    if (r.value("method", "") == "GET" && r.value("path", "") == path) ++n;
+    if (r.value("method", "") != "GET") continue;
+    if (!path || r.value("path", "") == *path) ++n;
   }
   return n;
+}
+
+std::string firstPagePath(const nlohmann::json& requests) {
+  for (const auto& r : requests) {
+    if (r.value("method", "") == "GET") return r.value("path", "");
+  }
+  return {};
 }
 
 TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
@@ -27,10 +37,12 @@ TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   options.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
   ChildProcess first(kProgram, options);
 
-  // The first instance opens its window, whose dashboard asks the service for the start page.
+  // The first instance opens its window, whose dashboard asks the service for its start page.
   auto started = service.waitForRequests(
-      [](const nlohmann::json& r) { return countRequests(r, "/") >= 1; }, std::chrono::seconds(60));
+      [](const nlohmann::json& r) { return countRequests(r, std::nullopt) >= 1; },
+      std::chrono::seconds(60));
   ASSERT_TRUE(started) << first.standardError();
+  const std::string startPath = firstPagePath(*started);
 
   ChildProcess::Options linkOptions = options;
   linkOptions.arguments = {"nimbaro://stock-detail?ticker=NVDA"};
@@ -49,7 +61,7 @@ TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   }
   EXPECT_TRUE(forNVDA) << shown->dump();
   // Only one application ran: the start page was asked for once.
-  EXPECT_EQ(countRequests(*shown, "/"), 1u);
+  EXPECT_EQ(countRequests(*shown, startPath), 1u);
   EXPECT_TRUE(first.running());
   first.terminate();
 }

@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct PromptCase {
   int response;
   bool granted;
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PromptDialogTest : public GuiTest, public testing::WithParamInterface<PromptCase> {};
 

@@ -372,6 +372,40 @@ TEST_F(ContentViewGuiTest, AWorkspaceWithoutTabsShowsBlackWithItsBars) {
   EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "no-tabs.png"));
 }
 
+TEST_F(ContentViewGuiTest, HoverHighlightsTheRowUnderThePointer) {
+  settings->tabBarStyle = Style::both;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && content->sidebar(); }));
+  WorkspaceSidebar& sidebar = *content->sidebar();
+  WorkspaceTopBar& bar = *content->topBar();
+
+  // Inactive rows hide their close button but keep its place.
+  EXPECT_EQ(sidebar.row("tab_two")->closeButton().get_opacity(), 0.0);
+  EXPECT_TRUE(sidebar.row("tab_two")->closeButton().get_visible());
+  EXPECT_EQ(sidebar.row("tab_one")->closeButton().get_opacity(), 1.0);
+
+  // From One to Two, with Two's enter arriving before One's leave.
+  sidebar.pointerEnteredRow("tab_one");
+  sidebar.pointerEnteredRow("tab_two");
+  sidebar.pointerLeftRow("tab_one");
+  EXPECT_EQ(sidebar.hoveredTabId(), std::optional<std::string>("tab_two"));
+  EXPECT_TRUE(sidebar.row("tab_two")->isHovered());
+  EXPECT_EQ(sidebar.row("tab_two")->closeButton().get_opacity(), 1.0);
+  EXPECT_TRUE(sidebar.row("tab_two")->has_css_class("nb-hover"));
+  // The active row keeps its solid fill under the pointer.
+  sidebar.pointerEnteredRow("tab_one");
+  EXPECT_TRUE(sidebar.row("tab_one")->has_css_class("nb-active"));
+  EXPECT_FALSE(sidebar.row("tab_one")->has_css_class("nb-hover"));
+  sidebar.pointerEnteredRow("tab_two");
+
+  bar.pointerEnteredItem("tab_two");
+  EXPECT_TRUE(bar.item("tab_two")->has_css_class("nb-hover"));
+  EXPECT_EQ(bar.item("tab_two")->closeButton().get_opacity(), 1.0);
+  bar.pointerLeftItem("tab_two");
+  EXPECT_FALSE(bar.hoveredTabId());
+  bar.pointerEnteredItem("tab_two");
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "hover.png"));
+}
+
 TEST_F(ContentViewGuiTest, TheWorkspaceMenuOpensWithTheCurrentStateAndActs) {
   WorkspaceSidebar& sidebar = *content->sidebar();
   EXPECT_EQ(sidebar.workspaceNameLabel().get_text(), "Nimbaro");

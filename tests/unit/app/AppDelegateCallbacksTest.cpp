@@ -5,6 +5,7 @@
 #include <any>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct TokenCase {
   const char* hex;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DeviceTokenTest : public AppDelegateTest, public testing::WithParamInterface<TokenCase> {};
 
 TEST_P(DeviceTokenTest, PostsLowerCaseHexAndLogsOnlyItsLength) {
@@ -141,6 +146,10 @@ struct QuitCase {
   bool quits;
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class QuitRuleTest : public AppDelegateTest, public testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitRuleTest, QuitsOnlyWhenTheMenuBarItemIsOff) {
@@ -176,6 +185,10 @@ struct ActivityCase {
   std::optional<std::any> identifier;
   std::optional<std::string> opens;  // none: declined
 };
+
+void PrintTo(const ActivityCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ContinuationTest : public AppDelegateTest,
                          public testing::WithParamInterface<ActivityCase> {};

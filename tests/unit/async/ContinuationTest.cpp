@@ -21,7 +21,7 @@ class ContinuationTest : public testing::Test {
   ScopedMainExecutor installed{executor};
 };
 
-// Keeps the continuation that a piece of callback-style work was handed.
+// Keeps the continuation handed to some callback-style work.
 template <class T>
 struct Pending {
   std::optional<Continuation<T>> continuation;
