@@ -28,17 +28,16 @@ std::vector<GeneralSettingsModel::DefaultTabRow> GeneralSettingsModel::defaultTa
   return out;
 }
 
-GeneralSettingsModel::AppliedAppearance GeneralSettingsModel::appearanceFor(
-    SettingsStore::AppearanceMode mode) {
+Theme::Appearance GeneralSettingsModel::appearanceFor(SettingsStore::AppearanceMode mode) {
   switch (mode) {
     case SettingsStore::AppearanceMode::light:
-      return AppliedAppearance::light;
+      return Theme::Appearance::light;
     case SettingsStore::AppearanceMode::dark:
-      return AppliedAppearance::dark;
+      return Theme::Appearance::dark;
     case SettingsStore::AppearanceMode::auto_:
       break;
   }
-  return AppliedAppearance::followSystem;
+  return Theme::Appearance::followSystem;
 }
 
 }  // namespace nb

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/ui/Theme.hpp"
 
 namespace nb {
 
@@ -12,13 +13,6 @@ namespace nb {
 // and the startup texts, and how a theme maps onto the application's appearance.
 class GeneralSettingsModel {
  public:
-  // The application-wide appearance a theme asks for.
-  enum class AppliedAppearance {
-    followSystem,  // the application's own choice cleared
-    light,
-    dark,
-  };
-
   struct ThemeSegment {
     SettingsStore::AppearanceMode mode;
     std::string_view label;
@@ -41,7 +35,9 @@ class GeneralSettingsModel {
   static std::vector<ThemeSegment> themeSegments();
   // One row per dashboard section, in declaration order.
   static std::vector<DefaultTabRow> defaultTabRows();
-  static AppliedAppearance appearanceFor(SettingsStore::AppearanceMode mode);
+  // The application-wide appearance a theme asks for: auto clears the application's own
+  // choice, so the desktop's preference decides.
+  static Theme::Appearance appearanceFor(SettingsStore::AppearanceMode mode);
 };
 
 }  // namespace nb

@@ -6,6 +6,7 @@
 
 #include "Nimbaro/shell/GeneralSettingsModel.hpp"
 #include "Nimbaro/shell/SettingsFormView.hpp"
+#include "platform/ui/Theme.hpp"
 
 namespace nb {
 
@@ -107,19 +108,7 @@ Gtk::Widget& GeneralSettingsView::widget() {
 }
 
 void GeneralSettingsView::applyAppearance(SettingsStore::AppearanceMode mode) {
-  const Glib::RefPtr<Gtk::Settings> gtk = Gtk::Settings::get_default();
-  if (!gtk) return;
-  switch (GeneralSettingsModel::appearanceFor(mode)) {
-    case GeneralSettingsModel::AppliedAppearance::followSystem:
-      gtk_settings_reset_property(gtk->gobj(), "gtk-application-prefer-dark-theme");
-      break;
-    case GeneralSettingsModel::AppliedAppearance::light:
-      gtk->property_gtk_application_prefer_dark_theme() = false;
-      break;
-    case GeneralSettingsModel::AppliedAppearance::dark:
-      gtk->property_gtk_application_prefer_dark_theme() = true;
-      break;
-  }
+  Theme::setApplicationAppearance(GeneralSettingsModel::appearanceFor(mode));
 }
 
 }  // namespace nb

@@ -5,18 +5,23 @@
 
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/MenuBarPoller.hpp"
+#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "Nimbaro/shell/SettingsView.hpp"
-#include "Nimbaro/shell/SinglePageView.hpp"
+#include "Nimbaro/web/ContentView.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
+#include "platform/updater/StandardUpdaterController.hpp"
 
 namespace nb {
 
-NimbaroApp::NimbaroApp() : appDelegate(std::make_shared<AppDelegate>()) {
+NimbaroApp::NimbaroApp()
+    : appDelegate(std::make_shared<AppDelegate>()),
+      updaterController(std::make_shared<StandardUpdaterController>(true)) {
   // Window titles follow the current page in every window the application has.
   WebState::shared().setWindowTitleSink(WindowTitleSink{[] {
     std::vector<WindowTitleSink::Window> out;
@@ -43,8 +48,7 @@ std::vector<Scene> NimbaroApp::body() const {
   // poller follows the menu-bar switch from launch on.
   scenes.emplace_back(
       MenuBarExtraScene{std::make_tuple(&SettingsStore::shared(), &MenuBarPoller::shared())});
-  scenes.emplace_back(SettingsWindowScene{"Settings", settingsMinimumSize,
-                                          [] { return std::make_unique<SettingsView>(); }});
+  scenes.emplace_back(SettingsScene(updaterController->updater()).body());
   return scenes;
 }
 
@@ -55,21 +59,35 @@ WindowGroupScene NimbaroApp::mainWindowGroup() const {
   group.minimumSize = mainWindowMinimumSize;
   group.makeContent = &NimbaroApp::mainWindowContent;
   group.onOpenURL = [](const URL& link) { handleOpenURL(link); };
+  // The keyboard commands follow the owner flag and the settings: the menus are made again
+  // whenever either changes. The application menu's additions come after them.
+  auto keyboardCommands =
+      std::make_shared<NBKeyboardCommands>(OwnerGate::shared(), SettingsStore::shared());
+  group.observedCommands = [keyboardCommands] { return keyboardCommands->body(); };
+  group.commandModels = {&OwnerGate::shared(), &SettingsStore::shared()};
   group.commands = mainWindowCommands();
   return group;
 }
 
 std::unique_ptr<View> NimbaroApp::mainWindowContent() {
-  // The single-page dashboard until the workspace shell (ContentView) takes this place.
-  return std::make_unique<SinglePageView>();
+  // The workspace shell, or the single-page dashboard while workspaces are off. Making it
+  // makes the shared workspace controller, from then on the target of pages that ask for a
+  // new window on an in-app host.
+  return std::make_unique<ContentView>();
 }
 
-std::vector<CommandGroup> NimbaroApp::mainWindowCommands() {
-  // The updater is not part of the application yet: the item stands in its place, disabled.
+std::vector<CommandGroup> NimbaroApp::mainWindowCommands() const {
   CommandGroup updates;
   updates.placement = CommandGroup::Placement::afterAppInfo;
-  updates.items.push_back(CommandItem{checkForUpdatesTitle, {}, std::nullopt});
+  // The item keeps the controller, not this value, which may be a temporary.
+  std::shared_ptr<StandardUpdaterController> controller = updaterController;
+  updates.items.push_back(CommandItem{
+      checkForUpdatesTitle, [controller] { controller->checkForUpdates(); }, std::nullopt});
   return {updates};
+}
+
+void NimbaroApp::checkForUpdates() const {
+  updaterController->checkForUpdates();
 }
 
 void NimbaroApp::handleOpenURL(const URL& link) {

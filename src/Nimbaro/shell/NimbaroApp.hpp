@@ -12,6 +12,7 @@
 namespace nb {
 
 class AppDelegate;
+class StandardUpdaterController;
 class WebState;
 
 // The application: its delegate and its three scenes — the main window group showing the
@@ -26,11 +27,15 @@ class NimbaroApp {
   static constexpr Size settingsMinimumSize{520, 360};
   static constexpr const char* checkForUpdatesTitle = "Check for Updates…";
 
-  // Makes the application delegate; nothing else starts here.
+  // Makes the application delegate and the updater controller, whose updater starts its
+  // schedule at once; nothing else starts here.
   NimbaroApp();
 
   // The one delegate of the application.
   const std::shared_ptr<AppDelegate> appDelegate;
+  // Made once here; its updater backs the Updates pane, its check the "Check for Updates…"
+  // item. Shared so that the menu item's action stays valid for as long as the menu exists.
+  const std::shared_ptr<StandardUpdaterController> updaterController;
 
   // The scenes in order: main window group, menu-bar item, settings window. Building them
   // makes SettingsStore::shared() and MenuBarPoller::shared() when they do not exist yet.
@@ -39,7 +44,10 @@ class NimbaroApp {
   // The content of a new main window.
   static std::unique_ptr<View> mainWindowContent();
   // The application menu's additions: "Check for Updates…" right after About.
-  static std::vector<CommandGroup> mainWindowCommands();
+  std::vector<CommandGroup> mainWindowCommands() const;
+  // The "Check for Updates…" action: the updater's own check, which shows its progress and
+  // result windows.
+  void checkForUpdates() const;
 
   // The service page for a link of the application's own scheme "nimbaro" (any case): its host
   // and path become the page's path ("nimbaro://stock-detail?ticker=NVDA" gives

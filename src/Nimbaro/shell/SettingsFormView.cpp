@@ -35,6 +35,8 @@ struct SettingsFormView::Impl {
 SettingsFormView::SettingsFormView() : impl_(std::make_unique<Impl>()) {
   impl_->column.set_margin(20);
   impl_->scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  // The window opens tall enough for the whole form; made smaller, the form scrolls.
+  impl_->scroller.set_propagate_natural_height(true);
   impl_->scroller.set_child(impl_->column);
   impl_->scroller.set_hexpand(true);
   impl_->scroller.set_vexpand(true);

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Nimbaro/shell/AboutSettingsView.hpp"
@@ -16,12 +17,23 @@ namespace nb {
 
 struct SettingsSceneView::Impl {
   Gtk::Notebook tabs;
+  bool fitted = false;
+  sigc::connection fitting;
   std::vector<std::unique_ptr<View>> panes;
 };
 
 SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<Impl>()) {
   impl_->tabs.set_hexpand(true);
   impl_->tabs.set_vexpand(true);
+  impl_->tabs.signal_map().connect([this] {
+    if (impl_->fitted) return;
+    impl_->fitted = true;
+    // Once the first layout has given the panes their width.
+    impl_->fitting = Glib::signal_idle().connect([this] {
+      fitWindowToContent();
+      return false;
+    });
+  });
   for (const SettingsScene::Pane& pane : SettingsScene::availablePanes()) {
     std::unique_ptr<View> view;
     switch (pane.kind) {
@@ -50,7 +62,32 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
   }
 }
 
-SettingsSceneView::~SettingsSceneView() = default;
+SettingsSceneView::~SettingsSceneView() {
+  impl_->fitting.disconnect();
+}
+
+void SettingsSceneView::fitWindowToContent() {
+  // The window opens at its minimum size; like a settings window that sizes itself to its
+  // content, it then grows once to show the tallest pane without scrolling. It can still be
+  // made smaller, down to the minimum, and the panes then scroll.
+  auto* window = dynamic_cast<Gtk::Window*>(impl_->tabs.get_root());
+  Gtk::Widget* shown = impl_->tabs.get_nth_page(impl_->tabs.get_current_page());
+  if (!window || !shown) return;
+  const int width = shown->get_width();
+  if (width <= 0) return;
+  int deficit = 0;
+  for (int i = 0; i < impl_->tabs.get_n_pages(); ++i) {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(impl_->tabs.get_nth_page(i));
+    if (!scroller || !scroller->get_child()) continue;
+    int minimum = 0;
+    int natural = 0;
+    int baseline = 0;
+    scroller->get_child()->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline,
+                                   baseline);
+    deficit = std::max(deficit, natural - shown->get_height());
+  }
+  if (deficit > 0) window->set_default_size(window->get_width(), window->get_height() + deficit);
+}
 
 Gtk::Widget& SettingsSceneView::widget() {
   return impl_->tabs;

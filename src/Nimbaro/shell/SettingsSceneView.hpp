@@ -21,6 +21,8 @@ class SettingsSceneView final : public View {
   void selectPane(int index);
 
  private:
+  void fitWindowToContent();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -204,7 +204,9 @@ WorkspaceController::WorkspaceController(WebViewFactory factory, Persistence per
 }
 
 WorkspaceController::~WorkspaceController() {
-  if (urlPersistWork_) executor_.cancelTimer(*urlPersistWork_);
+  // A pending live-URL update is not cancelled here: the shared controller goes at process
+  // exit, after the main executor, which must not be touched then. The update checks the
+  // controller's life token before it does anything.
 }
 
 // MARK: - Selection

@@ -12,6 +12,7 @@
 #include "platform/ui/AboutDialog.hpp"
 #include "platform/ui/ApplicationDelegate.hpp"
 #include "platform/ui/ForeignWindow.hpp"
+#include "platform/ui/MenuLayout.hpp"
 #include "platform/ui/SceneWindow.hpp"
 
 namespace nb {
@@ -33,6 +34,12 @@ struct Application::Impl {
   const WindowGroupScene* mainGroup = nullptr;
   const SettingsWindowScene* settingsScene = nullptr;
   Glib::RefPtr<Gio::Menu> applicationMenu;
+  Glib::RefPtr<Gio::Menu> menubar;
+  // The actions behind the scene's menu items, replaced whenever the menus are rebuilt.
+  std::vector<std::string> commandActions;
+  int unavailableItems = 0;
+  std::vector<Subscription> commandModelObservers;
+  sigc::connection menuRebuild;
 
   std::vector<std::shared_ptr<SceneWindow>> mainWindows;
   std::shared_ptr<SceneWindow> settingsWindow;
@@ -43,6 +50,8 @@ struct Application::Impl {
 
   void startup();
   void buildApplicationMenu();
+  void rebuildMenus();
+  Glib::RefPtr<Gio::Menu> menuSection(const MenuLayout::Section& section);
   void finishLaunching();
   std::shared_ptr<SceneWindow> openMainWindow();
   void windowAdded(Gtk::Window* window);
@@ -70,56 +79,123 @@ void Application::Impl::startup() {
 
 void Application::Impl::buildApplicationMenu() {
   applicationMenu = Gio::Menu::create();
+  menubar = Gio::Menu::create();
 
-  auto appInfo = Gio::Menu::create();
-  appInfo->append("About " + config.name, "app.about");
-  applicationMenu->append_section(appInfo);
   app->add_action("about", [this] { AboutDialog::show(config.name, app->get_active_window()); });
-
-  if (mainGroup) {
-    auto afterAppInfo = Gio::Menu::create();
-    int index = 0;
-    for (const CommandGroup& group : mainGroup->commands) {
-      if (group.placement != CommandGroup::Placement::afterAppInfo) continue;
-      for (const CommandItem& item : group.items) {
-        const std::string name = "command-" + std::to_string(index++);
-        if (item.action) {
-          app->add_action(name, item.action);
-          if (item.accelerator) app->set_accel_for_action("app." + name, *item.accelerator);
-          afterAppInfo->append(item.title, "app." + name);
-        } else {
-          // No action behind it: the item names an action that does not exist, which GTK
-          // shows disabled.
-          afterAppInfo->append(item.title, "app.unavailable-" + name);
-        }
-      }
-    }
-    if (afterAppInfo->get_n_items() > 0) applicationMenu->append_section(afterAppInfo);
-  }
-
   if (settingsScene) {
-    auto settings = Gio::Menu::create();
-    settings->append("Settings…", "app.preferences");
-    applicationMenu->append_section(settings);
     app->add_action("preferences", [] {
       if (Application* a = Application::current()) a->openSettings();
     });
     app->set_accel_for_action("app.preferences", "<Control>comma");
   }
-
-  auto quitSection = Gio::Menu::create();
-  quitSection->append("Quit " + config.name, "app.quit");
-  applicationMenu->append_section(quitSection);
   app->add_action("quit", [this] {
     quitting = true;
     app->quit();
   });
   app->set_accel_for_action("app.quit", "<Control>q");
 
-  // Desktops with a global menu bar show the application menu there.
-  auto menubar = Gio::Menu::create();
-  menubar->append_submenu(config.name, applicationMenu);
+  // Menus whose titles and states follow models are rebuilt once the models' changes have
+  // landed: the models announce a change before they make it.
+  if (mainGroup) {
+    for (ObservableObject* model : mainGroup->commandModels) {
+      if (!model) continue;
+      commandModelObservers.push_back(model->objectWillChange.connect([this] {
+        if (menuRebuild.connected()) return;
+        menuRebuild = Glib::signal_idle().connect([this] {
+          rebuildMenus();
+          return false;
+        });
+      }));
+    }
+  }
+  rebuildMenus();
+
+  // Desktops with a global menu bar show the menus there; main windows show them too.
   app->set_menubar(menubar);
+}
+
+void Application::Impl::rebuildMenus() {
+  std::vector<CommandGroup> groups;
+  if (mainGroup) {
+    if (mainGroup->observedCommands) groups = mainGroup->observedCommands();
+    groups.insert(groups.end(), mainGroup->commands.begin(), mainGroup->commands.end());
+  }
+  const MenuLayout layout = MenuLayout::make(groups);
+
+  // The menus are replaced in place: windows and menu buttons keep the same models.
+  for (const std::string& name : commandActions) {
+    app->set_accels_for_action("app." + name, {});
+    app->remove_action(name);
+  }
+  commandActions.clear();
+  unavailableItems = 0;
+  applicationMenu->remove_all();
+  menubar->remove_all();
+
+  auto appInfo = Gio::Menu::create();
+  appInfo->append("About " + config.name, "app.about");
+  applicationMenu->append_section(appInfo);
+  for (const MenuLayout::Section& section : layout.afterAppInfo) {
+    applicationMenu->append_section(menuSection(section));
+  }
+  if (settingsScene) {
+    auto settings = Gio::Menu::create();
+    settings->append("Settings…", "app.preferences");
+    applicationMenu->append_section(settings);
+  }
+  auto quitSection = Gio::Menu::create();
+  quitSection->append("Quit " + config.name, "app.quit");
+  applicationMenu->append_section(quitSection);
+
+  menubar->append_submenu(config.name, applicationMenu);
+  for (const MenuLayout::Menu& menu : layout.menus) {
+    auto model = Gio::Menu::create();
+    for (const MenuLayout::Section& section : menu.sections) {
+      model->append_section(menuSection(section));
+    }
+    menubar->append_submenu(menu.title, model);
+  }
+}
+
+Glib::RefPtr<Gio::Menu> Application::Impl::menuSection(const MenuLayout::Section& section) {
+  auto model = Gio::Menu::create();
+  for (const MenuLayout::Entry& entry : section) {
+    Glib::RefPtr<Gio::MenuItem> item;
+    if (entry.isSubmenu) {
+      auto submenu = Gio::Menu::create();
+      for (const MenuLayout::Section& inner : entry.sections) {
+        submenu->append_section(menuSection(inner));
+      }
+      item = Gio::MenuItem::create(entry.title, submenu);
+      // GTK opens a submenu through its submenu action; a disabled one does not open.
+      auto opened = Gio::SimpleAction::create_bool(entry.actionName, false);
+      opened->set_enabled(entry.enabled);
+      app->add_action(opened);
+      commandActions.push_back(entry.actionName);
+      item->set_attribute_value("submenu-action",
+                                Glib::Variant<Glib::ustring>::create("app." + entry.actionName));
+    } else if (!entry.actionName.empty()) {
+      auto action = Gio::SimpleAction::create(entry.actionName);
+      action->signal_activate().connect([run = entry.action](const Glib::VariantBase&) { run(); });
+      action->set_enabled(entry.enabled);
+      app->add_action(action);
+      commandActions.push_back(entry.actionName);
+      if (entry.accelerator)
+        app->set_accel_for_action("app." + entry.actionName, *entry.accelerator);
+      item = Gio::MenuItem::create(entry.title, "app." + entry.actionName);
+    } else {
+      // No action behind it: the item names an action that does not exist, which GTK shows
+      // disabled.
+      item = Gio::MenuItem::create(entry.title,
+                                   "app.unavailable-" + std::to_string(unavailableItems++));
+    }
+    // Newer GTK versions show this as the item's tooltip; older ones ignore it.
+    if (entry.tooltip) {
+      item->set_attribute_value("tooltip", Glib::Variant<Glib::ustring>::create(*entry.tooltip));
+    }
+    model->append_item(item);
+  }
+  return model;
 }
 
 void Application::Impl::finishLaunching() {
@@ -134,6 +210,9 @@ std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   auto window =
       std::make_shared<SceneWindow>(mainGroup->title, mainGroup->defaultSize,
                                     mainGroup->minimumSize, std::move(content), applicationMenu);
+  // Main windows show the menus in a bar of their own (under the desktop's global menu bar,
+  // where there is one, GTK leaves the bar out).
+  window->set_show_menubar(true);
   mainWindows.push_back(window);
   app->add_window(*window);
   window->present();
@@ -205,6 +284,8 @@ Application::Application(Configuration configuration) : impl_(std::make_unique<I
 }
 
 Application::~Application() {
+  impl_->commandModelObservers.clear();
+  impl_->menuRebuild.disconnect();
   for (auto& c : impl_->connections) c.disconnect();
   if (gCurrent == this) gCurrent = nullptr;
 }
@@ -234,6 +315,8 @@ int Application::run(int argc, char** argv) {
   // Windows still open go now; destroying them tells GTK, which must not call back into us.
   for (auto& c : impl.connections) c.disconnect();
   impl.connections.clear();
+  impl.commandModelObservers.clear();
+  impl.menuRebuild.disconnect();
   auto foreign = std::move(impl.foreignWindows);
   auto settings = std::move(impl.settingsWindow);
   auto windows = std::move(impl.mainWindows);

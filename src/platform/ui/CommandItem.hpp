@@ -3,15 +3,43 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/ui/MenuShortcut.hpp"
 
 namespace nb {
 
-// One item of a menu: a title, what it does and, optionally, its keyboard shortcut in GTK's
-// accelerator syntax ("<Control>q"). An item without an action is shown disabled.
+// One entry of a menu: a button (a title, what it does and, optionally, its key equivalent), a
+// divider between runs of buttons, or a submenu of further entries. A button without an
+// action, or one that is not enabled, is shown disabled; a disabled submenu shows all its
+// entries disabled.
 struct CommandItem {
+  enum class Kind { button, divider, submenu };
+
   std::string title;
   std::function<void()> action;
-  std::optional<std::string> accelerator;
+  std::optional<MenuShortcut> shortcut;
+  bool enabled = true;
+  // Shown as the item's tooltip where the toolkit draws one.
+  std::optional<std::string> helpText = std::nullopt;
+  Kind kind = Kind::button;
+  // The entries of a submenu.
+  std::vector<CommandItem> items = {};
+
+  static CommandItem divider() {
+    CommandItem item;
+    item.kind = Kind::divider;
+    return item;
+  }
+  static CommandItem submenu(std::string title, std::vector<CommandItem> items,
+                             bool enabled = true) {
+    CommandItem item;
+    item.kind = Kind::submenu;
+    item.title = std::move(title);
+    item.items = std::move(items);
+    item.enabled = enabled;
+    return item;
+  }
 };
 
 }  // namespace nb

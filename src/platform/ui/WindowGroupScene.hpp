@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Published.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/ui/CommandGroup.hpp"
 #include "platform/ui/Size.hpp"
@@ -23,6 +24,11 @@ struct WindowGroupScene {
   // launch); called on the main thread once a window of the group exists.
   std::function<void(const URL&)> onOpenURL;
   std::vector<CommandGroup> commands;
+  // Commands that follow models: made at start-up, and made again whenever one of
+  // `commandModels` announces a change, the menus being rebuilt in place once the change
+  // has landed (changes in a row are rebuilt once). They come before `commands`.
+  std::function<std::vector<CommandGroup>()> observedCommands;
+  std::vector<ObservableObject*> commandModels;
 };
 
 }  // namespace nb

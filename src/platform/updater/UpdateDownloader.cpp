@@ -78,27 +78,35 @@ Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
   std::filesystem::create_directories(folder_, ec);
   if (ec) throw Error("cannot create \"" + folder_.string() + "\": " + ec.message());
   const std::filesystem::path target = folder_ / fileName(item.downloadURL);
+  // The bytes land beside the target and take its name only once verified, so a refused
+  // download never replaces a file that was verified before.
+  const std::filesystem::path partial = target.string() + ".partial";
   {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(body.data()),
               static_cast<std::streamsize>(body.size()));
     out.close();
     if (!out) {
-      removeQuietly(target);
-      throw Error("cannot write \"" + target.string() + "\"");
+      removeQuietly(partial);
+      throw Error("cannot write \"" + partial.string() + "\"");
     }
   }
   // Check what is on disk, which is what the user would open.
   std::string actual;
   try {
-    actual = sha256OfFile(target);
+    actual = sha256OfFile(partial);
   } catch (...) {
-    removeQuietly(target);
+    removeQuietly(partial);
     throw;
   }
   if (actual != item.sha256) {
-    removeQuietly(target);
+    removeQuietly(partial);
     throw Error("the downloaded file does not match its published checksum and was removed");
+  }
+  std::filesystem::rename(partial, target, ec);
+  if (ec) {
+    removeQuietly(partial);
+    throw Error("cannot move the download to \"" + target.string() + "\": " + ec.message());
   }
   co_return target;
 }

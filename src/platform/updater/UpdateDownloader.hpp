@@ -13,7 +13,8 @@ namespace nb {
 class URLSession;
 
 // Fetches a release's file into a folder and checks it against the feed's SHA-256. A file
-// that does not match is removed before anyone can open it. Nothing fetched is ever run.
+// that does not match is removed before anyone can open it, and never replaces one verified
+// earlier under the same name. Nothing fetched is ever run.
 class UpdateDownloader {
  public:
   class Error : public std::runtime_error {

@@ -75,12 +75,20 @@ Task<void> Updater::runSchedule() {
 }
 
 void Updater::checkForUpdates() {
-  if (sessionInProgress()) return;
+  // The user's own check starts at once: a scheduled check (or the download it started) gives
+  // way, so the command is never silently swallowed. A check or download the user already
+  // sees keeps running.
+  if (sessionInProgress()) {
+    if (currentIsUsers_) return;
+    current_.cancel();
+  }
+  currentIsUsers_ = true;
   current_ = spawn(runUserCheck());
 }
 
 void Updater::checkInBackground() {
   if (sessionInProgress()) return;
+  currentIsUsers_ = false;
   current_ = spawn(runBackgroundCheck());
 }
 
@@ -153,6 +161,7 @@ Task<void> Updater::runUserCheck() {
 
 void Updater::beginDownload(const UpdateItem& item) {
   if (sessionInProgress()) return;
+  currentIsUsers_ = true;
   current_ = spawn(runDownload(item, true));
 }
 

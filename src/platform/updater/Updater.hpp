@@ -68,7 +68,8 @@ class Updater {
   // automatic checks are on. Calling it again does nothing.
   void start();
   // The check the user asked for: shows progress, then the result, and offers the download.
-  // Ignored while another check or download runs.
+  // A scheduled check still running is cancelled for it; ignored while a check or download
+  // that the user sees runs.
   void checkForUpdates();
   // A scheduled check: tells the user only when a newer release exists (fetching and verifying
   // it first when automatic downloads are on); failures are logged.
@@ -92,6 +93,8 @@ class Updater {
   UpdateDownloader downloader_;
   TaskHandle schedule_;
   TaskHandle current_;
+  // Whether current_ shows itself to the user (their check or download).
+  bool currentIsUsers_ = false;
 };
 
 }  // namespace nb

@@ -71,6 +71,12 @@ struct UpdaterWindow::Impl {
       if (action) action();
     });
     buttons->append(*b);
+    // The suggested button takes the focus, so that the selectable text shows no caret and
+    // Enter answers.
+    if (suggested) {
+      window->set_default_widget(*b);
+      b->grab_focus();
+    }
   }
 
   void addCloseButton(const std::string& label = "OK") {

@@ -1,18 +1,56 @@
-// The real nimbaro executable: one instance per session that takes the links of later
-// launches, and a clear refusal without a display.
+// The real nimbaro executable: it starts on the dashboard in the workspace shell, restores its
+// tabs at the addresses their pages last reported, is one instance per session that takes the
+// links of later launches, and refuses clearly without a display.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ChildProcess.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
 #include "support/LocalService.hpp"
+#include "support/TempDir.hpp"
 
 namespace nb::test {
 namespace {
 
 const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
+
+// A data folder of its own for the application (its settings, workspaces and website data),
+// which this process reads and writes too: XDG_DATA_HOME points there while the object lives.
+class DataHome {
+ public:
+  DataHome() {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
+    setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+  }
+  ~DataHome() {
+    if (previous_) {
+      setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  DataHome(const DataHome&) = delete;
+  DataHome& operator=(const DataHome&) = delete;
+
+  std::string path() const { return dir_.path().string(); }
+  // The suite the application keeps its workspaces in.
+  std::shared_ptr<DefaultsSuite> sharedSuite() const {
+    return DefaultsSuite::open(Bundle::main().appGroupIdentifier());
+  }
+
+ private:
+  TempDir dir_{"nb-app-data"};
+  std::optional<std::string> previous_;
+};
 
 // Page loads (GET requests) of `path`, or of any page when none is given.
 std::size_t countRequests(const nlohmann::json& requests, const std::optional<std::string>& path) {
@@ -31,10 +69,128 @@ std::string firstPagePath(const nlohmann::json& requests) {
   return {};
 }
 
-TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
-  LocalService service;
+// Page loads of `path` whose query carries `query` (key=value), as the service recorded them.
+std::size_t countRequests(const nlohmann::json& requests, const std::string& path,
+                          const std::string& key, const std::string& value) {
+  std::size_t n = 0;
+  for (const auto& r : requests) {
+    if (r.value("method", "") != "GET" || r.value("path", "") != path) continue;
+    if (r.contains("query") && r["query"].value(key, "") == value) ++n;
+  }
+  return n;
+}
+
+ChildProcess::Options applicationOptions(const LocalService& service, const DataHome& data) {
   ChildProcess::Options options;
   options.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
+  options.setVariables["XDG_DATA_HOME"] = data.path();
+  return options;
+}
+
+TEST(ApplicationProcessTest, StartsOnTheDashboardInTheWorkspaceShell) {
+  LocalService service;
+  DataHome data;
+  ChildProcess app(kProgram, applicationOptions(service, data));
+
+  // The shell's first tab shows the dashboard, and the page is the service's own: it asks for
+  // its sign-in script.
+  auto shown = service.waitForRequests(
+      [](const nlohmann::json& r) {
+        return countRequests(r, "/stock-universe-dashboard") >= 1 &&
+               countRequests(r, "/pages/sign-in-standin.js") >= 1;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(shown) << app.standardError();
+  EXPECT_EQ(firstPagePath(*shown), "/stock-universe-dashboard");
+  // With workspaces on, no single-page view is made for the service's start page.
+  EXPECT_EQ(countRequests(*shown, "/"), 0u) << shown->dump();
+  EXPECT_TRUE(app.running());
+  app.terminate();
+}
+
+TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLastReported) {
+  LocalService service;
+  DataHome data;
+  const auto url = [&](const std::string& path) { return *URL::parse(service.url(path)); };
+  // A saved workspace whose active tab's page moves itself to another address once it has
+  // loaded, without loading a new document.
+  WorkspaceStore::Payload saved;
+  saved.activeWorkspaceId = "wks_research";
+  saved.workspaces = {
+      WorkspaceStore::defaultWorkspace(),
+      WorkspaceStore::Workspace{
+          "wks_research",
+          "Research",
+          Date(1'700'000'000),
+          Date(1'700'000'000),
+          {WorkspaceStore::Tab{"tab_brief", "Briefings", url("/briefings"), std::nullopt,
+                               std::nullopt},
+           WorkspaceStore::Tab{"tab_moving", "Dashboard",
+                               url("/stock-universe-dashboard?moveto=/news%3Fday%3D2"),
+                               std::nullopt, std::nullopt}},
+          "tab_moving"},
+  };
+  {
+    auto suite = data.sharedSuite();
+    ASSERT_TRUE(suite);
+    WorkspaceStore::save(saved, *suite);
+  }
+
+  auto storedURLOf = [&](const std::string& tabId) -> std::string {
+    auto suite = data.sharedSuite();
+    if (!suite) return {};
+    for (const auto& w : WorkspaceStore::load(*suite).workspaces) {
+      for (const auto& t : w.tabs) {
+        if (t.id == tabId) return t.url.absoluteString();
+      }
+    }
+    return {};
+  };
+
+  {
+    ChildProcess first(kProgram, applicationOptions(service, data));
+    ASSERT_TRUE(service.waitForRequests(
+        [](const nlohmann::json& r) {
+          return countRequests(r, "/stock-universe-dashboard", "moveto", "/news?day=2") >= 1;
+        },
+        std::chrono::seconds(60)))
+        << first.standardError();
+    // The address the page moved to reaches the saved workspaces shortly after the move.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (storedURLOf("tab_moving") != service.url("/news?day=2") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(storedURLOf("tab_moving"), service.url("/news?day=2")) << first.standardError();
+    first.terminate();
+  }
+  service.reset();
+
+  ChildProcess second(kProgram, applicationOptions(service, data));
+  auto restored = service.waitForRequests(
+      [](const nlohmann::json& r) { return countRequests(r, "/news", "day", "2") >= 1; },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(restored) << second.standardError();
+  // The active tab comes back at its page's last address, not at the one it was opened with.
+  EXPECT_EQ(firstPagePath(*restored), "/news");
+  EXPECT_EQ(countRequests(*restored, "/stock-universe-dashboard"), 0u) << restored->dump();
+  second.terminate();
+
+  // Everything else of the workspaces is as it was.
+  auto suite = data.sharedSuite();
+  ASSERT_TRUE(suite);
+  const WorkspaceStore::Payload after = WorkspaceStore::load(*suite);
+  EXPECT_EQ(after.activeWorkspaceId, "wks_research");
+  ASSERT_EQ(after.workspaces.size(), 2u);
+  ASSERT_EQ(after.workspaces[1].tabs.size(), 2u);
+  EXPECT_EQ(after.workspaces[1].tabs[0].url.absoluteString(), service.url("/briefings"));
+  EXPECT_EQ(after.workspaces[1].activeTabId, std::optional<std::string>("tab_moving"));
+}
+
+TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
+  LocalService service;
+  DataHome data;
+  const ChildProcess::Options options = applicationOptions(service, data);
   ChildProcess first(kProgram, options);
 
   // The first instance opens its window, whose dashboard asks the service for its start page.

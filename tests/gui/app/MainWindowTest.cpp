@@ -1,17 +1,29 @@
-// The main window as the application builds it — the single-page dashboard in a scene window
-// with the application's chrome — against the local service, saved as a picture for review.
+// The main window as the application builds it — its content view in a scene window with the
+// application's chrome — against the local service: the workspace shell on the dashboard, its
+// layout in each tab-bar style (saved as pictures for review under test-artifacts/), the single
+// page with workspaces off, deep links, and pages that ask for new windows.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/ContentView.hpp"
 #include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/WorkspaceSidebar.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
+#include "Nimbaro/web/WorkspaceTopBar.hpp"
+#include "Nimbaro/web/views/TabWebViewHost.hpp"
+#include "gui/views/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
@@ -19,43 +31,37 @@
 namespace nb {
 namespace {
 
+using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-// Renders the window as it is drawn now and writes it as a PNG.
-bool saveSnapshot(Gtk::Window& window, const std::filesystem::path& file) {
-  GtkWidget* widget = GTK_WIDGET(window.gobj());
-  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-  const int width = gtk_widget_get_width(widget);
-  const int height = gtk_widget_get_height(widget);
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), width, height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  bool saved = false;
-  if (node) {
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(widget));
-    graphene_rect_t bounds =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    saved = texture && gdk_texture_save_to_png(texture, file.c_str());
-    if (texture) g_object_unref(texture);
-    gsk_render_node_unref(node);
-  }
-  g_object_unref(paintable);
-  return saved;
+const std::filesystem::path kArtifacts = std::filesystem::path(NB_BINARY_DIR) / "test-artifacts";
+
+// Where a widget sits in the window, in the window's coordinates.
+struct Frame {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Frame> frameIn(Gtk::Widget& widget, Gtk::Widget& window) {
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &bounds)) return std::nullopt;
+  return Frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
 }
 
+// The application's shared models live for the whole process, like the application's own; every
+// test of this file runs in a process of its own (CTest runs each test alone).
 class MainWindowTest : public GuiTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    saved_ = Bundle::main().settings();
-    Bundle::main().overrideServiceBaseURL(service.baseURL());
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<test::LocalService>();
+    // Before anything asks for the default tab URL, which is built once.
+    Bundle::main().overrideServiceBaseURL(service_->baseURL());
   }
+  static void TearDownTestSuite() { service_.reset(); }
+
   void TearDown() override {
     if (window) window->hide();
     window.reset();
     GuiTest::TearDown();
-    Bundle::main().overrideSettings(saved_);
   }
 
   void openMainWindow() {
@@ -64,15 +70,34 @@ class MainWindowTest : public GuiTest {
                                            group.makeContent(), nullptr);
     AppDelegate::styleWindow(*window);
     window->present();
+    content = dynamic_cast<ContentView*>(window->content());
+    ASSERT_TRUE(content) << "the main window shows the content view";
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->get_width() > 0; }));
   }
   // The window's content points the shared web state at the dashboard view it shows.
   std::shared_ptr<WebView> dashboardView() const { return WebState::shared().webView(); }
 
-  test::LocalService service;
-  std::shared_ptr<SceneWindow> window;
+  static bool waitForTitle(WebView& view, const std::string& title) {
+    return runMainLoopUntil([&] { return !view.isLoading() && view.title() == title; },
+                            std::chrono::seconds(60));
+  }
+  // Lets a page that has just loaded paint before a picture is taken.
+  static void letThePagePaint() {
+    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1000));
+  }
+  static std::string urlOf(WebView& view) {
+    return view.url() ? view.url()->absoluteString() : std::string("(none)");
+  }
+  bool evaluate(WebView& view, const std::string& script) {
+    bool done = false;
+    view.evaluateJavaScript(
+        script, [&](std::optional<JSValue>, std::optional<std::string>) { done = true; });
+    return runMainLoopUntil([&] { return done; });
+  }
 
- private:
-  BuildSettings saved_;
+  static inline std::unique_ptr<test::LocalService> service_;
+  std::shared_ptr<SceneWindow> window;
+  ContentView* content = nullptr;
 };
 
 TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
@@ -80,29 +105,166 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
   const std::shared_ptr<WebView> view = dashboardView();
   ASSERT_TRUE(view);
   ASSERT_TRUE(view->url());
-  EXPECT_TRUE(view->url()->absoluteString().starts_with(service.baseURL() + "/"));
+  EXPECT_TRUE(view->url()->absoluteString().starts_with(service_->baseURL() + "/"));
   const std::string startPath = view->url()->path();
 
   ASSERT_TRUE(runMainLoopUntil([&] { return !view->isLoading() && window->get_width() > 0; },
                                std::chrono::seconds(60)));
   bool askedForStartPage = false;
-  for (const auto& r : service.requests(startPath)) {
+  for (const auto& r : service_->requests(startPath)) {
     askedForStartPage |= r.value("method", "") == "GET";
   }
   EXPECT_TRUE(askedForStartPage);
-  // Let the page paint before the picture is taken.
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1500));
+  letThePagePaint();
 
   EXPECT_EQ(window->title(), std::string(window->get_title()));
   EXPECT_GE(window->get_width(), NimbaroApp::mainWindowMinimumSize.width);
   EXPECT_GE(window->get_height(), NimbaroApp::mainWindowMinimumSize.height);
   EXPECT_TRUE(window->chrome().fullSizeContent);
   EXPECT_EQ(window->content()->widget().get_margin_top(), 0);
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window.png"));
+}
 
-  const std::filesystem::path picture =
-      std::filesystem::path(NB_BINARY_DIR) / "test-artifacts" / "main-window.png";
-  std::filesystem::create_directories(picture.parent_path());
-  EXPECT_TRUE(saveSnapshot(*window, picture));
+TEST_F(MainWindowTest, ShowsTheWorkspaceShellOnTheDashboard) {
+  openMainWindow();
+  EXPECT_FALSE(content->showsSinglePage());
+  // The default tab-bar style is the top bar alone.
+  ASSERT_TRUE(content->topBar());
+  EXPECT_FALSE(content->sidebar());
+
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(urlOf(*view), WorkspaceStore::defaultURL().absoluteString());
+  ASSERT_TRUE(waitForTitle(*view, "Dashboard — Nimbaro Fixture | Signals")) << urlOf(*view);
+  const auto tabs = content->topBar()->itemOrder();
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(content->topBar()->item(tabs[0])->titleLabel().get_text(), "Dashboard");
+  EXPECT_TRUE(content->topBar()->item(tabs[0])->isActive());
+  ASSERT_EQ(content->tabHosts().size(), 1u);
+  EXPECT_EQ(content->tabHosts()[0]->webView(), view);
+
+  EXPECT_GE(window->get_width(), NimbaroApp::mainWindowMinimumSize.width);
+  EXPECT_GE(window->get_height(), NimbaroApp::mainWindowMinimumSize.height);
+  EXPECT_TRUE(window->chrome().fullSizeContent);
+  EXPECT_EQ(window->content()->widget().get_margin_top(), 0);
+}
+
+// Each style as the window shows it: the bars where the layout puts them, the page filling the
+// rest, and a picture of the whole window.
+TEST_F(MainWindowTest, EachTabBarStyleLaysOutTheWindow) {
+  struct Case {
+    Style style;
+    bool topBar;
+    bool sidebar;
+    double pageTop;   // where the page starts below the window's top edge
+    double pageLeft;  // and right of its left edge
+  };
+  const double bar = 30 + WorkspaceTopBar::rowHeight;
+  const double column = WorkspaceSidebar::width;
+  const Case cases[] = {
+      {Style::sidebar, false, true, 0, column},
+      {Style::topBar, true, false, bar, 0},
+      {Style::both, true, true, bar, column},
+  };
+  openMainWindow();
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(waitForTitle(*view, "Dashboard — Nimbaro Fixture | Signals")) << urlOf(*view);
+
+  for (const Case& c : cases) {
+    const std::string name(c.style.rawValue());
+    SCOPED_TRACE(name);
+    SettingsStore::shared().tabBarStyle = c.style;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return (content->topBar() != nullptr) == c.topBar &&
+             (content->sidebar() != nullptr) == c.sidebar && content->tabHosts().size() == 1;
+    }));
+    letThePagePaint();
+    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / ("main-window-" + name + ".png")));
+
+    const auto page = frameIn(WebKitView::widget(*view), *window);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->y, c.pageTop);
+    // The divider beside the sidebar is a hairline.
+    EXPECT_NEAR(page->x, c.pageLeft, c.sidebar ? 2 : 0);
+    EXPECT_EQ(page->x + page->width, window->get_width());
+    EXPECT_EQ(page->y + page->height, window->get_height());
+    if (c.topBar) {
+      const auto top = frameIn(*content->topBar(), *window);
+      ASSERT_TRUE(top);
+      EXPECT_EQ(top->y, 0);
+      EXPECT_EQ(top->height, bar);
+      EXPECT_EQ(top->width, window->get_width());
+    }
+    if (c.sidebar) {
+      const auto side = frameIn(*content->sidebar(), *window);
+      ASSERT_TRUE(side);
+      EXPECT_EQ(side->x, 0);
+      EXPECT_EQ(side->y, c.topBar ? bar : 0);
+      EXPECT_EQ(side->width, column);
+      EXPECT_EQ(side->y + side->height, window->get_height());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, WithWorkspacesOffTheWindowShowsTheSinglePage) {
+  SettingsStore::shared().workspacesEnabled = false;
+  openMainWindow();
+  EXPECT_TRUE(content->showsSinglePage());
+  EXPECT_FALSE(content->topBar());
+  EXPECT_FALSE(content->sidebar());
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(urlOf(*view), service_->url("/"));
+  ASSERT_TRUE(waitForTitle(*view, "Dashboard — Nimbaro Fixture | Signals")) << urlOf(*view);
+  const auto page = frameIn(WebKitView::widget(*view), *window);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->y, 0);
+  EXPECT_EQ(page->height, window->get_height());
+  letThePagePaint();
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-single-page.png"));
+  SettingsStore::shared().workspacesEnabled = true;
+}
+
+TEST_F(MainWindowTest, APageAskingForANewWindowGetsANewTab) {
+  openMainWindow();
+  const std::shared_ptr<WebView> opener = dashboardView();
+  ASSERT_TRUE(opener);
+  ASSERT_TRUE(waitForTitle(*opener, "Dashboard — Nimbaro Fixture | Signals"));
+  WorkspaceController& controller = WorkspaceController::shared();
+  const std::size_t before = controller.activeWorkspace().tabs.size();
+
+  ASSERT_TRUE(evaluate(*opener, "window.open('" + service_->url("/news") + "', '_blank'); 0"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return controller.activeWorkspace().tabs.size() > before; },
+                               std::chrono::seconds(30)));
+  const WorkspaceStore::Tab added = controller.activeWorkspace().tabs.back();
+  EXPECT_EQ(added.url.absoluteString(), service_->url("/news"));
+  EXPECT_EQ(added.title, "News");
+  ASSERT_TRUE(controller.activeTab());
+  EXPECT_EQ(controller.activeTab()->id, added.id);
+  // The new tab's page is the one shown and the one the menu commands reach.
+  const std::shared_ptr<WebView> page = dashboardView();
+  ASSERT_TRUE(page);
+  EXPECT_NE(page, opener);
+  ASSERT_TRUE(waitForTitle(*page, "News — Nimbaro Fixture | Signals")) << urlOf(*page);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return content->tabHosts().size() == 1 && content->tabHosts()[0]->webView() == page;
+  }));
+  EXPECT_EQ(urlOf(*opener), WorkspaceStore::defaultURL().absoluteString());
+}
+
+TEST_F(MainWindowTest, WithWorkspacesOffAPageAskingForANewWindowGoesThereItself) {
+  SettingsStore::shared().workspacesEnabled = false;
+  openMainWindow();
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(waitForTitle(*view, "Dashboard — Nimbaro Fixture | Signals"));
+  const std::size_t tabs = WorkspaceController::shared().activeWorkspace().tabs.size();
+
+  ASSERT_TRUE(evaluate(*view, "window.open('" + service_->url("/briefings") + "', '_blank'); 0"));
+  EXPECT_TRUE(waitForTitle(*view, "Briefings — Nimbaro Fixture | Signals")) << urlOf(*view);
+  EXPECT_EQ(WorkspaceController::shared().activeWorkspace().tabs.size(), tabs);
+  SettingsStore::shared().workspacesEnabled = true;
 }
 
 TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
@@ -115,17 +277,34 @@ TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
   NimbaroApp::handleOpenURL(*link);
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
-        return !view->isLoading() && view->title() && view->title()->starts_with("Dashboard");
+        return !view->isLoading() && view->url() &&
+               view->url()->path() == "/pages/dashboard.html" && view->title() &&
+               view->title()->starts_with("Dashboard");
       },
       std::chrono::seconds(60)))
       << view->title().value_or("(no title)");
-  EXPECT_EQ(view->url()->absoluteString(), service.baseURL() + "/pages/dashboard.html");
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1500));
+  EXPECT_EQ(urlOf(*view), service_->url("/pages/dashboard.html"));
+  letThePagePaint();
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-dashboard.png"));
+}
 
-  const std::filesystem::path picture =
-      std::filesystem::path(NB_BINARY_DIR) / "test-artifacts" / "main-window-dashboard.png";
-  std::filesystem::create_directories(picture.parent_path());
-  EXPECT_TRUE(saveSnapshot(*window, picture));
+TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
+  openMainWindow();
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !view->isLoading(); }, std::chrono::seconds(60)));
+  auto link = URL::parse("nimbaro://stock-detail?ticker=nvda");
+  ASSERT_TRUE(link);
+  NimbaroApp::handleOpenURL(*link);
+  ASSERT_TRUE(waitForTitle(*view, "NVDA — Nimbaro Fixture | Signals")) << urlOf(*view);
+  EXPECT_EQ(urlOf(*view), service_->url("/stock-detail?ticker=nvda"));
+  // The tab takes the page's title.
+  const auto tabs = content->topBar()->itemOrder();
+  ASSERT_FALSE(tabs.empty());
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return content->topBar()->item(tabs[0])->titleLabel().get_text() == "NVDA"; }));
+  letThePagePaint();
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-stock-detail.png"));
 }
 
 TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade) {
@@ -136,11 +315,10 @@ TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade)
   openMainWindow();
   const std::shared_ptr<WebView> view = dashboardView();
   ASSERT_TRUE(view);
-  ASSERT_TRUE(runMainLoopUntil([&] {
-    return view->url() &&
-           view->url()->absoluteString() == service.baseURL() + "/stock-detail?ticker=NVDA";
-  }));
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return urlOf(*view) == service_->url("/stock-detail?ticker=NVDA"); }));
   EXPECT_FALSE(WebState::shared().pendingDeepLink());
+  EXPECT_TRUE(waitForTitle(*view, "NVDA — Nimbaro Fixture | Signals"));
 }
 
 }  // namespace

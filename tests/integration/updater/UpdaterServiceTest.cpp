@@ -68,7 +68,10 @@ class UpdaterServiceTest : public ::testing::Test {
 
 TEST_F(UpdaterServiceTest, ReportsUpToDateForTheSameOrAnOlderRelease) {
   for (const char* query :
-       {"version=1.0&build=1&sha256=0000000000000000000000000000000000000000000000000000000000000000", "version=0.9&build=40&sha256=0000000000000000000000000000000000000000000000000000000000000000",
+       {"version=1.0&build=1&sha256="
+        "0000000000000000000000000000000000000000000000000000000000000000",
+        "version=0.9&build=40&sha256="
+        "0000000000000000000000000000000000000000000000000000000000000000",
         "sha256=0000000000000000000000000000000000000000000000000000000000000000"}) {
     SCOPED_TRACE(query);
     driver->shown.clear();
@@ -129,7 +132,30 @@ TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatDoesNotMatchItsChecksum
     EXPECT_EQ(driver->shown[3], "error");
     EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "bad.tar.gz"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "bad.tar.gz.partial"));
   }
+}
+
+TEST_F(UpdaterServiceTest, ARefusedDownloadLeavesTheFileVerifiedEarlierInPlace) {
+  const std::string good = package("2.0");
+  auto first = make(feed("version=2.0&build=5&file=Nimbaro.tar.gz&sha256=" +
+                         UpdateDownloader::sha256(dataFromString(good))));
+  first->checkForUpdates();
+  waitForScreens(2);
+  driver->download();
+  waitForScreens(4);
+  ASSERT_EQ(driver->shown[3], "downloaded") << driver->error;
+
+  // The same file name announced with another checksum.
+  driver->shown.clear();
+  auto second =
+      make(feed("version=2.0&build=5&file=Nimbaro.tar.gz&sha256=" + std::string(64, 'b')));
+  second->checkForUpdates();
+  waitForScreens(2);
+  driver->download();
+  waitForScreens(4);
+  EXPECT_EQ(driver->shown[3], "error");
+  EXPECT_EQ(readFile(folder.path() / "Updates" / "Nimbaro.tar.gz"), good);
 }
 
 TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordNoCheck) {
@@ -171,6 +197,20 @@ TEST_F(UpdaterServiceTest, ScheduledCheckOnlyOffersWhenDownloadsAreManual) {
   updater->checkInBackground();
   waitForScreens(1);
   EXPECT_EQ(driver->shown, (std::vector<std::string>{"found 1.1 (2)"}));
+}
+
+TEST_F(UpdaterServiceTest, TheUsersCheckTakesOverFromAScheduledOneStillRunning) {
+  auto updater = make(service.url("/__test/hang"));
+  updater->checkInBackground();
+  executor.runUntilIdle();
+  ASSERT_TRUE(updater->sessionInProgress());
+  updater->checkForUpdates();
+  waitForScreens(1);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking"}));
+  updater->checkForUpdates();  // the check on screen keeps running
+  driver->cancel();
+  waitForScreens(2);
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "dismissed"}));
 }
 
 TEST_F(UpdaterServiceTest, CancellingACheckClosesItsWindow) {

@@ -38,13 +38,15 @@ TEST(NimbaroAppScenesTest, DeclaresTheMainWindowTheMenuBarItemAndTheSettingsWind
   EXPECT_TRUE(settings->makeContent);
 }
 
-TEST(NimbaroAppScenesTest, PlacesCheckForUpdatesRightAfterAboutWithoutAnActionYet) {
-  const std::vector<CommandGroup> groups = NimbaroApp::mainWindowCommands();
+TEST(NimbaroAppScenesTest, PlacesCheckForUpdatesRightAfterAbout) {
+  ManualExecutor executor;
+  ScopedMainExecutor installed(executor);
+  const std::vector<CommandGroup> groups = NimbaroApp().mainWindowCommands();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].placement, CommandGroup::Placement::afterAppInfo);
   ASSERT_EQ(groups[0].items.size(), 1u);
   EXPECT_EQ(groups[0].items[0].title, "Check for Updates…");
-  EXPECT_FALSE(groups[0].items[0].action);  // shown disabled until the updater exists
+  EXPECT_TRUE(groups[0].items[0].action);  // the updater's check
 }
 
 }  // namespace

@@ -120,11 +120,11 @@ TEST(SettingsPaneTextsTest, GeneralPaneRowsFollowTheStoreOrder) {
   EXPECT_EQ(segments[1].label, "Light");
   EXPECT_EQ(segments[2].label, "Dark");
   EXPECT_EQ(GeneralSettingsModel::appearanceFor(SettingsStore::AppearanceMode::auto_),
-            GeneralSettingsModel::AppliedAppearance::followSystem);
+            Theme::Appearance::followSystem);
   EXPECT_EQ(GeneralSettingsModel::appearanceFor(SettingsStore::AppearanceMode::dark),
-            GeneralSettingsModel::AppliedAppearance::dark);
+            Theme::Appearance::dark);
   EXPECT_EQ(GeneralSettingsModel::appearanceFor(SettingsStore::AppearanceMode::light),
-            GeneralSettingsModel::AppliedAppearance::light);
+            Theme::Appearance::light);
 
   const auto rows = GeneralSettingsModel::defaultTabRows();
   ASSERT_EQ(rows.size(), 23u);

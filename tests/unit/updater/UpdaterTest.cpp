@@ -7,6 +7,7 @@
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/net/URLSession.hpp"
+#include "platform/updater/StandardUpdaterController.hpp"
 #include "platform/updater/Updater.hpp"
 #include "unit/updater/RecordingUserDriver.hpp"
 
@@ -87,6 +88,45 @@ TEST_F(UpdaterTest, DestroyingTheUpdaterStopsTheSchedule) {
   executor.advance(Updater::firstCheckDelay + Updater::checkInterval);
   EXPECT_EQ(log.countContaining("update check"), 0u);
   EXPECT_EQ(executor.pendingTimers(), 0u);
+}
+
+TEST_F(UpdaterTest, ControllerStartedAtLaunchChecksOnItsOwnAndOnTheMenuCommand) {
+  LogCapture log;
+  const auto scheduled = [&] { return log.countContaining("Scheduled update check failed"); };
+  auto configuration = [&] {
+    Updater::Configuration c;
+    c.defaults = defaults;
+    c.currentVersion = SoftwareVersion::parse("1.0", "1");
+    c.session = &session;
+    c.downloadFolder = "/nonexistent";
+    c.userDriver = driver;
+    return c;
+  };
+
+  // Automatic checks off at launch: nothing until they are switched on, then at the next
+  // hourly turn.
+  defaults->set(Updater::automaticChecksKey, false);
+  StandardUpdaterController controller(configuration(), true);
+  executor.advance(Updater::firstCheckDelay + Updater::checkInterval * 2);
+  EXPECT_EQ(scheduled(), 0u);
+  controller.updater().setAutomaticallyChecksForUpdates(true);
+  executor.advance(Updater::checkInterval);
+  EXPECT_EQ(scheduled(), 1u);
+  EXPECT_TRUE(driver->shown.empty());
+
+  // The menu command is the user's own check: it shows progress and the outcome.
+  controller.checkForUpdates();
+  executor.runUntilIdle();
+  EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "error"}));
+
+  // A controller made without starting its updater checks nothing by itself until started.
+  StandardUpdaterController idle(configuration(), false);
+  const std::size_t before = scheduled();
+  executor.advance(Updater::checkInterval * 2);
+  EXPECT_EQ(scheduled(), before + 2);  // only the first controller's turns
+  idle.startUpdater();
+  executor.advance(Updater::firstCheckDelay);
+  EXPECT_EQ(scheduled(), before + 3);
 }
 
 TEST_F(UpdaterTest, AUserCheckWithoutAllowedFeedShowsAClearError) {

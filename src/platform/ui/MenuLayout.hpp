@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/CommandGroup.hpp"
+
+namespace nb {
+
+// Where a scene's command groups end up in the application's menus, as plain data the GTK
+// menu model is drawn from: the top-level menus in order, their sections (runs of items
+// between dividers; each group starts a section of its own), action names, accelerators and
+// enabled states. No toolkit here.
+struct MenuLayout {
+  struct Entry {
+    std::string title;
+    // The application action behind a button ("command-3"), or the action a submenu reports its
+    // state through ("submenu-0"). Empty for a button without an action.
+    std::string actionName;
+    std::function<void()> action;
+    // GTK accelerator syntax; none when the item has no shortcut or another item took it.
+    std::optional<std::string> accelerator;
+    // False for an item declared disabled, a button without an action and every item of a
+    // disabled submenu.
+    bool enabled = true;
+    std::optional<std::string> tooltip;
+    bool isSubmenu = false;
+    std::vector<std::vector<Entry>> sections;  // of a submenu
+  };
+  using Section = std::vector<Entry>;
+  struct Menu {
+    std::string title;
+    std::vector<Section> sections;
+  };
+
+  static constexpr const char* fileMenuTitle = "File";
+  static constexpr const char* viewMenuTitle = "View";
+  static constexpr const char* helpMenuTitle = "Help";
+
+  // The sections that go right after the application menu's About item.
+  std::vector<Section> afterAppInfo;
+  // File, View, the scene's own menus, Help — each only when a group fills it.
+  std::vector<Menu> menus;
+
+  // Lays the groups out. Two items may declare the same key equivalent; GTK would then pick
+  // one of them by chance, so the key is given to one item only: the first enabled item in
+  // menu order (application menu, then the menus left to right, each from the top). When
+  // none of them is enabled the first one keeps it, which does nothing. The other items show
+  // no key. Because the menus are laid out again whenever their models change, a key moves
+  // to another item as soon as its enabled state does.
+  // Throws std::invalid_argument when an item's shortcut names a key GTK cannot take.
+  static MenuLayout make(const std::vector<CommandGroup>& groups);
+
+  // The menu of that title, or null.
+  const Menu* menu(const std::string& title) const;
+  // Every entry (buttons and submenus) depth-first in menu order.
+  std::vector<const Entry*> entries() const;
+};
+
+}  // namespace nb

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace nb {
+
+// The key equivalent of a menu item: one key and the modifiers held with it, in the vocabulary
+// the application is written in (Command, Shift, Option). On GTK, Command is the Control key
+// and Option the Alt key.
+struct MenuShortcut {
+  enum Modifier : unsigned {
+    command = 1u << 0,
+    shift = 1u << 1,
+    option = 1u << 2,
+  };
+
+  // The key as typed without modifiers: a lower-case letter, a digit, "\\", "[", "]" or " "
+  // (the space bar).
+  std::string key;
+  unsigned modifiers = command;
+
+  // The shortcut in GTK's accelerator syntax ("<Shift><Control>t", "<Control>backslash").
+  // Throws std::invalid_argument for a key outside the list above or an upper-case letter
+  // (Shift is a modifier, never part of the key).
+  std::string gtkAccelerator() const;
+
+  bool operator==(const MenuShortcut&) const = default;
+};
+
+}  // namespace nb

@@ -1,0 +1,76 @@
+#include "platform/ui/TextEntryAlert.hpp"
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace nb {
+
+namespace {
+
+Glib::RefPtr<Gtk::Application> currentApplication() {
+  return std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+}
+
+std::optional<std::size_t> cancelButton(const std::vector<std::string>& buttons) {
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] == TextEntryAlert::cancelTitle) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TextEntryAlert::run(Configuration configuration, std::function<void(Response)> completion) {
+  if (configuration.buttons.empty()) {
+    throw std::invalid_argument("a text-entry alert needs at least one button");
+  }
+  auto dialog = std::make_shared<Gtk::MessageDialog>(
+      configuration.messageText, false, Gtk::MessageType::INFO, Gtk::ButtonsType::NONE, true);
+  dialog->set_secondary_text(configuration.informativeText);
+  for (std::size_t i = 0; i < configuration.buttons.size(); ++i) {
+    dialog->add_button(configuration.buttons[i], static_cast<int>(i));
+  }
+  dialog->set_default_response(0);
+
+  auto* field = Gtk::make_managed<Gtk::Entry>();
+  field->set_placeholder_text(configuration.placeholder);
+  field->set_size_request(configuration.fieldWidth, configuration.fieldHeight);
+  field->set_halign(Gtk::Align::CENTER);
+  // Enter in the field chooses the default (first) button.
+  field->set_activates_default(true);
+  dialog->get_message_area()->append(*field);
+
+  auto app = currentApplication();
+  if (app) {
+    if (Gtk::Window* parent = app->get_active_window()) dialog->set_transient_for(*parent);
+    app->add_window(*dialog);
+  }
+
+  const std::optional<std::size_t> cancel = cancelButton(configuration.buttons);
+  const std::size_t buttonCount = configuration.buttons.size();
+  // The dialog keeps itself alive until it has answered; Escape and the window's close
+  // button arrive as a delete response.
+  dialog->signal_response().connect([dialog, field, cancel, buttonCount,
+                                     completion = std::move(completion)](int response) mutable {
+    if (!dialog) return;  // answered already
+    Response answer;
+    if (response >= 0 && static_cast<std::size_t>(response) < buttonCount) {
+      answer.button = static_cast<std::size_t>(response);
+    } else {
+      answer.button = cancel;
+    }
+    answer.text = field->get_text();
+    dialog->hide();
+    if (completion) std::exchange(completion, nullptr)(std::move(answer));
+    Glib::signal_idle().connect_once([keep = std::move(dialog)]() mutable { keep.reset(); });
+  });
+  dialog->show();
+  // Typing goes to the field at once.
+  dialog->set_focus(*field);
+  field->grab_focus();
+}
+
+}  // namespace nb

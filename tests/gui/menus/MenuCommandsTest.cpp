@@ -1,0 +1,385 @@
+// The menu commands in a running application: the menus GTK is given, their actions reached
+// through the application's action group, the rebuild when a model changes, the menu bar of
+// the main window and the Open Ticker dialog.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "platform/web/WebKitView.hpp"
+#include "platform/web/WebView.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+
+namespace nb {
+namespace {
+
+using test::GuiTest;
+using TabBarStyle = SettingsStore::TabBarStyle;
+
+// Shows the web view that was current when the window opened.
+class PageView final : public View {
+ public:
+  explicit PageView(std::shared_ptr<WebView> view) : view_(std::move(view)) {
+    if (view_) box_.append(WebKitView::widget(*view_));
+    if (view_) WebKitView::widget(*view_).set_expand(true);
+  }
+  Gtk::Widget& widget() override { return box_; }
+
+ private:
+  std::shared_ptr<WebView> view_;
+  Gtk::Box box_;
+};
+
+std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int i,
+                            Gio::MenuModel::Attribute attribute) {
+  Glib::VariantBase v = menu->get_item_attribute(i, attribute, Glib::VARIANT_TYPE_STRING);
+  if (!v) return {};
+  return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
+}
+
+// The labels of a menu's items, sections flattened.
+std::vector<std::string> labelsOf(const Glib::RefPtr<Gio::MenuModel>& menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    if (auto section = menu->get_item_link(i, Gio::MenuModel::Link::SECTION)) {
+      for (auto& label : labelsOf(section)) out.push_back(label);
+      continue;
+    }
+    out.push_back(stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL));
+  }
+  return out;
+}
+
+// The action name (without "app.") of the item labelled `label`, searched depth-first.
+std::optional<std::string> actionOf(const Glib::RefPtr<Gio::MenuModel>& menu,
+                                    const std::string& label) {
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+      if (auto inner = menu->get_item_link(i, link)) {
+        if (auto found = actionOf(inner, label)) return found;
+      }
+    }
+    if (stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL) != label) continue;
+    std::string action = stringAttribute(menu, i, Gio::MenuModel::Attribute::ACTION);
+    if (action.rfind("app.", 0) == 0) return action.substr(4);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Glib::RefPtr<Gtk::Application> gtkApplication() {
+  return std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+}
+
+// The top-level menu of that title in the application's menu bar.
+Glib::RefPtr<Gio::MenuModel> topMenu(const std::string& title) {
+  auto bar = gtkApplication()->get_menubar();
+  for (int i = 0; i < bar->get_n_items(); ++i) {
+    if (stringAttribute(bar, i, Gio::MenuModel::Attribute::LABEL) == title) {
+      return bar->get_item_link(i, Gio::MenuModel::Link::SUBMENU);
+    }
+  }
+  return {};
+}
+
+Gtk::MessageDialog* openDialog() {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    if (auto* d = dynamic_cast<Gtk::MessageDialog*>(w); d && d->get_visible()) return d;
+  }
+  return nullptr;
+}
+
+Gtk::Entry* entryIn(Gtk::Widget& widget) {
+  if (auto* e = dynamic_cast<Gtk::Entry*>(&widget)) return e;
+  for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* e = entryIn(*child)) return e;
+  }
+  return nullptr;
+}
+
+// Every process runs one test (CTest), so the shared web state and the dashboard address
+// built on first use belong to that test.
+class MenuCommandsTest : public GuiTest {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<test::LocalService>();
+    Bundle::main().overrideServiceBaseURL(service_->baseURL());
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    auto suite = DefaultsSuite::open("nb.test.gui.menus");
+    ASSERT_TRUE(suite);
+    settings = std::make_unique<SettingsStore>(suite);
+    settings->workspacesEnabled = true;
+    controller = std::make_unique<WorkspaceController>(
+        WorkspaceController::defaultWebViewFactory(),
+        WorkspaceController::Persistence{[] { return WorkspaceStore::defaultPayload(); },
+                                         [](const WorkspaceStore::Payload&) {}},
+        WebState::shared(), executor());
+    NBKeyboardCommands::Environment environment;
+    environment.webState = &WebState::shared();
+    environment.workspaceController = [this]() -> WorkspaceController& { return *controller; };
+    environment.askPanel = &panel;
+    commands = std::make_shared<NBKeyboardCommands>(gate, *settings, environment);
+  }
+
+  void TearDown() override {
+    commands.reset();
+    controller.reset();
+    WebState::shared().setWebView(nullptr);
+    GuiTest::TearDown();
+  }
+
+  // Runs an application whose main window group carries the commands; `script` runs once the
+  // main window is up, waiting with runMainLoopUntil as it needs, and the application quits
+  // after it.
+  void runApplication(const std::string& id, std::function<void(Application&)> script) {
+    Application::Configuration configuration;
+    configuration.applicationId = id;
+    configuration.name = "Probe";
+    configuration.body = [this] {
+      WindowGroupScene group;
+      group.title = "Probe";
+      group.defaultSize = {1024, 700};
+      group.minimumSize = {800, 600};
+      group.makeContent = [] { return std::make_unique<PageView>(WebState::shared().webView()); };
+      auto keyboard = commands;
+      group.observedCommands = [keyboard] { return keyboard->body(); };
+      group.commandModels = {&gate, settings.get()};
+      return std::vector<Scene>{group};
+    };
+    Application app(std::move(configuration));
+    Glib::signal_idle().connect_once([&app, script] {
+      if (runMainLoopUntil([&app] { return !app.windows().empty(); })) script(app);
+      app.quit();
+    });
+    char name[] = "nimbaro-menus-test";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(app.run(1, argv), 0);
+  }
+
+  // Activates the item labelled `label` of a top-level menu through the action group.
+  static bool choose(const std::string& menu, const std::string& label) {
+    auto action = actionOf(topMenu(menu), label);
+    if (!action) {
+      ADD_FAILURE() << "no item \"" << label << "\" in " << menu;
+      return false;
+    }
+    if (!gtkApplication()->get_action_enabled(*action)) return false;
+    gtkApplication()->activate_action(*action);
+    return true;
+  }
+
+  // The page's script answer as JSON text ("" on failure).
+  std::string evaluate(WebView& view, const std::string& script) {
+    auto out = std::make_shared<std::optional<std::string>>();
+    view.evaluateJavaScript(
+        script, [out](std::optional<JSValue> value, std::optional<std::string> error) {
+          *out = error ? std::string() : value->isString() ? *value->asString() : value->jsonText();
+        });
+    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    return out->value_or("");
+  }
+
+  bool pageReady(WebView& view) {
+    return runMainLoopUntil(
+        [&] { return !view.isLoading() && evaluate(view, "document.readyState") == "complete"; });
+  }
+
+  static std::unique_ptr<test::LocalService> service_;
+  std::unique_ptr<SettingsStore> settings;
+  OwnerGate gate{[] { return WebState::shared().webView(); }};
+  AskNBPanelController panel;
+  std::unique_ptr<WorkspaceController> controller;
+  std::shared_ptr<NBKeyboardCommands> commands;
+};
+
+std::unique_ptr<test::LocalService> MenuCommandsTest::service_;
+
+TEST_F(MenuCommandsTest, TheMainWindowShowsTheMenusInOrder) {
+  runApplication("app.nimbaro.test.menus.order", [&](Application&) {
+    auto bar = gtkApplication()->get_menubar();
+    EXPECT_EQ(labelsOf(bar), (std::vector<std::string>{"Probe", "File", "View", "Tabs", "Help"}));
+    auto* window = dynamic_cast<Gtk::ApplicationWindow*>(gtkApplication()->get_windows().front());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->get_show_menubar());
+    EXPECT_EQ(labelsOf(topMenu("Help")),
+              (std::vector<std::string>{"Ask NB (Cmd+Shift+Space)", "Documentation & Support",
+                                        "Privacy Policy", "Terms of Use"}));
+    // Key equivalents reach GTK as accelerators of the items' actions.
+    auto accels = [](const std::string& menu, const std::string& label) {
+      auto action = actionOf(topMenu(menu), label);
+      std::vector<std::string> out;
+      if (!action) return out;
+      for (const auto& a : gtkApplication()->get_accels_for_action("app." + *action)) {
+        out.push_back(a);
+      }
+      return out;
+    };
+    EXPECT_EQ(accels("File", "New Tab"), std::vector<std::string>{"<Control>t"});
+    EXPECT_EQ(accels("View", "Go Back"), std::vector<std::string>{"<Control>bracketleft"});
+    EXPECT_EQ(accels("Tabs", "NB Intelligence"), std::vector<std::string>{"<Control>7"});
+    // With workspaces on, the File item of a shared key has it.
+    EXPECT_EQ(accels("File", "Reopen Closed Tab"), std::vector<std::string>{"<Shift><Control>t"});
+    EXPECT_TRUE(accels("Tabs", "Sectors").empty());
+  });
+}
+
+TEST_F(MenuCommandsTest, TabCommandsAndSectionsActOnTheControllerAndThePage) {
+  runApplication("app.nimbaro.test.menus.actions", [&](Application&) {
+    auto page = WebState::shared().webView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pageReady(*page));
+
+    // A section switch reaches the dashboard page as its event.
+    ASSERT_TRUE(choose("Tabs", "Market"));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return evaluate(*page,
+                      "JSON.stringify(window.__fixtureEvents.filter(function (e) { "
+                      "return e.type === 'nb-mac-switch-tab'; }))") ==
+             "[{\"type\":\"nb-mac-switch-tab\",\"name\":\"market\"}]";
+    }));
+
+    auto tabCount = [&] { return controller->activeWorkspace().tabs.size(); };
+    ASSERT_EQ(tabCount(), 1u);
+    ASSERT_TRUE(choose("File", "New Tab"));
+    EXPECT_EQ(tabCount(), 2u);
+    EXPECT_EQ(controller->activeTab()->url, WorkspaceStore::defaultURL());
+    ASSERT_TRUE(choose("File", "Close Tab"));
+    EXPECT_EQ(tabCount(), 1u);
+    ASSERT_TRUE(choose("File", "Reopen Closed Tab"));
+    EXPECT_EQ(tabCount(), 2u);
+
+    ASSERT_TRUE(choose("View", "Sidebar + Top Bar"));
+    EXPECT_EQ(settings->tabBarStyle.get(), TabBarStyle::both);
+    // The submenu is made again: the check mark follows the style.
+    EXPECT_TRUE(runMainLoopUntil(
+        [] { return actionOf(topMenu("View"), "Sidebar + Top Bar ✓").has_value(); }));
+    ASSERT_TRUE(choose("View", "Hide Sidebar"));
+    EXPECT_EQ(settings->tabBarStyle.get(), TabBarStyle::topBar);
+  });
+}
+
+TEST_F(MenuCommandsTest, TheMenusAreRebuiltWhenTheirModelsChange) {
+  runApplication("app.nimbaro.test.menus.rebuild", [&](Application&) {
+    auto tabs = [] { return labelsOf(topMenu("Tabs")); };
+    auto hasTrading = [&] {
+      auto labels = tabs();
+      return std::find(labels.begin(), labels.end(), "Trading") != labels.end();
+    };
+    EXPECT_FALSE(hasTrading());
+    EXPECT_EQ(tabs().size(), 24u);  // 22 sections and the two ticker commands
+
+    gate.publish(true);
+    ASSERT_TRUE(runMainLoopUntil(hasTrading));
+    auto labels = tabs();
+    EXPECT_EQ(labels.size(), 25u);
+    auto trading = std::find(labels.begin(), labels.end(), "Trading");
+    EXPECT_EQ(*(trading - 1), "Pro Charts");
+    EXPECT_EQ(*(trading + 1), "Universe");
+    auto tradingAction = actionOf(topMenu("Tabs"), "Trading");
+    ASSERT_TRUE(tradingAction);
+    EXPECT_TRUE(gtkApplication()->get_accels_for_action("app." + *tradingAction).empty());
+
+    // Workspaces off: the File items turn disabled and the shared keys move to the Tabs menu.
+    ASSERT_TRUE(choose("View", "Use Workspaces (Beta) ✓"));
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return actionOf(topMenu("View"), "Use Workspaces (Beta)").has_value(); }));
+    EXPECT_FALSE(settings->workspacesEnabled.get());
+    EXPECT_FALSE(choose("File", "New Tab")) << "disabled";
+    EXPECT_FALSE(choose("View", "Sidebar")) << "the style submenu's items are disabled";
+    auto sectors = actionOf(topMenu("Tabs"), "Sectors");
+    ASSERT_TRUE(sectors);
+    EXPECT_EQ(gtkApplication()->get_accels_for_action("app." + *sectors).size(), 1u);
+
+    gate.publish(false);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !hasTrading(); }));
+  });
+}
+
+TEST_F(MenuCommandsTest, OpenTickerOpensTheTypedSymbolsPageOnEnter) {
+  runApplication("app.nimbaro.test.menus.ticker", [&](Application&) {
+    auto page = WebState::shared().webView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pageReady(*page));
+    ASSERT_TRUE(choose("Tabs", "Open Ticker by Symbol…"));
+    Gtk::MessageDialog* dialog = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = openDialog()) != nullptr; }));
+    EXPECT_EQ(std::string(dialog->property_text().get_value()), "Open Ticker by Symbol");
+    EXPECT_EQ(std::string(dialog->property_secondary_text().get_value()),
+              "Enter a stock or ETF symbol (e.g. AAPL, NVDA, SPY).");
+    EXPECT_TRUE(dialog->get_modal());
+    Gtk::Entry* field = entryIn(*dialog);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(std::string(field->get_placeholder_text()), "AAPL");
+    // Typing goes to the field at once: the focus is in its text.
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      Gtk::Widget* focus = dialog->get_focus();
+      return focus && (focus == field || focus->is_ancestor(*field));
+    }));
+    int width = 0, height = 0;
+    field->get_size_request(width, height);
+    EXPECT_EQ(width, 240);
+
+    field->set_text("  aapl ");
+    // Enter in the field: the key binding of its text emits "activate", which chooses the
+    // default button.
+    Gtk::Widget* text = dialog->get_focus();
+    ASSERT_TRUE(text);
+    g_signal_emit_by_name(text->gobj(), "activate");
+    ASSERT_TRUE(runMainLoopUntil([] { return openDialog() == nullptr; }));
+    const std::string expected = service_->url("/stock-detail?ticker=AAPL");
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return page->url() && page->url()->absoluteString() == expected; }));
+  });
+}
+
+TEST_F(MenuCommandsTest, CancelAndEscapeCloseTheDialogWithNothingLoaded) {
+  runApplication("app.nimbaro.test.menus.cancel", [&](Application&) {
+    auto page = WebState::shared().webView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pageReady(*page));
+    const std::optional<URL> before = page->url();
+    for (const char* how : {"cancel", "escape"}) {
+      SCOPED_TRACE(how);
+      ASSERT_TRUE(choose("Tabs", "Open Ticker by Symbol…"));
+      Gtk::MessageDialog* dialog = nullptr;
+      ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = openDialog()) != nullptr; }));
+      Gtk::Entry* field = entryIn(*dialog);
+      ASSERT_TRUE(field);
+      field->set_text("MSFT");
+      if (std::string(how) == "cancel") {
+        dialog->response(1);  // the second button, "Cancel"
+      } else {
+        g_signal_emit_by_name(dialog->gobj(), "close");  // what Escape does
+      }
+      ASSERT_TRUE(runMainLoopUntil([] { return openDialog() == nullptr; }));
+      drainMainLoop();
+      EXPECT_EQ(page->url(), before);
+      EXPECT_FALSE(WebState::shared().pendingDeepLink());
+    }
+  });
+}
+
+}  // namespace
+}  // namespace nb

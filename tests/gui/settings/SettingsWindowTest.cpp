@@ -1,0 +1,490 @@
+// The settings window with its General, Updates and About panes, the application-wide theme
+// (also when it follows the desktop portal's colour scheme) and the application menu's
+// "Check for Updates…" against the local service's feed.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/shell/AppDelegate.hpp"
+#include "Nimbaro/shell/GeneralSettingsView.hpp"
+#include "Nimbaro/shell/NimbaroApp.hpp"
+#include "Nimbaro/shell/SettingsScene.hpp"
+#include "Nimbaro/shell/SettingsSceneView.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "gui/views/Screenshot.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/net/URLSession.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/Theme.hpp"
+#include "platform/updater/StandardUpdaterController.hpp"
+#include "platform/updater/Updater.hpp"
+#include "platform/updater/UpdaterWindow.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+#include "support/TempDir.hpp"
+
+namespace nb {
+namespace {
+
+using test::GuiTest;
+
+const std::filesystem::path kArtifacts =
+    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "settings";
+
+// Every widget under `root` (itself included) of type T, in tree order.
+template <class T>
+std::vector<T*> findAll(Gtk::Widget& root) {
+  std::vector<T*> out;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* t = dynamic_cast<T*>(&w)) out.push_back(t);
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
+  };
+  walk(root);
+  return out;
+}
+
+std::vector<std::string> labelTexts(Gtk::Widget& root) {
+  std::vector<std::string> out;
+  for (Gtk::Label* l : findAll<Gtk::Label>(root)) out.push_back(l->get_text());
+  return out;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+Gtk::ToggleButton* segmentLabelled(Gtk::Widget& root, const std::string& label) {
+  for (Gtk::ToggleButton* b : findAll<Gtk::ToggleButton>(root)) {
+    if (b->get_label().raw() == label) return b;
+  }
+  return nullptr;
+}
+
+bool prefersDarkTheme() {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark == TRUE;
+}
+
+// A stand-in for the desktop portal's settings interface on the test's private session bus.
+class FakeSettingsPortal {
+ public:
+  explicit FakeSettingsPortal(std::uint32_t colorScheme) : colorScheme_(colorScheme) {
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    static const char* xml =
+        "<node><interface name='org.freedesktop.portal.Settings'>"
+        "<method name='ReadOne'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+        "<arg type='v' direction='out'/></method>"
+        "<signal name='SettingChanged'><arg type='s'/><arg type='s'/><arg type='v'/></signal>"
+        "</interface></node>";
+    info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable{&FakeSettingsPortal::onCall, nullptr, nullptr, {}};
+    registration_ =
+        g_dbus_connection_register_object(connection_, "/org/freedesktop/portal/desktop",
+                                          info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    owner_ = g_bus_own_name_on_connection(
+        connection_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) {
+          static_cast<FakeSettingsPortal*>(self)->owned_ = true;
+        },
+        nullptr, this, nullptr);
+  }
+  ~FakeSettingsPortal() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_unregister_object(connection_, registration_);
+    g_dbus_node_info_unref(info_);
+    g_object_unref(connection_);
+  }
+
+  bool owned() const { return owned_; }
+  int reads() const { return reads_; }
+
+  void change(std::uint32_t colorScheme) {
+    colorScheme_ = colorScheme;
+    g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/portal/desktop",
+                                  "org.freedesktop.portal.Settings", "SettingChanged",
+                                  g_variant_new("(ssv)", "org.freedesktop.appearance",
+                                                "color-scheme", g_variant_new_uint32(colorScheme)),
+                                  nullptr);
+  }
+
+ private:
+  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                     gpointer data) {
+    auto* self = static_cast<FakeSettingsPortal*>(data);
+    const gchar* ns = nullptr;
+    const gchar* key = nullptr;
+    g_variant_get(parameters, "(&s&s)", &ns, &key);
+    if (g_strcmp0(method, "ReadOne") != 0 || g_strcmp0(ns, "org.freedesktop.appearance") != 0 ||
+        g_strcmp0(key, "color-scheme") != 0) {
+      g_dbus_method_invocation_return_dbus_error(
+          invocation, "org.freedesktop.portal.Error.NotFound", "no such setting");
+      return;
+    }
+    ++self->reads_;
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(v)", g_variant_new_uint32(self->colorScheme_)));
+  }
+
+  std::uint32_t colorScheme_;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* info_ = nullptr;
+  guint registration_ = 0;
+  guint owner_ = 0;
+  bool owned_ = false;
+  int reads_ = 0;
+};
+
+class SettingsWindowTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    saved_ = Bundle::main().settings();
+    Bundle::main().overrideServiceBaseURL(service.baseURL());
+  }
+  void TearDown() override {
+    if (window) window->hide();
+    window.reset();
+    updater.reset();
+    GuiTest::TearDown();
+    Bundle::main().overrideSettings(saved_);
+  }
+
+  std::string feed(const std::string& query) const {
+    return service.url("/updates/feed.xml?" + query);
+  }
+
+  void makeUpdater(const std::string& feedURL) {
+    Updater::Configuration c;
+    c.defaults = defaults;
+    c.feedURL = URL::parse(feedURL);
+    c.currentVersion = SoftwareVersion::parse("1.0", "1");
+    c.session = &session;
+    c.downloadFolder = folder.path() / "Updates";
+    c.userDriver = updaterWindow;
+    updater = std::make_unique<Updater>(std::move(c));
+  }
+
+  // The settings window as the application opens it, shown and laid out.
+  SettingsSceneView& openSettings() {
+    if (!updater) makeUpdater(feed("version=1.0&build=1&sha256=" + std::string(64, '0')));
+    SettingsWindowScene scene = SettingsScene(*updater).body();
+    window = std::make_shared<SceneWindow>(scene.title, scene.minimumSize, scene.minimumSize,
+                                           scene.makeContent(), nullptr);
+    window->present();
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->get_width() > 0; }));
+    return *dynamic_cast<SettingsSceneView*>(window->content());
+  }
+
+  Gtk::Widget& pane(SettingsSceneView& view, int index) {
+    auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
+    return *tabs.get_nth_page(index);
+  }
+
+  test::LocalService service;
+  test::TempDir folder{"nb-settings"};
+  std::shared_ptr<DefaultsSuite> defaults =
+      DefaultsSuite::open("settings-gui-" + UUID::random().uuidString());
+  std::shared_ptr<UpdaterWindow> updaterWindow = std::make_shared<UpdaterWindow>();
+  URLSession session;
+  std::unique_ptr<Updater> updater;
+  std::shared_ptr<SceneWindow> window;
+
+ private:
+  BuildSettings saved_;
+};
+
+// First in this file: the theme follows the desktop from the first time it is applied.
+TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
+  FakeSettingsPortal portal(1);  // the desktop prefers dark
+  ASSERT_TRUE(runMainLoopUntil([&] { return portal.owned(); }));
+
+  GeneralSettingsView::applyAppearance(SettingsStore::AppearanceMode::auto_);
+  ASSERT_TRUE(runMainLoopUntil([] { return prefersDarkTheme(); }));
+  EXPECT_EQ(portal.reads(), 1);
+
+  portal.change(2);  // the desktop turns light
+  ASSERT_TRUE(runMainLoopUntil([] { return !prefersDarkTheme(); }));
+  EXPECT_EQ(Theme::systemColorScheme(), Theme::SystemColorScheme::preferLight);
+
+  GeneralSettingsView::applyAppearance(SettingsStore::AppearanceMode::dark);
+  EXPECT_TRUE(prefersDarkTheme());
+  portal.change(2);  // while the user chose dark, the desktop does not decide
+  drainMainLoop();
+  EXPECT_TRUE(prefersDarkTheme());
+
+  GeneralSettingsView::applyAppearance(SettingsStore::AppearanceMode::auto_);
+  EXPECT_FALSE(prefersDarkTheme());
+  portal.change(1);
+  ASSERT_TRUE(runMainLoopUntil([] { return prefersDarkTheme(); }));
+}
+
+TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
+  SettingsSceneView& view = openSettings();
+  auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
+  ASSERT_EQ(view.paneCount(), 3);
+
+  const std::vector<std::string> titles{"General", "Updates", "About"};
+  const std::vector<std::string> icons{"emblem-system-symbolic", "view-refresh-symbolic",
+                                       "dialog-information-symbolic"};
+  for (int i = 0; i < view.paneCount(); ++i) {
+    SCOPED_TRACE(titles[i]);
+    Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(labelTexts(*label), std::vector<std::string>{titles[i]});
+    const auto images = findAll<Gtk::Image>(*label);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->get_icon_name().raw(), icons[i]);
+
+    view.selectPane(i);
+    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / (titles[i] + ".png")));
+  }
+
+  // The window cannot be made smaller than 520 × 360.
+  window->set_default_size(200, 100);
+  drainMainLoop();
+  int minWidth = 0;
+  int minHeight = 0;
+  int natural = 0;
+  int baseline = 0;
+  window->measure(Gtk::Orientation::HORIZONTAL, -1, minWidth, natural, baseline, baseline);
+  window->measure(Gtk::Orientation::VERTICAL, minWidth, minHeight, natural, baseline, baseline);
+  EXPECT_GE(minWidth, 520);
+  EXPECT_GE(minHeight, 360);
+}
+
+TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
+  SettingsStore& store = SettingsStore::shared();
+  SettingsSceneView& view = openSettings();
+  Gtk::Widget& general = pane(view, 0);
+  const std::vector<std::string> texts = labelTexts(general);
+  for (const char* text :
+       {"Appearance", "Theme", "Startup", "Default tab", "Restore previously open ticker windows",
+        "Window restoration uses the macOS state-restoration system. Disable to always open a "
+        "single dashboard window on launch."}) {
+    EXPECT_TRUE(contains(texts, text)) << text;
+  }
+
+  Gtk::ToggleButton* dark = segmentLabelled(general, "Dark");
+  Gtk::ToggleButton* automatic = segmentLabelled(general, "Auto (System)");
+  ASSERT_TRUE(dark && automatic && segmentLabelled(general, "Light"));
+  EXPECT_TRUE(automatic->get_active());  // the store's default
+
+  dark->set_active(true);
+  EXPECT_EQ(store.appearance.get(), SettingsStore::AppearanceMode::dark);
+  EXPECT_EQ(store.defaults->string("nb.settings.appearance"), "dark");
+  EXPECT_TRUE(prefersDarkTheme());
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "General-dark.png"));
+
+  automatic->set_active(true);
+  EXPECT_EQ(store.defaults->string("nb.settings.appearance"), "auto");
+  EXPECT_FALSE(prefersDarkTheme());  // no portal on the test bus: GTK's own default
+
+  const auto switches = findAll<Gtk::Switch>(general);
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_TRUE(switches[0]->get_active());
+  switches[0]->set_active(false);
+  EXPECT_FALSE(store.restoreLastSession.get());
+  EXPECT_EQ(store.defaults->boolValue("nb.settings.restoreLastSession"), false);
+
+  const auto dropDowns = findAll<Gtk::DropDown>(general);
+  ASSERT_EQ(dropDowns.size(), 1u);
+  EXPECT_EQ(dropDowns[0]->get_selected(), 0u);  // Market
+  dropDowns[0]->set_selected(4);
+  EXPECT_EQ(store.defaultTab.get(), SettingsStore::DefaultTab::watchlist);
+  EXPECT_EQ(store.defaults->string("nb.settings.defaultTab"), "watchlist");
+
+  // Showing the pane again applies the stored theme, also when nothing changed.
+  store.appearance = SettingsStore::AppearanceMode::dark;
+  ASSERT_TRUE(prefersDarkTheme());
+  Theme::setApplicationAppearance(Theme::Appearance::light);
+  view.selectPane(1);
+  drainMainLoop();
+  view.selectPane(0);
+  ASSERT_TRUE(runMainLoopUntil([] { return prefersDarkTheme(); }));
+  store.appearance = SettingsStore::AppearanceMode::auto_;
+}
+
+TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed) {
+  // The caption names the host of the bundle's feed address.
+  BuildSettings settings = Bundle::main().settings();
+  settings.updateFeedURL = feed("version=2.0&build=5&sha256=" + std::string(64, 'a'));
+  Bundle::main().overrideSettings(settings);
+  makeUpdater(settings.updateFeedURL);
+  updater->setAutomaticallyChecksForUpdates(false);
+  updater->setAutomaticallyDownloadsUpdates(true);
+  SettingsSceneView& view = openSettings();
+  view.selectPane(1);
+  Gtk::Widget& updates = pane(view, 1);
+
+  const std::vector<std::string> texts = labelTexts(updates);
+  for (const std::string text :
+       {"Automatic Updates", "Automatically check for updates", "Automatically download updates",
+        "Nimbaro Updater checks 127.0.0.1 roughly every hour while the app is running and "
+        "prompts you when a new build is available.",
+        "Manual Check", "Check for Updates Now",
+        "Bypasses the once-per-hour schedule. Same path as Nimbaro → Check for Updates… in the "
+        "menu bar.",
+        "Status", "Current version", "Last checked", "Never (will check shortly after launch)"}) {
+    EXPECT_TRUE(contains(texts, text)) << text;
+  }
+  const std::string version = Bundle::main().infoValue("CFBundleShortVersionString").value_or("?") +
+                              " (build " +
+                              Bundle::main().infoValue("CFBundleVersion").value_or("?") + ")";
+  EXPECT_TRUE(contains(texts, version)) << version;
+
+  const auto switches = findAll<Gtk::Switch>(updates);
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_FALSE(switches[0]->get_active());
+  EXPECT_TRUE(switches[1]->get_active());  // keeps its value while disabled
+  EXPECT_FALSE(switches[1]->get_sensitive());
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Updates-checks-off.png"));
+
+  switches[0]->set_active(true);
+  EXPECT_TRUE(updater->automaticallyChecksForUpdates());
+  EXPECT_TRUE(switches[1]->get_sensitive());
+  EXPECT_TRUE(switches[1]->get_active());
+  EXPECT_TRUE(updater->automaticallyDownloadsUpdates());
+
+  // "Check for Updates Now" runs the updater's own check, whose window shows the outcome.
+  Gtk::Button* check = nullptr;
+  for (Gtk::Button* b : findAll<Gtk::Button>(updates)) {
+    if (contains(labelTexts(*b), "Check for Updates Now")) check = b;
+  }
+  ASSERT_TRUE(check);
+  check->activate();
+  Gtk::Window* result = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (w->get_title() == "Software Update" && w->get_visible() &&
+          contains(labelTexts(*w), "A new version of Nimbaro is available!")) {
+        result = w;
+      }
+    }
+    return result != nullptr;
+  }));
+  EXPECT_TRUE(test::saveScreenshot(*result, kArtifacts / "update-found.png"));
+  EXPECT_TRUE(updater->lastUpdateCheckDate());
+
+  // The status shows the check once the pane is shown again.
+  view.selectPane(0);
+  drainMainLoop();
+  view.selectPane(1);
+  drainMainLoop();
+  EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
+  result->close();
+}
+
+TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
+  // The icon as the desktop would have it installed.
+  Gtk::IconTheme::get_for_display(Gdk::Display::get_default())
+      ->add_search_path(std::string(NB_SOURCE_DIR) + "/data/icons");
+  SettingsSceneView& view = openSettings();
+  view.selectPane(2);
+  const auto images = findAll<Gtk::Image>(pane(view, 2));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->get_icon_name().raw(), Bundle::main().bundleIdentifier());
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "About-with-icon.png"));
+
+  const std::vector<std::string> texts = labelTexts(pane(view, 2));
+  const Bundle& bundle = Bundle::main();
+  for (const std::string text :
+       {std::string("Nimbaro"),
+        std::string("AI-powered quantitative signals for self-directed traders."),
+        "Version " + bundle.infoValue("CFBundleShortVersionString").value_or("?") + " (Build " +
+            bundle.infoValue("CFBundleVersion").value_or("?") + ")",
+        bundle.infoValue("NSHumanReadableCopyright").value_or(""),
+        std::string("Documentation & Support"), std::string("Privacy Policy"),
+        std::string("Terms of Use")}) {
+    EXPECT_TRUE(contains(texts, text)) << text;
+  }
+}
+
+// The application menu's item as the running application has it.
+TEST_F(SettingsWindowTest, CheckForUpdatesInTheApplicationMenuShowsTheUpdatersResult) {
+  BuildSettings settings = Bundle::main().settings();
+  settings.shortVersion = "1.0";
+  settings.buildVersion = "1";
+  settings.updateFeedURL = feed("version=1.0&build=1&sha256=" + std::string(64, '0'));
+  Bundle::main().overrideSettings(settings);
+
+  NimbaroApp nimbaro;
+  Application application(Application::Configuration{"app.nimbaro.test.updates", "Nimbaro",
+                                                     nimbaro.appDelegate,
+                                                     [&nimbaro] { return nimbaro.body(); }});
+  std::string item;
+  std::string action;
+  std::vector<std::string> labels;  // every menu item's title, in menu order
+  std::vector<std::string> resultTexts;
+  Glib::signal_idle().connect_once([&] {
+    auto gtkApp = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+    // Find the item by its title, wherever the menu puts it, and activate its action.
+    std::function<void(const Glib::RefPtr<Gio::MenuModel>&)> walk =
+        [&](const Glib::RefPtr<Gio::MenuModel>& menu) {
+          for (int i = 0; i < menu->get_n_items(); ++i) {
+            for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+              if (auto child = menu->get_item_link(i, link)) walk(child);
+            }
+            auto label = menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL,
+                                                  Glib::VARIANT_TYPE_STRING);
+            auto name = menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION,
+                                                 Glib::VARIANT_TYPE_STRING);
+            if (!label || !name) continue;
+            const std::string text =
+                Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get();
+            labels.push_back(text);
+            if (text == NimbaroApp::checkForUpdatesTitle) {
+              item = text;
+              action = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(name).get();
+            }
+          }
+        };
+    walk(gtkApp->get_menubar());
+    if (action.rfind("app.", 0) != 0) {
+      application.quit();
+      return;
+    }
+    gtkApp->activate_action(action.substr(4));
+    Glib::signal_timeout().connect(
+        [&, gtkApp] {
+          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+            if (w->get_title() != "Software Update" || !w->get_visible()) continue;
+            std::vector<std::string> texts = labelTexts(*w);
+            if (!contains(texts, "You’re up to date!")) continue;
+            resultTexts = texts;
+            EXPECT_TRUE(test::saveScreenshot(*w, kArtifacts / "up-to-date.png"));
+            w->close();
+            application.quit();
+            return false;
+          }
+          return true;
+        },
+        50);
+  });
+  // A result that never comes ends the run rather than the test's time.
+  Glib::signal_timeout().connect_seconds_once([&] { application.quit(); }, 60);
+  char name[] = "nimbaro-test";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(application.run(1, argv), 0);
+  EXPECT_EQ(item, "Check for Updates…");
+  // The item comes right after the application's About item.
+  const auto about = std::find(labels.begin(), labels.end(), "About Nimbaro");
+  ASSERT_NE(about, labels.end());
+  ASSERT_NE(about + 1, labels.end());
+  EXPECT_EQ(*(about + 1), "Check for Updates…");
+  EXPECT_TRUE(contains(resultTexts, "Nimbaro 1.0 (1) is the newest version available."));
+  EXPECT_TRUE(nimbaro.updaterController->updater().lastUpdateCheckDate());
+}
+
+}  // namespace
+}  // namespace nb

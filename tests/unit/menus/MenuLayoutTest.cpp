@@ -1,0 +1,156 @@
+// Where command groups land in the application's menus, and which item of a pair that declares
+// the same key equivalent gets the key.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MenusFixture.hpp"
+#include "platform/ui/MenuLayout.hpp"
+#include "platform/ui/MenuShortcut.hpp"
+
+namespace nb::test {
+namespace {
+
+std::vector<std::string> menuTitles(const MenuLayout& layout) {
+  std::vector<std::string> out;
+  for (const auto& m : layout.menus) out.push_back(m.title);
+  return out;
+}
+
+// Title → accelerator of every entry that has one.
+std::map<std::string, std::string> accelerators(const MenuLayout& layout) {
+  std::map<std::string, std::string> out;
+  for (const MenuLayout::Entry* e : layout.entries()) {
+    if (e->accelerator) out[e->title] = *e->accelerator;
+  }
+  return out;
+}
+
+const MenuLayout::Entry& entryTitled(const MenuLayout& layout, const std::string& title) {
+  for (const MenuLayout::Entry* e : layout.entries()) {
+    if (e->title == title) return *e;
+  }
+  throw std::out_of_range("no entry " + title);
+}
+
+TEST(MenuShortcutTest, KeysAndModifiersBecomeGtkAccelerators) {
+  struct Case {
+    MenuShortcut shortcut;
+    const char* accelerator;
+  };
+  const std::vector<Case> cases = {
+      {{"t", MenuShortcut::command}, "<Control>t"},
+      {{"t", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>t"},
+      {{"7", MenuShortcut::command}, "<Control>7"},
+      {{"\\", MenuShortcut::command}, "<Control>backslash"},
+      {{"[", MenuShortcut::command}, "<Control>bracketleft"},
+      {{"]", MenuShortcut::command}, "<Control>bracketright"},
+      {{" ", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>space"},
+      {{"k", MenuShortcut::command | MenuShortcut::option}, "<Control><Alt>k"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shortcut.gtkAccelerator(), c.accelerator);
+  for (const char* bad : {"T", "", "tt", "$", "é"}) {
+    EXPECT_THROW((void)MenuShortcut{bad}.gtkAccelerator(), std::invalid_argument) << bad;
+  }
+}
+
+TEST_F(MenusTest, TheCommandsFillFileViewTabsAndHelpInThatOrder) {
+  std::vector<CommandGroup> groups = commands.body();
+  CommandGroup updates;
+  updates.items.push_back(CommandItem{"Check for Updates…", [] {}, std::nullopt});
+  groups.push_back(updates);
+
+  const MenuLayout layout = MenuLayout::make(groups);
+  EXPECT_EQ(menuTitles(layout), (std::vector<std::string>{"File", "View", "Tabs", "Help"}));
+  ASSERT_EQ(layout.afterAppInfo.size(), 1u);
+  EXPECT_EQ(layout.afterAppInfo[0][0].title, "Check for Updates…");
+
+  // Dividers split a menu into sections.
+  const MenuLayout::Menu& file = *layout.menu("File");
+  ASSERT_EQ(file.sections.size(), 2u);
+  EXPECT_EQ(file.sections[0].size(), 4u);
+  EXPECT_EQ(file.sections[1].size(), 2u);
+  EXPECT_EQ(layout.menu("Tabs")->sections.size(), 3u);
+  EXPECT_EQ(layout.menu("Help")->sections.size(), 2u);
+
+  // Every button has an action of its own; the submenu reports through another one.
+  std::map<std::string, int> names;
+  for (const MenuLayout::Entry* e : layout.entries()) {
+    EXPECT_FALSE(e->actionName.empty()) << e->title;
+    ++names[e->actionName];
+  }
+  for (const auto& [name, count] : names) EXPECT_EQ(count, 1) << name;
+  const MenuLayout::Entry& styles = entryTitled(layout, "Tab Bar Style");
+  EXPECT_TRUE(styles.isSubmenu);
+  EXPECT_EQ(styles.sections.size(), 1u);
+  EXPECT_EQ(entryTitled(layout, "Reload Dashboard").tooltip, "Reload dashboard contents");
+}
+
+TEST_F(MenusTest, ADisabledSubmenuDisablesItsItems) {
+  settings.workspacesEnabled = false;
+  const MenuLayout layout = MenuLayout::make(commands.body());
+  EXPECT_FALSE(entryTitled(layout, "Tab Bar Style").enabled);
+  for (const MenuLayout::Entry& e : entryTitled(layout, "Tab Bar Style").sections[0]) {
+    EXPECT_FALSE(e.enabled) << e.title;
+  }
+  EXPECT_TRUE(entryTitled(layout, "Reload Dashboard").enabled);
+}
+
+// Shift-Ctrl-T, S and N are declared twice. The key goes to the first enabled item in menu
+// order, so it moves with the workspaces switch; New Watchlist (always enabled, in File)
+// always keeps Shift-Ctrl-N.
+TEST_F(MenusTest, APairSharingAKeyGivesItToTheFirstEnabledItem) {
+  struct Case {
+    bool workspaces;
+    std::map<std::string, std::string> shared;
+  };
+  const std::vector<Case> cases = {
+      {true,
+       {{"Reopen Closed Tab", "<Shift><Control>t"},
+        {"Save Tabs as Workspace…", "<Shift><Control>s"},
+        {"New Watchlist", "<Shift><Control>n"}}},
+      {false,
+       {{"Sectors", "<Shift><Control>t"},
+        {"Stocks", "<Shift><Control>s"},
+        {"New Watchlist", "<Shift><Control>n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workspaces ? "workspaces on" : "workspaces off");
+    settings.workspacesEnabled = c.workspaces;
+    const auto keys = accelerators(MenuLayout::make(commands.body()));
+    for (const char* title : {"Reopen Closed Tab", "Sectors", "Save Tabs as Workspace…", "Stocks",
+                              "New Watchlist", "News"}) {
+      auto it = keys.find(title);
+      auto expected = c.shared.find(title);
+      if (expected == c.shared.end()) {
+        EXPECT_EQ(it, keys.end()) << title << " should show no key";
+      } else {
+        ASSERT_NE(it, keys.end()) << title;
+        EXPECT_EQ(it->second, expected->second) << title;
+      }
+    }
+    // Keys declared once stay where they are.
+    EXPECT_EQ(keys.at("New Tab"), "<Control>t");
+    EXPECT_EQ(keys.at("Briefings"), "<Shift><Control>b");
+  }
+}
+
+TEST(MenuLayoutTest, AnItemWithoutActionIsDisabledAndEmptyMenusAreLeftOut) {
+  CommandGroup group;
+  group.placement = CommandGroup::Placement::replacingHelp;
+  group.items = {CommandItem::divider(), CommandItem{"Nothing yet", {}, std::nullopt},
+                 CommandItem::divider(), CommandItem::divider()};
+  const MenuLayout layout = MenuLayout::make({group});
+  EXPECT_EQ(menuTitles(layout), (std::vector<std::string>{"Help"}));
+  ASSERT_EQ(layout.menus[0].sections.size(), 1u);
+  const MenuLayout::Entry& e = layout.menus[0].sections[0][0];
+  EXPECT_FALSE(e.enabled);
+  EXPECT_TRUE(e.actionName.empty());
+}
+
+}  // namespace
+}  // namespace nb::test
