@@ -170,6 +170,10 @@ struct WebKitView::Impl {
   bool timedOut = false;
   bool swallowCancellation = false;
   bool loadFailed = false;
+  // Swipe navigation as asked for. The engine gets it only while the view is realized: with
+  // it on, every navigation records a snapshot of the view, which dereferences the view's
+  // window — a view outside any window (a background tab) would crash the engine.
+  bool gesturesWanted = false;
 
   Impl(WebKitView& o, std::shared_ptr<WebViewConfiguration> c)
       : owner(o), configuration(std::move(c)) {}
@@ -419,6 +423,24 @@ struct WebKitView::Impl {
     return TRUE;
   }
 
+  void applyGestures(bool realized) {
+    const bool on = gesturesWanted && realized;
+    WebKitSettings* settings = webkit_web_view_get_settings(view.get());
+    if (webkit_settings_get_enable_back_forward_navigation_gestures(settings) != on) {
+      webkit_settings_set_enable_back_forward_navigation_gestures(settings, on);
+    }
+  }
+  void applyGestures() { applyGestures(gtk_widget_get_realized(GTK_WIDGET(view.get()))); }
+
+  // Handlers run after the widget's own "realize" and before its own "unrealize", so the
+  // widget is still marked realized while it is being taken out of its window.
+  static void onRealize(GtkWidget*, gpointer data) {
+    static_cast<Impl*>(data)->applyGestures(true);
+  }
+  static void onUnrealize(GtkWidget*, gpointer data) {
+    static_cast<Impl*>(data)->applyGestures(false);
+  }
+
   static void onDownloadStarted(WebKitNetworkSession*, ::WebKitDownload* download, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (webkit_download_get_web_view(download) != impl->view.get()) return;
@@ -488,6 +510,8 @@ void WebKitView::connectSignals() {
   connect(view, "permission-request", G_CALLBACK(Impl::onPermissionRequest));
   connect(view, "script-dialog", G_CALLBACK(Impl::onScriptDialog));
   connect(view, "run-file-chooser", G_CALLBACK(Impl::onFileChooser));
+  connect(view, "realize", G_CALLBACK(Impl::onRealize));
+  connect(view, "unrealize", G_CALLBACK(Impl::onUnrealize));
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
     connect(session, "download-started", G_CALLBACK(Impl::onDownloadStarted));
   }
@@ -605,13 +629,12 @@ double WebKitView::magnification() const {
 }
 
 void WebKitView::setAllowsBackForwardNavigationGestures(bool allow) {
-  webkit_settings_set_enable_back_forward_navigation_gestures(
-      webkit_web_view_get_settings(impl_->view.get()), allow);
+  impl_->gesturesWanted = allow;
+  impl_->applyGestures();
 }
 
 bool WebKitView::allowsBackForwardNavigationGestures() const {
-  return webkit_settings_get_enable_back_forward_navigation_gestures(
-      webkit_web_view_get_settings(impl_->view.get()));
+  return impl_->gesturesWanted;
 }
 
 void WebKitView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {

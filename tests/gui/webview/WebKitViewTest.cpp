@@ -533,6 +533,29 @@ TEST_F(WebKitViewTest, TheWidgetShowsInAWindowAndOutlivesNoOne) {
   EXPECT_THROW(WebKitView::widget(*fake), std::invalid_argument);
 }
 
+// Background tabs keep their views out of any window; with swipe navigation asked for, the
+// engine must not try to snapshot a view that has no window when it navigates again.
+TEST_F(WebKitViewTest, SwipeNavigationIsSafeForViewsOutsideAWindow) {
+  makeView();
+  view->setAllowsBackForwardNavigationGestures(true);
+  EXPECT_TRUE(view->allowsBackForwardNavigationGestures());
+  loadAndWait(server.url("/plain.html"));
+  loadAndWait(server.url("/title.html"));
+  {
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.set_child(WebKitView::widget(*view));
+    window.present();
+    loadAndWait(server.url("/plain.html"));
+    window.unset_child();
+  }
+  // Taken out of its window again, as a tab that is no longer shown.
+  loadAndWait(server.url("/title.html"));
+  loadAndWait(server.url("/plain.html"));
+  EXPECT_TRUE(view->allowsBackForwardNavigationGestures());
+  EXPECT_TRUE(view->canGoBack());
+}
+
 TEST_F(WebKitViewTest, APopupSharesItsOpenersHandlersAndScripts) {
   auto recorder = std::make_shared<MessageRecorder>();
   configuration->userContentController->addScriptMessageHandler(recorder, "probe");
