@@ -1,43 +1,13 @@
 #include "Nimbaro/service/RecordDecoder.hpp"
 
-#include <cmath>
-#include <cstdint>
+#include "Nimbaro/service/JSONChecks.hpp"
 
 namespace nb {
 
 namespace {
 
-std::string describe(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::object:
-      return "an object";
-    case nlohmann::json::value_t::array:
-      return "an array";
-    case nlohmann::json::value_t::string:
-      return "a string";
-    case nlohmann::json::value_t::boolean:
-      return "a Boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-      return "an integer";
-    case nlohmann::json::value_t::number_float:
-      return "a fractional number";
-    default:
-      return "an unsupported value";
-  }
-}
-
-std::string displayPath(const std::string& path) {
-  return path.empty() ? "the top level" : path;
-}
-
-[[noreturn]] void mismatch(const std::string& expected, const nlohmann::json& found,
-                           const std::string& path) {
-  throw DecodingError("Expected " + expected + " at " + displayPath(path) + " but found " +
-                      describe(found) + ".");
-}
+using json_checks::describe;
+using json_checks::mismatch;
 
 char asciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -59,11 +29,7 @@ RecordDecoder::RecordDecoder(const nlohmann::json& value, std::string codingPath
 }
 
 nlohmann::json RecordDecoder::parse(std::string_view bytes) {
-  try {
-    return nlohmann::json::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    throw DecodingError(std::string("The data is not valid JSON: ") + e.what());
-  }
+  return json_checks::parse(bytes);
 }
 
 std::string RecordDecoder::camelCaseFromSnakeCase(std::string_view key) {
@@ -110,13 +76,13 @@ const nlohmann::json& RecordDecoder::required(std::string_view field) const {
   const nlohmann::json* v = member(field);
   if (v == nullptr) {
     throw DecodingError("No value for the required member \"" + std::string(field) + "\" at " +
-                        displayPath(path_) + ".");
+                        (path_.empty() ? "the top level" : path_) + ".");
   }
   return *v;
 }
 
 std::string RecordDecoder::pathOf(std::string_view field) const {
-  return path_.empty() ? std::string(field) : path_ + "." + std::string(field);
+  return json_checks::memberPath(path_, field);
 }
 
 void RecordDecoder::requireArray(const nlohmann::json& value, const std::string& path) {
@@ -147,18 +113,7 @@ std::optional<double> RecordDecoder::optionalNumber(std::string_view field) cons
 
 std::int64_t RecordDecoder::integer(std::string_view field) const {
   const nlohmann::json& v = required(field);
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
-  } else if (v.is_number_integer()) {
-    return v.get<std::int64_t>();
-  } else if (v.is_number_float()) {
-    const double d = v.get<double>();
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit) {
-      return static_cast<std::int64_t>(d);
-    }
-  }
+  if (std::optional<std::int64_t> exact = json_checks::exactInteger(v)) return *exact;
   // Name the number itself: "an integer" alone would not say what was wrong with it.
   throw DecodingError("Expected a 64-bit integer at " + pathOf(field) + " but found " +
                       (v.is_number() ? v.dump() : describe(v)) + ".");

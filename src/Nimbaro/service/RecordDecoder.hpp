@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Nimbaro/service/DecodingError.hpp"
+#include "Nimbaro/service/JSONChecks.hpp"
 #include "platform/foundation/Date.hpp"
 
 namespace nb {
@@ -57,8 +58,7 @@ class RecordDecoder {
     std::vector<T> out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-      out.push_back(
-          read(RecordDecoder(value[i], codingPath + "[" + std::to_string(i) + "]", keys)));
+      out.push_back(read(RecordDecoder(value[i], json_checks::elementPath(codingPath, i), keys)));
     }
     return out;
   }

@@ -1,19 +1,12 @@
 #include "Nimbaro/service/SignalRow.hpp"
 
 #include "Nimbaro/service/RecordDecoder.hpp"
-#include "Nimbaro/service/RecordEncoder.hpp"
+#include "Nimbaro/service/TickerRowCoding.hpp"
 
 namespace nb {
 
 nlohmann::json SignalRow::toJSON(const std::string& codingPath) const {
-  return RecordEncoder(codingPath)
-      .string("ticker", ticker)
-      .string("companyName", companyName)
-      .number("price", price)
-      .number("changePct", changePct)
-      .string("signal", signal)
-      .number("score", score)
-      .take();
+  return encodeTickerRow(*this, codingPath);
 }
 
 SignalRow SignalRow::fromJSON(const nlohmann::json& json, const std::string& codingPath) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Nimbaro/service/DecodingError.hpp"
+#include "Nimbaro/service/JSONChecks.hpp"
 
 namespace nb {
 
@@ -49,7 +50,7 @@ class WireReader {
     std::vector<T> out;
     out.reserve(v->size());
     for (std::size_t i = 0; i < v->size(); ++i) {
-      out.push_back(read(WireReader((*v)[i], pathOf(key) + "[" + std::to_string(i) + "]")));
+      out.push_back(read(WireReader((*v)[i], json_checks::elementPath(pathOf(key), i))));
     }
     return out;
   }
@@ -61,8 +62,6 @@ class WireReader {
   const nlohmann::json* member(std::string_view key) const;
   std::string pathOf(std::string_view key) const;
   void requireArray(const nlohmann::json& v, std::string_view key) const;
-  [[noreturn]] static void mismatch(const std::string& expected, const nlohmann::json& found,
-                                    const std::string& path);
 
   const nlohmann::json& value_;
   std::string path_;

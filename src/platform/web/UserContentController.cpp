@@ -2,23 +2,9 @@
 
 #include <stdexcept>
 
+#include "platform/web/ScriptIdentifier.hpp"
+
 namespace nb {
-
-namespace {
-
-bool isPlainIdentifier(const std::string& name) {
-  if (name.empty()) return false;
-  auto start = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-  };
-  if (!start(name[0])) return false;
-  for (char c : name) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void UserContentController::addUserScript(UserScript script) {
   scripts_.push_back(std::move(script));
@@ -34,7 +20,7 @@ void UserContentController::addScriptMessageHandler(std::shared_ptr<ScriptMessag
                                                     const std::string& name) {
   // The name becomes a property name inside the page's scripts: only plain identifiers can
   // never change what those scripts do.
-  if (!isPlainIdentifier(name)) {
+  if (!isPlainScriptIdentifier(name)) {
     throw std::invalid_argument("script message handler name is not an identifier: " + name);
   }
   if (!handler) throw std::invalid_argument("script message handler is null: " + name);

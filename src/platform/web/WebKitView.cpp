@@ -9,6 +9,7 @@
 #include "platform/web/GObjectPtr.hpp"
 #include "platform/web/JavaScriptError.hpp"
 #include "platform/web/NavigationDelegate.hpp"
+#include "platform/web/ScriptIdentifier.hpp"
 #include "platform/web/ScriptMessageRelay.hpp"
 #include "platform/web/UIDelegate.hpp"
 #include "platform/web/WebKitMapping.hpp"
@@ -59,18 +60,6 @@ void finishEvaluation(GObject* source, GAsyncResult* result, gpointer data) {
     }
   }
   if (pending->completion) pending->completion(std::move(out), std::move(message));
-}
-
-bool isIdentifier(const std::string& name) {
-  if (name.empty()) return false;
-  auto start = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-  };
-  if (!start(name[0])) return false;
-  for (char c : name) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -662,7 +651,7 @@ void WebKitView::callAsyncJavaScript(const std::string& body, const nlohmann::js
   if (!arguments.is_null() && !arguments.is_object()) badArgument = "arguments must be an object";
   if (arguments.is_object()) {
     for (const auto& [name, value] : arguments.items()) {
-      if (!isIdentifier(name)) {
+      if (!isPlainScriptIdentifier(name)) {
         badArgument = "argument name is not an identifier: " + name;
         break;
       }
