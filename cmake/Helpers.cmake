@@ -22,13 +22,17 @@ function(nb_add_test_dirs kind)
       # through the wrapper too.
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                    ${CMAKE_SOURCE_DIR}/tests/support/run-gui)
+      # Parameterised cases are named by their name generators; the raw parameter bytes
+      # gtest prints after them would otherwise become part of the CTest name.
       gtest_discover_tests(${target}
         TEST_PREFIX "${kind}.${area}."
+        NO_PRETTY_VALUES
         PROPERTIES LABELS ${kind} RUN_SERIAL TRUE TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
     else()
       gtest_discover_tests(${target}
         TEST_PREFIX "${kind}.${area}."
+        NO_PRETTY_VALUES
         PROPERTIES LABELS ${kind} TIMEOUT 120
         DISCOVERY_TIMEOUT 60)
     endif()
