@@ -13,12 +13,8 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class LocalServiceTest : public ::testing::Test {
+class LocalServiceTest : public WithLocalService<LocalServiceTest> {
  protected:
-  static void SetUpTestSuite() { service_ = std::make_unique<LocalService>(); }
-  static void TearDownTestSuite() { service_.reset(); }
-  void SetUp() override { service_->reset(); }
-
   std::pair<int, std::string> get(const std::string& path, std::optional<std::string> token) {
     URLRequest r = requestFor(service_->url(path));
     if (token) r.setValue("Bearer " + *token, "Authorization");
@@ -26,13 +22,10 @@ class LocalServiceTest : public ::testing::Test {
     return {response.statusCode, stringFromData(body)};
   }
 
-  static std::unique_ptr<LocalService> service_;
   ManualExecutor executor_;
   ScopedMainExecutor scoped_{executor_};
   URLSession session_;
 };
-
-std::unique_ptr<LocalService> LocalServiceTest::service_;
 
 TEST_F(LocalServiceTest, EndpointsAskForTheExpectedBearerToken) {
   EXPECT_EQ(get("/api/profile", std::nullopt).first, 401);

@@ -13,8 +13,30 @@
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/net/URLSession.hpp"
+#include "support/LocalService.hpp"
 
 namespace nb::test {
+
+// One local service for all tests of a suite, reset to its defaults before each test. Each
+// suite names itself as Suite so that it gets a service of its own.
+template <class Suite>
+class WithLocalService : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service_ = std::make_unique<LocalService>(); }
+  static void TearDownTestSuite() { service_.reset(); }
+  void SetUp() override { service_->reset(); }
+
+  static inline std::unique_ptr<LocalService> service_;
+};
+
+// Time-outs short enough for a test run, and JSON asked for.
+inline URLSessionConfiguration testSessionConfiguration() {
+  URLSessionConfiguration c;
+  c.timeoutIntervalForRequest = 10;
+  c.timeoutIntervalForResource = 30;
+  c.httpAdditionalHeaders.set("Accept", "application/json");
+  return c;
+}
 
 inline URLRequest requestFor(const std::string& url, std::string method = "GET") {
   auto parsed = URL::parse(url);

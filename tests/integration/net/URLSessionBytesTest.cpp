@@ -84,19 +84,9 @@ TEST(LineSplitterTest, EveryCutOfEveryStreamGivesTheSameLines) {
   }
 }
 
-class URLSessionBytesTest : public ::testing::Test {
+class URLSessionBytesTest : public WithLocalService<URLSessionBytesTest> {
  protected:
-  static void SetUpTestSuite() { service_ = std::make_unique<LocalService>(); }
-  static void TearDownTestSuite() { service_.reset(); }
-  void SetUp() override { service_->reset(); }
-
-  static URLSessionConfiguration configuration() {
-    URLSessionConfiguration c;
-    c.timeoutIntervalForRequest = 10;
-    c.timeoutIntervalForResource = 30;
-    c.httpAdditionalHeaders.set("Accept", "application/json");
-    return c;
-  }
+  static URLSessionConfiguration configuration() { return testSessionConfiguration(); }
 
   URLRequest chunksRequest(const std::vector<std::string>& chunks, int delayMs) {
     json spec = {{"chunks_hex", json::array()}, {"delay_ms", delayMs}};
@@ -127,13 +117,10 @@ class URLSessionBytesTest : public ::testing::Test {
     return executor_.run(readAllLines(result.lines), 30s);
   }
 
-  static std::unique_ptr<LocalService> service_;
   ManualExecutor executor_;
   ScopedMainExecutor scoped_{executor_};
   URLSession session_{configuration()};
 };
-
-std::unique_ptr<LocalService> URLSessionBytesTest::service_;
 
 TEST_F(URLSessionBytesTest, LinesSurviveEveryWayTheNetworkCutsThem) {
   for (const auto& c : splitCases()) {

@@ -13,19 +13,11 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class URLSessionDataTest : public ::testing::Test {
+class URLSessionDataTest : public WithLocalService<URLSessionDataTest> {
  protected:
-  static void SetUpTestSuite() { service_ = std::make_unique<LocalService>(); }
-  static void TearDownTestSuite() { service_.reset(); }
-
-  void SetUp() override { service_->reset(); }
-
   static URLSessionConfiguration configuration() {
-    URLSessionConfiguration c;
-    c.timeoutIntervalForRequest = 10;
-    c.timeoutIntervalForResource = 30;
+    URLSessionConfiguration c = testSessionConfiguration();
     c.httpAdditionalHeaders.set("User-Agent", "NimbaroMac/1.0 (Native)");
-    c.httpAdditionalHeaders.set("Accept", "application/json");
     return c;
   }
 
@@ -58,13 +50,10 @@ class URLSessionDataTest : public ::testing::Test {
     return out;
   }
 
-  static std::unique_ptr<LocalService> service_;
   ManualExecutor executor_;
   ScopedMainExecutor scoped_{executor_};
   URLSession session_{configuration()};
 };
-
-std::unique_ptr<LocalService> URLSessionDataTest::service_;
 
 TEST_F(URLSessionDataTest, GetReturnsBodyStatusAndHeadersLookedUpWithoutCase) {
   auto [body, response] = load(session_, authorized("/api/profile"));
