@@ -17,9 +17,9 @@ namespace {
 using Bar = TabBarModel::Bar;
 using MenuItem = TabBarModel::MenuItem;
 using Style = SettingsStore::TabBarStyle;
+using test::idsOf;
 using test::makeTab;
 using test::makeWorkspace;
-using test::tabIds;
 
 // A menu as text: titles, "---" for dividers, "(off)" for disabled, "✓" for checked and "!" for
 // destructive items, so a whole menu compares in one assertion.
@@ -196,10 +196,10 @@ TEST_F(TabBarModelTest, ContextMenuActionsReachTheController) {
   EXPECT_EQ(controller->renamingTabId.get(), std::optional<std::string>("tab_C"));
 
   itemTitled(menuOf("tab_A"), "Move Down").action();
-  EXPECT_EQ(tabIds(workspaceNamed("wks_default")),
+  EXPECT_EQ(idsOf(workspaceNamed("wks_default")),
             (std::vector<std::string>{"tab_B", "tab_A", "tab_C"}));
   itemTitled(menuOf("tab_A"), "Move Up").action();
-  EXPECT_EQ(tabIds(workspaceNamed("wks_default")),
+  EXPECT_EQ(idsOf(workspaceNamed("wks_default")),
             (std::vector<std::string>{"tab_A", "tab_B", "tab_C"}));
 
   itemTitled(menuOf("tab_C"), "Open in Split View").action();
@@ -208,7 +208,7 @@ TEST_F(TabBarModelTest, ContextMenuActionsReachTheController) {
   EXPECT_FALSE(controller->splitTabId.get());
 
   itemTitled(menuOf("tab_C"), "Close Tab").action();
-  EXPECT_EQ(tabIds(workspaceNamed("wks_default")), (std::vector<std::string>{"tab_A", "tab_B"}));
+  EXPECT_EQ(idsOf(workspaceNamed("wks_default")), (std::vector<std::string>{"tab_A", "tab_B"}));
 
   itemTitled(menuOf("tab_A"), "Save Current as Workspace…").action();
   EXPECT_TRUE(controller->saveSheetVisible.get());

@@ -20,7 +20,7 @@ class TabIconTest : public testing::TestWithParam<IconCase> {};
 
 TEST_P(TabIconTest, PicksTheFirstMatchingRule) {
   const IconCase& c = GetParam();
-  WorkspaceStore::Tab tab{"tab_X", "X", test::urlOf(c.url), c.ticker, std::nullopt};
+  WorkspaceStore::Tab tab{"tab_X", "X", test::url(c.url), c.ticker, std::nullopt};
   EXPECT_EQ(tabIconName(tab), c.symbol) << c.url;
 }
 

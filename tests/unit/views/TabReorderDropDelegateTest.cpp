@@ -13,9 +13,9 @@ namespace {
 
 using Delegate = TabReorderDropDelegate;
 using Provider = TabReorderDropDelegate::ItemProvider;
+using test::idsOf;
 using test::makeTab;
 using test::makeWorkspace;
-using test::tabIds;
 
 class DropTest : public test::ViewsTest {
  protected:
@@ -31,7 +31,7 @@ class DropTest : public test::ViewsTest {
     start(payload);
   }
 
-  std::vector<std::string> order() const { return tabIds(workspaceNamed("wks_default")); }
+  std::vector<std::string> order() const { return idsOf(workspaceNamed("wks_default")); }
 
   // Drops `dragged` (as a tab item's drag payload) on the item of `target`.
   bool drop(const std::string& dragged, const std::string& target) {
@@ -134,7 +134,7 @@ TEST_F(DropTest, TakenDropsThatNameNoTabLeaveTheOrder) {
     executor.runUntilIdle();
     EXPECT_EQ(order(), (std::vector<std::string>{"tab_A", "tab_B", "tab_C"}));
   }
-  EXPECT_EQ(tabIds(workspaceNamed("wks_other")), (std::vector<std::string>{"tab_X"}));
+  EXPECT_EQ(idsOf(workspaceNamed("wks_other")), (std::vector<std::string>{"tab_X"}));
 }
 
 TEST_F(DropTest, ALoadThatAnswersLaterStillMoves) {
