@@ -23,6 +23,15 @@ Bundle& Bundle::main() {
 }
 
 Bundle::Bundle() : settings_(BuildSettings::compiled()) {
+  if (const char* feed = std::getenv("NB_UPDATE_FEED_URL"); feed != nullptr && *feed != '\0') {
+    const std::optional<URL> url = URL::parse(feed);
+    const std::string scheme = url ? text::lowercased(url->scheme().value_or("")) : "";
+    if (scheme == "https" || scheme == "http") {
+      settings_.updateFeedURL = feed;
+    } else {
+      std::fprintf(stderr, "nb: NB_UPDATE_FEED_URL ignored: not an http or https URL\n");
+    }
+  }
   const char* override = std::getenv("NB_SERVICE_BASE_URL");
   if (override == nullptr || *override == '\0') return;
   try {

@@ -25,7 +25,8 @@ struct BuildSettings {
 // The application's bundle information. The service base URL can be pointed elsewhere for the
 // local service: by the environment variable NB_SERVICE_BASE_URL when the bundle is first used
 // (the run command; a value that is not a usable URL is reported on stderr and ignored) or by
-// overrideServiceBaseURL() (tests).
+// overrideServiceBaseURL() (tests). NB_UPDATE_FEED_URL likewise points the update feed at the
+// local service's feed; the updater itself still takes plain http from loopback only.
 class Bundle {
  public:
   static Bundle& main();

@@ -167,5 +167,24 @@ TEST(BundleEnvironment, OverridesTheServiceURLWhenSetAndNotEmpty) {
   EXPECT_FALSE(compiledHost.empty());
 }
 
+TEST(BundleEnvironment, PointsTheUpdateFeedElsewhereOnlyForWebURLs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("NB_UPDATE_FEED_URL", "http://127.0.0.1:4567/appcast.xml", 1);
+        std::exit(Bundle::main().infoValue("SUFeedURL") == "http://127.0.0.1:4567/appcast.xml" ? 0
+                                                                                               : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("NB_UPDATE_FEED_URL", "file:///tmp/appcast.xml", 1);
+        std::exit(Bundle::main().settings().updateFeedURL == BuildSettings::compiled().updateFeedURL
+                      ? 0
+                      : 1);
+      },
+      testing::ExitedWithCode(0), "NB_UPDATE_FEED_URL ignored");
+}
+
 }  // namespace
 }  // namespace nb
