@@ -210,9 +210,9 @@ std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   auto window =
       std::make_shared<SceneWindow>(mainGroup->title, mainGroup->defaultSize,
                                     mainGroup->minimumSize, std::move(content), applicationMenu);
-  // Main windows show the menus in a bar of their own (under the desktop's global menu bar,
-  // where there is one, GTK leaves the bar out).
-  window->set_show_menubar(true);
+  // Main windows carry the menus in their title strip: a bar of its own would push the
+  // content down, which should reach right under the title area.
+  window->showMenuBar(menubar);
   mainWindows.push_back(window);
   app->add_window(*window);
   window->present();

@@ -56,6 +56,20 @@ SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimu
 
 SceneWindow::~SceneWindow() {
   if (content_) overlay_.unset_child();
+  if (menuBar_) titleBox_.unset_start_widget();
+}
+
+void SceneWindow::showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus) {
+  if (!menus) return;
+  if (!menuBar_) {
+    menuBar_ = std::make_unique<Gtk::PopoverMenuBar>(menus);
+    menuBar_->add_css_class("nb-menu-bar");
+    menuBar_->set_valign(Gtk::Align::CENTER);
+    titleBox_.set_start_widget(*menuBar_);
+  } else {
+    menuBar_->set_menu_model(menus);
+  }
+  menuButton_.set_visible(false);
 }
 
 std::string SceneWindow::title() const {

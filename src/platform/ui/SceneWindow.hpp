@@ -27,6 +27,11 @@ class SceneWindow final : public Gtk::ApplicationWindow,
 
   View* content() const { return content_.get(); }
 
+  // Shows the application's menus as a menu bar at the start of the title strip (main
+  // windows); the strip's own menu button then goes, as the bar carries the application menu.
+  void showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus);
+  const Gtk::PopoverMenuBar* menuBar() const { return menuBar_.get(); }
+
   // MARK: Window
   std::string title() const override;
   void setTitle(const std::string& title) override;
@@ -45,6 +50,7 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   Gtk::Label titleLabel_;
   Gtk::Box endBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::MenuButton menuButton_;
+  std::unique_ptr<Gtk::PopoverMenuBar> menuBar_;
   Gtk::WindowControls windowControls_{Gtk::PackType::END};
   Glib::RefPtr<Gtk::CssProvider> backgroundCss_;
   WindowChrome chrome_;

@@ -20,6 +20,8 @@ void WindowChromeCss::installSharedRules() {
       ".nb-title-area.nb-transparent { background-color: transparent; }"
       ".nb-title-area.nb-no-separator { border-bottom: none; }"
       ".nb-title-area .nb-title { font-weight: bold; }"
+      ".nb-title-area .nb-menu-bar { min-height: 0; padding: 0; background: none; }"
+      ".nb-title-area .nb-menu-bar > item { min-height: 0; padding: 2px 8px; }"
       ".nb-title-area button { min-height: 22px; min-width: 22px; padding: 2px; }"
       // Over a page the buttons keep a backdrop of their own, so light pages do not hide them.
       ".nb-title-area.nb-transparent windowcontrols button,"

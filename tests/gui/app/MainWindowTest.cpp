@@ -1,6 +1,6 @@
 // The main window as the application builds it — its content view in a scene window with the
 // application's chrome — against the local service: the workspace shell on the dashboard, its
-// layout in each tab-bar style (saved as pictures for review under test-artifacts/), the single
+// layout in each tab-bar style (saved as pictures for review under gui-artifacts/app/), the single
 // page with workspaces off, deep links, and pages that ask for new windows.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -20,7 +20,7 @@
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
-#include "gui/views/Screenshot.hpp"
+#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebKitView.hpp"
@@ -34,7 +34,7 @@ namespace {
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts = std::filesystem::path(NB_BINARY_DIR) / "test-artifacts";
+const std::filesystem::path kArtifacts = std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "app";
 
 // Where a widget sits in the window, in the window's coordinates.
 struct Frame {

@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,11 +22,13 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
 
 namespace nb {
 namespace {
@@ -220,9 +223,14 @@ TEST_F(MenuCommandsTest, TheMainWindowShowsTheMenusInOrder) {
   runApplication("app.nimbaro.test.menus.order", [&](Application&) {
     auto bar = gtkApplication()->get_menubar();
     EXPECT_EQ(labelsOf(bar), (std::vector<std::string>{"Probe", "File", "View", "Tabs", "Help"}));
-    auto* window = dynamic_cast<Gtk::ApplicationWindow*>(gtkApplication()->get_windows().front());
+    // The bar sits in the window's own title strip, not in a row above the content.
+    auto* window = dynamic_cast<SceneWindow*>(gtkApplication()->get_windows().front());
     ASSERT_TRUE(window);
-    EXPECT_TRUE(window->get_show_menubar());
+    EXPECT_FALSE(window->get_show_menubar());
+    ASSERT_TRUE(window->menuBar());
+    EXPECT_EQ(const_cast<Gtk::PopoverMenuBar*>(window->menuBar())->get_menu_model(), bar);
+    EXPECT_TRUE(test::saveScreenshot(
+        *window, std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "menus" / "window.png"));
     EXPECT_EQ(labelsOf(topMenu("Help")),
               (std::vector<std::string>{"Ask NB (Cmd+Shift+Space)", "Documentation & Support",
                                         "Privacy Policy", "Terms of Use"}));

@@ -18,7 +18,7 @@
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsSceneView.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "gui/views/Screenshot.hpp"
+#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"

@@ -21,7 +21,7 @@
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
-#include "gui/views/Screenshot.hpp"
+#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"

@@ -1,4 +1,4 @@
-#include "gui/views/Screenshot.hpp"
+#include "support/Screenshot.hpp"
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
