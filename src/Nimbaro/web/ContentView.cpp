@@ -8,6 +8,7 @@
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"
 #include "Nimbaro/web/WorkspaceSidebar.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
 #include "platform/async/Executor.hpp"
 
@@ -24,17 +25,6 @@ paned.nb-split > separator { background-color: rgba(255,255,255,0.10); min-width
 
 // Where a sheet hangs below the top edge: just under the window's title strip.
 constexpr int kSheetTopMargin = 40;
-
-void installStyles() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kCss);
-  Gtk::StyleContext::add_provider_for_display(display, provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 }  // namespace
 
@@ -57,7 +47,7 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
       webState_(webState),
       singlePageFactory_(std::move(singlePage)),
       model_(controller) {
-  installStyles();
+  views::installStyles(kCss);
   root_.add_css_class("nb-content");
   root_.set_hexpand(true);
   root_.set_vexpand(true);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Nimbaro/web/views/ShellStyling.hpp"
+
 namespace nb {
 
 namespace {
@@ -13,17 +15,6 @@ constexpr const char* kCss = R"css(
 .nb-sheet .nb-sheet-hint { font-size: 11px; font-weight: 400; color: rgba(255,255,255,0.55); }
 .nb-sheet-backdrop { background-color: rgba(0,0,0,0.45); }
 )css";
-
-void installStyles() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kCss);
-  Gtk::StyleContext::add_provider_for_display(display, provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 // A wrapping label exactly `width` wide, whatever the length of its text.
 class FixedWidthLabel final : public Gtk::Label {
@@ -55,7 +46,7 @@ class FixedWidthLabel final : public Gtk::Label {
 WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
                                        const std::string& text, Actions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 14), spec_(spec), actions_(std::move(actions)) {
-  installStyles();
+  views::installStyles(kCss);
   add_css_class("nb-sheet");
   set_size_request(width, -1);
   set_hexpand(false);

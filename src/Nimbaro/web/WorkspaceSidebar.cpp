@@ -7,13 +7,12 @@
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
 #include "Nimbaro/web/TabIcon.hpp"
-#include "Nimbaro/web/TabReorderDropDelegate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
+#include "Nimbaro/web/views/TabItemInput.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/ui/SymbolImage.hpp"
-#include "platform/ui/TabDragSource.hpp"
-#include "platform/ui/TabDropTarget.hpp"
 
 namespace nb {
 
@@ -64,39 +63,6 @@ button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
 .nb-sidebar-newtab .nb-shortcut { font-size: 10px; color: rgba(255,255,255,0.35); }
 )css";
 
-void installStyles() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kCss);
-  Gtk::StyleContext::add_provider_for_display(display, provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.add_css_class(name);
-  } else {
-    widget.remove_css_class(name);
-  }
-}
-
-void setSymbol(Gtk::Image& image, std::string_view symbol, int size) {
-  image.set_from_icon_name(SymbolImage::iconNameOrFallback(symbol));
-  image.set_pixel_size(size);
-}
-
-// True when (x, y) of `area` lies on `widget` or inside it.
-bool pointIsOn(Gtk::Widget& area, double x, double y, const Gtk::Widget& widget) {
-  for (Gtk::Widget* hit = area.pick(x, y); hit; hit = hit->get_parent()) {
-    if (hit == &widget) return true;
-    if (hit == &area) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 // MARK: - Sidebar
@@ -109,7 +75,7 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(controller, settings, webState),
       topInset_(topInset) {
-  installStyles();
+  views::installStyles(kCss);
   add_css_class("nb-sidebar");
   set_size_request(width, -1);
   set_hexpand(false);
@@ -160,7 +126,7 @@ void WorkspaceSidebar::buildHeader() {
   workspaceName_.set_hexpand(true);
   workspaceName_.set_single_line_mode(true);
   workspaceName_.set_ellipsize(Pango::EllipsizeMode::END);
-  setSymbol(chevron_, "chevron.down", 9);
+  views::setSymbol(chevron_, "chevron.down", 9);
   chevron_.add_css_class("nb-sidebar-chevron");
   nameRow_.append(workspaceName_);
   nameRow_.append(chevron_);
@@ -206,7 +172,7 @@ void WorkspaceSidebar::buildNewTabRow() {
   newTab_.set_hexpand(true);
 
   auto* plus = Gtk::make_managed<Gtk::Image>();
-  setSymbol(*plus, "plus", 10);
+  views::setSymbol(*plus, "plus", 10);
   auto* text = Gtk::make_managed<Gtk::Label>("New Tab");
   text->add_css_class("nb-newtab-text");
   auto* spacer = Gtk::make_managed<Gtk::Box>();
@@ -362,43 +328,13 @@ WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
   close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
   append(close_);
 
-  auto click = Gtk::GestureClick::create();
-  click->set_button(GDK_BUTTON_PRIMARY);
-  click->signal_pressed().connect([this](int presses, double x, double y) {
-    if (pointIsOn(*this, x, y, close_)) return;
-    if (presses == 2) clicked(2);
-  });
-  click->signal_released().connect([this](int presses, double x, double y) {
-    if (pointIsOn(*this, x, y, close_)) return;
-    if (presses == 1) clicked(1);
-  });
-  add_controller(click);
-
-  auto secondary = Gtk::GestureClick::create();
-  secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
-  add_controller(secondary);
-
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) { owner_.pointerEnteredRow(tab_.id); });
-  motion->signal_leave().connect([this] { owner_.pointerLeftRow(tab_.id); });
-  add_controller(motion);
-
-  const std::string id = tab_.id;
-  auto drag = TabDragSource::make([id] { return id; });
-  drag->signal_drag_begin().connect([this, source = drag.get()](const Glib::RefPtr<Gdk::Drag>&) {
-    source->set_icon(Gtk::WidgetPaintable::create(*this), 0, 0);
-  });
-  add_controller(drag);
-
-  WorkspaceController* controller = &owner_.model_.controller();
-  add_controller(TabDropTarget::make([id, controller](const std::string& dropped) {
-    TabReorderDropDelegate delegate(id, *controller);
-    TabReorderDropDelegate::DropInfo info{
-        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
-    if (!delegate.validateDrop(info)) return false;
-    return delegate.performDrop(info);
-  }));
+  TabItemInput{
+      .clicked = [this](int presses) { clicked(presses); },
+      .contextMenu = [this](double x, double y) { openContextMenu(x, y); },
+      .entered = [this] { owner_.pointerEnteredRow(tab_.id); },
+      .left = [this] { owner_.pointerLeftRow(tab_.id); },
+  }
+      .attach(*this, close_, tab_.id, owner_.model_.controller());
 
   menu_.set_parent(*this);
   menu_.set_has_arrow(false);
@@ -415,11 +351,11 @@ void WorkspaceSidebar::TabRow::update(const Tab& tab, bool active, bool hovered)
   const std::string symbol = tabIconName(tab);
   if (symbol != iconSymbol_) {
     iconSymbol_ = symbol;
-    setSymbol(icon_, iconSymbol_, 11);
+    views::setSymbol(icon_, iconSymbol_, 11);
   }
   if (title_.get_text().raw() != tab.title) title_.set_text(tab.title);
-  setClass(*this, "nb-active", active);
-  setClass(*this, "nb-hover", hovered && !active);
+  views::setClass(*this, "nb-active", active);
+  views::setClass(*this, "nb-hover", hovered && !active);
   // Invisible but in its place, so the title does not move when it shows.
   close_.set_opacity(active || hovered ? 1.0 : 0.0);
 }

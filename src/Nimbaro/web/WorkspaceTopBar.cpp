@@ -7,13 +7,12 @@
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
 #include "Nimbaro/web/TabIcon.hpp"
-#include "Nimbaro/web/TabReorderDropDelegate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
+#include "Nimbaro/web/views/TabItemInput.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/ui/SymbolImage.hpp"
-#include "platform/ui/TabDragSource.hpp"
-#include "platform/ui/TabDropTarget.hpp"
 
 namespace nb {
 
@@ -63,38 +62,6 @@ button.nb-topbar-newtab.nb-hover, button.nb-topbar-newtab.nb-hover:hover {
   background-color: rgba(234,88,12,0.18); color: white; }
 )css";
 
-void installStyles() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kCss);
-  Gtk::StyleContext::add_provider_for_display(display, provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.add_css_class(name);
-  } else {
-    widget.remove_css_class(name);
-  }
-}
-
-void setSymbol(Gtk::Image& image, std::string_view symbol, int size) {
-  image.set_from_icon_name(SymbolImage::iconNameOrFallback(symbol));
-  image.set_pixel_size(size);
-}
-
-bool pointIsOn(Gtk::Widget& area, double x, double y, const Gtk::Widget& widget) {
-  for (Gtk::Widget* hit = area.pick(x, y); hit; hit = hit->get_parent()) {
-    if (hit == &widget) return true;
-    if (hit == &area) return false;
-  }
-  return false;
-}
-
 // A one-line label whose width is its text's, kept between a minimum and a maximum; a longer
 // text is shortened with an ellipsis.
 class ClampedWidthLabel final : public Gtk::Label {
@@ -135,7 +102,7 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(controller, settings, webState),
       topInset_(topInset) {
-  installStyles();
+  views::installStyles(kCss);
   add_css_class("nb-topbar");
   set_hexpand(true);
   set_vexpand(false);
@@ -201,7 +168,7 @@ void WorkspaceTopBar::buildLeadingControls() {
 
   pickerName_.add_css_class("nb-picker-name");
   pickerName_.set_single_line_mode(true);
-  setSymbol(pickerChevron_, "chevron.down", 9);
+  views::setSymbol(pickerChevron_, "chevron.down", 9);
   pickerChevron_.add_css_class("nb-picker-chevron");
   pickerLabel_.append(pickerName_);
   pickerLabel_.append(pickerChevron_);
@@ -234,7 +201,7 @@ void WorkspaceTopBar::buildNewTabButton() {
   newTab_.set_size_request(24, 22);
   newTab_.set_valign(Gtk::Align::CENTER);
   newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
-  setSymbol(newTabIcon_, "plus", 11);
+  views::setSymbol(newTabIcon_, "plus", 11);
   newTab_.set_child(newTabIcon_);
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
   auto motion = Gtk::EventControllerMotion::create();
@@ -268,7 +235,7 @@ void WorkspaceTopBar::renderNow() {
 void WorkspaceTopBar::render() {
   renderQueued_ = false;
   const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
-  setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
+  views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
   toggle_.set_tooltip_text(std::string(TabBarModel::sidebarToggleHelp(style)));
   picker_.set_visible(TabBarModel::showsWorkspacePicker(style));
 
@@ -374,43 +341,13 @@ WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
   close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
   append(close_);
 
-  auto click = Gtk::GestureClick::create();
-  click->set_button(GDK_BUTTON_PRIMARY);
-  click->signal_pressed().connect([this](int presses, double x, double y) {
-    if (pointIsOn(*this, x, y, close_)) return;
-    if (presses == 2) clicked(2);
-  });
-  click->signal_released().connect([this](int presses, double x, double y) {
-    if (pointIsOn(*this, x, y, close_)) return;
-    if (presses == 1) clicked(1);
-  });
-  add_controller(click);
-
-  auto secondary = Gtk::GestureClick::create();
-  secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
-  add_controller(secondary);
-
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) { owner_.pointerEnteredItem(tab_.id); });
-  motion->signal_leave().connect([this] { owner_.pointerLeftItem(tab_.id); });
-  add_controller(motion);
-
-  const std::string id = tab_.id;
-  auto drag = TabDragSource::make([id] { return id; });
-  drag->signal_drag_begin().connect([this, source = drag.get()](const Glib::RefPtr<Gdk::Drag>&) {
-    source->set_icon(Gtk::WidgetPaintable::create(*this), 0, 0);
-  });
-  add_controller(drag);
-
-  WorkspaceController* controller = &owner_.model_.controller();
-  add_controller(TabDropTarget::make([id, controller](const std::string& dropped) {
-    TabReorderDropDelegate delegate(id, *controller);
-    TabReorderDropDelegate::DropInfo info{
-        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
-    if (!delegate.validateDrop(info)) return false;
-    return delegate.performDrop(info);
-  }));
+  TabItemInput{
+      .clicked = [this](int presses) { clicked(presses); },
+      .contextMenu = [this](double x, double y) { openContextMenu(x, y); },
+      .entered = [this] { owner_.pointerEnteredItem(tab_.id); },
+      .left = [this] { owner_.pointerLeftItem(tab_.id); },
+  }
+      .attach(*this, close_, tab_.id, owner_.model_.controller());
 
   menu_.set_parent(*this);
   menu_.set_has_arrow(false);
@@ -431,12 +368,12 @@ void WorkspaceTopBar::TabItem::update(const Tab& tab, bool active, bool hovered)
   const std::string symbol = tabIconName(tab);
   if (symbol != iconSymbol_) {
     iconSymbol_ = symbol;
-    setSymbol(icon_, iconSymbol_, 10);
+    views::setSymbol(icon_, iconSymbol_, 10);
   }
   // Shown verbatim.
   if (title_->get_text().raw() != tab.title) title_->set_text(tab.title);
-  setClass(*this, "nb-active", active);
-  setClass(*this, "nb-hover", hovered && !active);
+  views::setClass(*this, "nb-active", active);
+  views::setClass(*this, "nb-hover", hovered && !active);
   // Always in its place, so the pill keeps its width under the pointer.
   close_.set_opacity(active || hovered ? 1.0 : 0.0);
 }

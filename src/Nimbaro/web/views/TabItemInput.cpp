@@ -1,0 +1,63 @@
+#include "Nimbaro/web/views/TabItemInput.hpp"
+
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/widgetpaintable.h>
+
+#include "Nimbaro/web/TabReorderDropDelegate.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
+#include "platform/ui/TabDragSource.hpp"
+#include "platform/ui/TabDropTarget.hpp"
+
+namespace nb {
+
+void TabItemInput::attach(Gtk::Widget& item, const Gtk::Widget& close, const std::string& tabId,
+                          WorkspaceController& controller) const {
+  // A double click is told apart on the second press; a single one when it is released.
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_pressed().connect(
+      [&item, &close, clicked = clicked](int presses, double x, double y) {
+        if (views::pointIsOn(item, x, y, close)) return;
+        if (presses == 2 && clicked) clicked(2);
+      });
+  click->signal_released().connect(
+      [&item, &close, clicked = clicked](int presses, double x, double y) {
+        if (views::pointIsOn(item, x, y, close)) return;
+        if (presses == 1 && clicked) clicked(1);
+      });
+  item.add_controller(click);
+
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect([contextMenu = contextMenu](int, double x, double y) {
+    if (contextMenu) contextMenu(x, y);
+  });
+  item.add_controller(secondary);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([entered = entered](double, double) {
+    if (entered) entered();
+  });
+  motion->signal_leave().connect([left = left] {
+    if (left) left();
+  });
+  item.add_controller(motion);
+
+  auto drag = TabDragSource::make([tabId] { return tabId; });
+  drag->signal_drag_begin().connect([&item, source = drag.get()](const Glib::RefPtr<Gdk::Drag>&) {
+    source->set_icon(Gtk::WidgetPaintable::create(item), 0, 0);
+  });
+  item.add_controller(drag);
+
+  WorkspaceController* target = &controller;
+  item.add_controller(TabDropTarget::make([tabId, target](const std::string& dropped) {
+    TabReorderDropDelegate delegate(tabId, *target);
+    TabReorderDropDelegate::DropInfo info{
+        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
+    if (!delegate.validateDrop(info)) return false;
+    return delegate.performDrop(info);
+  }));
+}
+
+}  // namespace nb
