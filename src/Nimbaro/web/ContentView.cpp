@@ -8,9 +8,9 @@
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"
 #include "Nimbaro/web/WorkspaceSidebar.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
-#include "platform/async/Executor.hpp"
 
 namespace nb {
 
@@ -69,7 +69,6 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
 }
 
 ContentView::~ContentView() {
-  *alive_ = false;
   subscriptions_.clear();
   if (sheet_) sheetLayer_.remove(*sheet_);
   sheet_.reset();
@@ -79,16 +78,7 @@ ContentView::~ContentView() {
 }
 
 void ContentView::scheduleRender() {
-  if (renderQueued_) return;
-  renderQueued_ = true;
-  // The models announce a change before it lands, and often from inside a handler of a widget
-  // that the new state replaces: draw on the next turn of the main loop.
-  std::weak_ptr<bool> alive = alive_;
-  mainExecutor().post([this, alive] {
-    auto token = alive.lock();
-    if (!token || !*token) return;
-    render();
-  });
+  renderer_.schedule();
 }
 
 void ContentView::renderNow() {
@@ -96,7 +86,6 @@ void ContentView::renderNow() {
 }
 
 void ContentView::render() {
-  renderQueued_ = false;
   if (ContentViewModel::mode(settings_.workspacesEnabled.get()) ==
       ContentViewModel::Mode::workspaceShell) {
     renderShell();

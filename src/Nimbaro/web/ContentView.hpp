@@ -10,6 +10,7 @@
 
 #include "Nimbaro/web/ContentViewModel.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "platform/foundation/Published.hpp"
 #include "platform/ui/View.hpp"
 
@@ -104,8 +105,7 @@ class ContentView final : public View {
   std::optional<ContentViewModel::Presentation> presented_;
 
   std::vector<Subscription> subscriptions_;
-  bool renderQueued_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  views::RenderScheduler renderer_{[this] { render(); }};
 };
 
 }  // namespace nb

@@ -9,9 +9,9 @@
 #include "Nimbaro/web/TabIcon.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
-#include "platform/async/Executor.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -107,7 +107,6 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
 }
 
 WorkspaceSidebar::~WorkspaceSidebar() {
-  *alive_ = false;
   subscriptions_.clear();
   for (auto& [id, row] : rows_) list_.remove(*row);
   rows_.clear();
@@ -152,16 +151,7 @@ void WorkspaceSidebar::buildHeader() {
         TabBarMenuView::install(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar)));
   });
 
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) {
-    headerHovered_ = true;
-    headerButton_.add_css_class("nb-hover");
-  });
-  motion->signal_leave().connect([this] {
-    headerHovered_ = false;
-    headerButton_.remove_css_class("nb-hover");
-  });
-  headerButton_.add_controller(motion);
+  views::trackHover(headerButton_, headerHovered_);
   header_.append(headerButton_);
 }
 
@@ -186,28 +176,11 @@ void WorkspaceSidebar::buildNewTabRow() {
   newTab_.set_child(newTabLabel_);
 
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) {
-    newTabHovered_ = true;
-    newTab_.add_css_class("nb-hover");
-  });
-  motion->signal_leave().connect([this] {
-    newTabHovered_ = false;
-    newTab_.remove_css_class("nb-hover");
-  });
-  newTab_.add_controller(motion);
+  views::trackHover(newTab_, newTabHovered_);
 }
 
 void WorkspaceSidebar::scheduleRender() {
-  if (renderQueued_) return;
-  renderQueued_ = true;
-  // After the change has landed, and never inside the handler of a widget it may replace.
-  std::weak_ptr<bool> alive = alive_;
-  mainExecutor().post([this, alive] {
-    auto token = alive.lock();
-    if (!token || !*token) return;
-    render();
-  });
+  renderer_.schedule();
 }
 
 void WorkspaceSidebar::renderNow() {
@@ -215,7 +188,6 @@ void WorkspaceSidebar::renderNow() {
 }
 
 void WorkspaceSidebar::render() {
-  renderQueued_ = false;
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
 

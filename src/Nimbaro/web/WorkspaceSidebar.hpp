@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Nimbaro/web/TabBarModel.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -81,8 +82,7 @@ class WorkspaceSidebar final : public Gtk::Box {
   std::map<std::string, std::unique_ptr<TabRow>> rows_;
 
   std::vector<Subscription> subscriptions_;
-  bool renderQueued_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  views::RenderScheduler renderer_{[this] { render(); }};
 };
 
 }  // namespace nb

@@ -9,9 +9,9 @@
 #include "Nimbaro/web/TabIcon.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
-#include "platform/async/Executor.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -138,7 +138,6 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
 }
 
 WorkspaceTopBar::~WorkspaceTopBar() {
-  *alive_ = false;
   subscriptions_.clear();
   for (auto& [id, item] : items_) strip_.remove(*item);
   items_.clear();
@@ -204,28 +203,11 @@ void WorkspaceTopBar::buildNewTabButton() {
   views::setSymbol(newTabIcon_, "plus", 11);
   newTab_.set_child(newTabIcon_);
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) {
-    newTabHovered_ = true;
-    newTab_.add_css_class("nb-hover");
-  });
-  motion->signal_leave().connect([this] {
-    newTabHovered_ = false;
-    newTab_.remove_css_class("nb-hover");
-  });
-  newTab_.add_controller(motion);
+  views::trackHover(newTab_, newTabHovered_);
 }
 
 void WorkspaceTopBar::scheduleRender() {
-  if (renderQueued_) return;
-  renderQueued_ = true;
-  // After the change has landed, and never inside the handler of a widget it may replace.
-  std::weak_ptr<bool> alive = alive_;
-  mainExecutor().post([this, alive] {
-    auto token = alive.lock();
-    if (!token || !*token) return;
-    render();
-  });
+  renderer_.schedule();
 }
 
 void WorkspaceTopBar::renderNow() {
@@ -233,7 +215,6 @@ void WorkspaceTopBar::renderNow() {
 }
 
 void WorkspaceTopBar::render() {
-  renderQueued_ = false;
   const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
   views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
   toggle_.set_tooltip_text(std::string(TabBarModel::sidebarToggleHelp(style)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Nimbaro/web/TabBarModel.hpp"
+#include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -83,8 +84,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   std::map<std::string, std::unique_ptr<TabItem>> items_;
 
   std::vector<Subscription> subscriptions_;
-  bool renderQueued_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  views::RenderScheduler renderer_{[this] { render(); }};
 };
 
 // One tab pill of the top bar: icon, title (60 to 180 points wide) and close button.

@@ -316,10 +316,16 @@ TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
              (content->sidebar() != nullptr) == c.sidebar.has_value() &&
              content->showsDivider() == c.divider;
     }));
-    if (c.topBar) EXPECT_EQ(content->topBar()->topInset(), *c.topBar);
-    if (c.sidebar) EXPECT_EQ(content->sidebar()->topInset(), *c.sidebar);
+    if (c.topBar) {
+      EXPECT_EQ(content->topBar()->topInset(), *c.topBar);
+    }
+    if (c.sidebar) {
+      EXPECT_EQ(content->sidebar()->topInset(), *c.sidebar);
+    }
     EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / (name + ".png")));
-    if (c.sidebar) EXPECT_EQ(content->sidebar()->get_width(), WorkspaceSidebar::width);
+    if (c.sidebar) {
+      EXPECT_EQ(content->sidebar()->get_width(), WorkspaceSidebar::width);
+    }
     if (c.topBar) {
       EXPECT_EQ(content->topBar()->get_height(), 30 + WorkspaceTopBar::rowHeight);
       // The picker shows only while the top bar is the only bar.

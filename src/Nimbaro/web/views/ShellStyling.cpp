@@ -1,6 +1,7 @@
 #include "Nimbaro/web/views/ShellStyling.hpp"
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/stylecontext.h>
 
 #include <set>
@@ -31,6 +32,19 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
 void setSymbol(Gtk::Image& image, std::string_view symbol, int size) {
   image.set_from_icon_name(SymbolImage::iconNameOrFallback(symbol));
   image.set_pixel_size(size);
+}
+
+void trackHover(Gtk::Widget& widget, bool& hovered) {
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([&widget, &hovered](double, double) {
+    hovered = true;
+    widget.add_css_class("nb-hover");
+  });
+  motion->signal_leave().connect([&widget, &hovered] {
+    hovered = false;
+    widget.remove_css_class("nb-hover");
+  });
+  widget.add_controller(motion);
 }
 
 bool pointIsOn(Gtk::Widget& area, double x, double y, const Gtk::Widget& widget) {
