@@ -12,6 +12,7 @@
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
+#include "Nimbaro/web/views/TabItemStrip.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -108,7 +109,6 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
 
 WorkspaceSidebar::~WorkspaceSidebar() {
   subscriptions_.clear();
-  for (auto& [id, row] : rows_) list_.remove(*row);
   rows_.clear();
 }
 
@@ -191,70 +191,20 @@ void WorkspaceSidebar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
 
-  std::vector<std::string> order;
-  for (const Tab& tab : workspace.tabs) {
-    if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
-  }
-
-  // Rows of tabs that are gone go first; the others are kept, so that a menu open on one of
-  // them stays open while pages change their titles.
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-      list_.remove(*it->second);
-      it = rows_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-
-  Gtk::Widget* previous = nullptr;
-  for (const std::string& id : order) {
-    // A repeated id shows once, as its first tab.
-    const Tab& tab = *std::find_if(workspace.tabs.begin(), workspace.tabs.end(),
-                                   [&id](const Tab& t) { return t.id == id; });
-    TabRow* row = nullptr;
-    if (auto found = rows_.find(id); found != rows_.end()) {
-      row = found->second.get();
-    } else {
-      auto made = std::make_unique<TabRow>(*this, tab);
-      row = made.get();
-      rows_.emplace(id, std::move(made));
-      list_.append(*row);
-    }
-    row->update(tab, TabBarModel::isActive(workspace, tab.id), hoveredTabId_ == tab.id);
-    if (previous) {
-      list_.reorder_child_after(*row, *previous);
-    } else {
-      list_.reorder_child_at_start(*row);
-    }
-    previous = row;
-  }
-  if (previous) {
-    list_.reorder_child_after(newTab_, *previous);
-  } else {
-    list_.reorder_child_at_start(newTab_);
-  }
+  rows_.show(workspace, hoveredTabId_,
+             [this](const Tab& tab) { return std::make_unique<TabRow>(*this, tab); });
 }
 
 void WorkspaceSidebar::restyleRows() {
-  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
-  for (auto& [id, row] : rows_) {
-    row->update(row->tab(), TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
-  }
+  rows_.restyle(model_.controller().activeWorkspace(), hoveredTabId_);
 }
 
 WorkspaceSidebar::TabRow* WorkspaceSidebar::row(const std::string& tabId) const {
-  auto found = rows_.find(tabId);
-  return found == rows_.end() ? nullptr : found->second.get();
+  return rows_.find(tabId);
 }
 
 std::vector<std::string> WorkspaceSidebar::rowOrder() const {
-  std::vector<std::string> ids;
-  for (const Gtk::Widget* child = list_.get_first_child(); child;
-       child = child->get_next_sibling()) {
-    if (auto* row = dynamic_cast<const TabRow*>(child)) ids.push_back(row->tab().id);
-  }
-  return ids;
+  return rows_.order();
 }
 
 Gtk::Widget& WorkspaceSidebar::newTabRow() {

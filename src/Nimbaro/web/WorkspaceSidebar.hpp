@@ -10,6 +10,7 @@
 
 #include "Nimbaro/web/TabBarModel.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
+#include "Nimbaro/web/views/TabItemStrip.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -79,7 +80,7 @@ class WorkspaceSidebar final : public Gtk::Box {
   Gtk::Button newTab_;
   Gtk::Box newTabLabel_{Gtk::Orientation::HORIZONTAL, 6};
 
-  std::map<std::string, std::unique_ptr<TabRow>> rows_;
+  views::TabItemStrip<TabRow> rows_{list_, newTab_};
 
   std::vector<Subscription> subscriptions_;
   views::RenderScheduler renderer_{[this] { render(); }};

@@ -12,6 +12,7 @@
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
+#include "Nimbaro/web/views/TabItemStrip.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -139,7 +140,6 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
 
 WorkspaceTopBar::~WorkspaceTopBar() {
   subscriptions_.clear();
-  for (auto& [id, item] : items_) strip_.remove(*item);
   items_.clear();
 }
 
@@ -223,67 +223,20 @@ void WorkspaceTopBar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   pickerName_.set_text(workspace.name);
 
-  std::vector<std::string> order;
-  for (const Tab& tab : workspace.tabs) {
-    if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
-  }
-  for (auto it = items_.begin(); it != items_.end();) {
-    if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-      strip_.remove(*it->second);
-      it = items_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-
-  Gtk::Widget* previous = nullptr;
-  for (const std::string& id : order) {
-    // A repeated id shows once, as its first tab.
-    const Tab& tab = *std::find_if(workspace.tabs.begin(), workspace.tabs.end(),
-                                   [&id](const Tab& t) { return t.id == id; });
-    TabItem* item = nullptr;
-    if (auto found = items_.find(id); found != items_.end()) {
-      item = found->second.get();
-    } else {
-      auto made = std::make_unique<TabItem>(*this, tab);
-      item = made.get();
-      items_.emplace(id, std::move(made));
-      strip_.append(*item);
-    }
-    item->update(tab, TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
-    if (previous) {
-      strip_.reorder_child_after(*item, *previous);
-    } else {
-      strip_.reorder_child_at_start(*item);
-    }
-    previous = item;
-  }
-  if (previous) {
-    strip_.reorder_child_after(newTab_, *previous);
-  } else {
-    strip_.reorder_child_at_start(newTab_);
-  }
+  items_.show(workspace, hoveredTabId_,
+              [this](const Tab& tab) { return std::make_unique<TabItem>(*this, tab); });
 }
 
 void WorkspaceTopBar::restyleItems() {
-  const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
-  for (auto& [id, item] : items_) {
-    item->update(item->tab(), TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
-  }
+  items_.restyle(model_.controller().activeWorkspace(), hoveredTabId_);
 }
 
 WorkspaceTopBar::TabItem* WorkspaceTopBar::item(const std::string& tabId) const {
-  auto found = items_.find(tabId);
-  return found == items_.end() ? nullptr : found->second.get();
+  return items_.find(tabId);
 }
 
 std::vector<std::string> WorkspaceTopBar::itemOrder() const {
-  std::vector<std::string> ids;
-  for (const Gtk::Widget* child = strip_.get_first_child(); child;
-       child = child->get_next_sibling()) {
-    if (auto* item = dynamic_cast<const TabItem*>(child)) ids.push_back(item->tab().id);
-  }
-  return ids;
+  return items_.order();
 }
 
 void WorkspaceTopBar::pointerEnteredItem(const std::string& tabId) {

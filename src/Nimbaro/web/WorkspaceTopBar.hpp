@@ -10,6 +10,7 @@
 
 #include "Nimbaro/web/TabBarModel.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
+#include "Nimbaro/web/views/TabItemStrip.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -81,7 +82,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   Gtk::Button newTab_;
   Gtk::Image newTabIcon_;
 
-  std::map<std::string, std::unique_ptr<TabItem>> items_;
+  views::TabItemStrip<TabItem> items_{strip_, newTab_};
 
   std::vector<Subscription> subscriptions_;
   views::RenderScheduler renderer_{[this] { render(); }};

@@ -26,7 +26,9 @@ void WindowChromeCss::installSharedRules() {
       // Over a page the buttons keep a backdrop of their own, so light pages do not hide them.
       ".nb-title-area.nb-transparent windowcontrols button,"
       ".nb-title-area.nb-transparent menubutton > button {"
-      "  background-color: rgba(0,0,0,0.45); border-radius: 9999px; }");
+      "  background-color: rgba(0,0,0,0.45); border-radius: 9999px; }"
+      ".nb-title-area.nb-transparent .nb-menu-bar {"
+      "  background-color: rgba(0,0,0,0.45); border-radius: 6px; }");
   Gtk::StyleContext::add_provider_for_display(display, provider,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

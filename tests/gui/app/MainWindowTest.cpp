@@ -20,13 +20,13 @@
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
-#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
 
 namespace nb {
 namespace {
@@ -34,7 +34,8 @@ namespace {
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts = std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "app";
+const std::filesystem::path kArtifacts =
+    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "app";
 
 // Where a widget sits in the window, in the window's coordinates.
 struct Frame {
@@ -68,6 +69,13 @@ class MainWindowTest : public GuiTest {
     const WindowGroupScene group = NimbaroApp().mainWindowGroup();
     window = std::make_shared<SceneWindow>(group.title, group.defaultSize, group.minimumSize,
                                            group.makeContent(), nullptr);
+    // The menus' titles as the application shows them in the title strip, so the pictures
+    // show the strip as it is.
+    auto menus = Gio::Menu::create();
+    for (const char* title : {"Nimbaro", "File", "View", "Tabs", "Help"}) {
+      menus->append_submenu(title, Gio::Menu::create());
+    }
+    window->showMenuBar(menus);
     AppDelegate::styleWindow(*window);
     window->present();
     content = dynamic_cast<ContentView*>(window->content());

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/web/TabBarModel.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
+
+namespace nb::views {
+
+// The tab widgets of one bar (the sidebar's rows, the top bar's pills): one widget per tab id,
+// in the workspace's order, followed by the bar's New Tab control. A tab keeps its widget for
+// as long as it exists, so a context menu opened on it stays open while pages change titles.
+// Item is a Gtk::Widget with tab() and update(tab, active, hovered).
+template <class Item>
+class TabItemStrip {
+ public:
+  using Tab = WorkspaceStore::Tab;
+  using Workspace = WorkspaceStore::Workspace;
+  using MakeItem = std::function<std::unique_ptr<Item>(const Tab&)>;
+
+  // `box` holds the items and `trailing`; both outlive the strip.
+  TabItemStrip(Gtk::Box& box, Gtk::Widget& trailing) : box_(box), trailing_(trailing) {}
+  ~TabItemStrip() { clear(); }
+  TabItemStrip(const TabItemStrip&) = delete;
+  TabItemStrip& operator=(const TabItemStrip&) = delete;
+
+  // Shows the workspace's tabs in order; a repeated id shows once, as its first tab.
+  void show(const Workspace& workspace, const std::optional<std::string>& hoveredTabId,
+            const MakeItem& make) {
+    std::vector<std::string> order;
+    for (const Tab& tab : workspace.tabs) {
+      if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
+    }
+    for (auto it = items_.begin(); it != items_.end();) {
+      if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+        box_.remove(*it->second);
+        it = items_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    Gtk::Widget* previous = nullptr;
+    for (const std::string& id : order) {
+      const Tab& tab = *std::find_if(workspace.tabs.begin(), workspace.tabs.end(),
+                                     [&id](const Tab& t) { return t.id == id; });
+      Item* item = find(id);
+      if (!item) {
+        auto made = make(tab);
+        item = made.get();
+        items_.emplace(id, std::move(made));
+        box_.append(*item);
+      }
+      item->update(tab, TabBarModel::isActive(workspace, id), hoveredTabId == id);
+      place(*item, previous);
+      previous = item;
+    }
+    place(trailing_, previous);
+  }
+
+  // Redraws the active and hovered marks without touching the order.
+  void restyle(const Workspace& workspace, const std::optional<std::string>& hoveredTabId) {
+    for (auto& [id, item] : items_) {
+      item->update(item->tab(), TabBarModel::isActive(workspace, id), hoveredTabId == id);
+    }
+  }
+
+  Item* find(const std::string& tabId) const {
+    auto found = items_.find(tabId);
+    return found == items_.end() ? nullptr : found->second.get();
+  }
+
+  // The tab ids in the order the box shows them.
+  std::vector<std::string> order() const {
+    std::vector<std::string> ids;
+    for (const Gtk::Widget* child = box_.get_first_child(); child;
+         child = child->get_next_sibling()) {
+      if (auto* item = dynamic_cast<const Item*>(child)) ids.push_back(item->tab().id);
+    }
+    return ids;
+  }
+
+  void clear() {
+    for (auto& [id, item] : items_) box_.remove(*item);
+    items_.clear();
+  }
+
+ private:
+  void place(Gtk::Widget& widget, Gtk::Widget* previous) {
+    if (previous) {
+      box_.reorder_child_after(widget, *previous);
+    } else {
+      box_.reorder_child_at_start(widget);
+    }
+  }
+
+  Gtk::Box& box_;
+  Gtk::Widget& trailing_;
+  std::map<std::string, std::unique_ptr<Item>> items_;
+};
+
+}  // namespace nb::views
