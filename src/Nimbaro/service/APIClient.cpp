@@ -76,9 +76,7 @@ URLSession& APIClient::session() {
 std::optional<URL> APIClient::makeURL(std::string_view path, const Query& query) const {
   auto components = URLComponents::parse(baseURL_);
   if (!components) return std::nullopt;
-  std::string fullPath(path);
-  if (!fullPath.starts_with('/')) fullPath.insert(0, "/");
-  components->path = std::move(fullPath);
+  components->path = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
   if (!query.empty()) {
     std::vector<URLQueryItem> items;
     for (const auto& [name, value] : query) items.push_back({name, value});

@@ -18,7 +18,7 @@ constexpr std::array<SymbolImage::Entry, 22> kEntries{{
     {"creditcard", "auth-smartcard-symbolic"},
     {"doc.text", "x-office-document-symbolic"},
     {"gear", "emblem-system-symbolic"},
-    {"globe", "network-workgroup-symbolic"},
+    {"globe", "web-browser-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
     {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic"},
     {"menubar.rectangle", "view-more-horizontal-symbolic"},

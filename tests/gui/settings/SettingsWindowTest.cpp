@@ -18,7 +18,6 @@
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsSceneView.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"
@@ -30,6 +29,7 @@
 #include "platform/updater/UpdaterWindow.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
 #include "support/TempDir.hpp"
 
 namespace nb {
@@ -328,7 +328,7 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   Gtk::Widget& updates = pane(view, 1);
 
   const std::vector<std::string> texts = labelTexts(updates);
-  for (const std::string text :
+  for (const char* text :
        {"Automatic Updates", "Automatically check for updates", "Automatically download updates",
         "Nimbaro Updater checks 127.0.0.1 roughly every hour while the app is running and "
         "prompts you when a new build is available.",
@@ -398,7 +398,7 @@ TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
 
   const std::vector<std::string> texts = labelTexts(pane(view, 2));
   const Bundle& bundle = Bundle::main();
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("Nimbaro"),
         std::string("AI-powered quantitative signals for self-directed traders."),
         "Version " + bundle.infoValue("CFBundleShortVersionString").value_or("?") + " (Build " +

@@ -231,7 +231,9 @@ TEST_F(DashboardViewTest, ADeviceTokenReachesThePageAndIsRegisteredWithTheServic
   // The service may record a request before its body has arrived; its length is known then.
   EXPECT_EQ(header(*registered, "Content-Length"), std::to_string(expectedBody.size()));
   const std::string body = registered->at("body").get<std::string>();
-  if (!body.empty()) EXPECT_EQ(body, expectedBody);
+  if (!body.empty()) {
+    EXPECT_EQ(body, expectedBody);
+  }
   EXPECT_EQ(header(*registered, "Content-Type"), "application/json");
 }
 

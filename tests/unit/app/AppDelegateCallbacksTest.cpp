@@ -108,7 +108,9 @@ TEST_P(DeviceTokenTest, PostsLowerCaseHexAndLogsOnlyItsLength) {
   const std::string line =
       "APNs token registered (" + std::to_string(2 * c.bytes.size()) + " chars)";
   EXPECT_EQ(log.count(line), 1u);
-  if (!received[0].empty()) EXPECT_EQ(log.countContaining(received[0]), 0u);
+  if (!received[0].empty()) {
+    EXPECT_EQ(log.countContaining(received[0]), 0u);
+  }
   center.removeObserver(token);
 }
 

@@ -29,7 +29,9 @@ TEST_P(SelectionRepairTest, RepairsOnlyWhatNamesNothingAndSavesOnlyThen) {
   EXPECT_EQ(current().activeWorkspaceId, c.activeWorkspaceId);
   EXPECT_EQ(workspaceNamed(c.activeWorkspaceId).activeTabId, c.activeTabId);
   ASSERT_EQ(saves.size(), c.saved ? 1u : 0u);
-  if (c.saved) EXPECT_EQ(saves[0], current());
+  if (c.saved) {
+    EXPECT_EQ(saves[0], current());
+  }
   // Nothing but the selection changes.
   ASSERT_EQ(current().workspaces.size(), c.stored.workspaces.size());
   for (std::size_t i = 0; i < c.stored.workspaces.size(); ++i) {

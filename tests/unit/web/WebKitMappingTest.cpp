@@ -87,7 +87,9 @@ TEST(WebKitMapping, ErrorKinds) {
     EXPECT_EQ(mapped.kind, c.kind) << g_quark_to_string(c.domain) << " " << c.code;
     EXPECT_EQ(mapped.code, c.code);
     EXPECT_EQ(mapped.failingURL, URL::parse("http://h/p"));
-    if (!c.timedOut) EXPECT_EQ(mapped.message, "engine says no");
+    if (!c.timedOut) {
+      EXPECT_EQ(mapped.message, "engine says no");
+    }
   }
 }
 

@@ -167,7 +167,9 @@ TEST_F(BridgeTest, WritesTheSessionTokenIntoTheServiceClientsCache) {
     executor.runUntilIdle();
     EXPECT_EQ(api.cachedToken, c.token) << c.name;
     ASSERT_EQ(api.cachedTokenExpiresAt.has_value(), c.expiry.has_value()) << c.name;
-    if (c.expiry) EXPECT_EQ(api.cachedTokenExpiresAt->timeIntervalSince1970(), *c.expiry) << c.name;
+    if (c.expiry) {
+      EXPECT_EQ(api.cachedTokenExpiresAt->timeIntervalSince1970(), *c.expiry) << c.name;
+    }
   }
 }
 

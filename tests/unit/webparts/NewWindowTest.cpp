@@ -109,7 +109,9 @@ TEST_F(CoordinatorTest, InAppNewWindowsBecomeTabsOrLoadInTheOpener) {
     EXPECT_TRUE(newTabs.empty() && opener->loads.empty()) << c.name << ": decided later";
     executor.runUntilIdle();
     EXPECT_EQ(newTabs.size(), c.expectTab ? 1u : 0u) << c.name;
-    if (c.expectTab) EXPECT_EQ(newTabs[0], target) << c.name;
+    if (c.expectTab) {
+      EXPECT_EQ(newTabs[0], target) << c.name;
+    }
     ASSERT_EQ(opener->loads.size(), c.expectOpenerLoad ? 1u : 0u) << c.name;
     if (c.expectOpenerLoad) {
       EXPECT_EQ(opener->loads[0].url, target);
