@@ -23,7 +23,7 @@ std::string hexColor(const Color& c) {
   return buf;
 }
 
-// Sizes are in the toolkit's logical pixels, which is what the design's points are.
+// Sizes are in the toolkit's logical pixels, the same unit as points on a standard display.
 void installStyle() {
   static bool installed = false;
   const Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default();

@@ -14,7 +14,7 @@ void installStyles(const char* css);
 // Adds or removes a style class.
 void setClass(Gtk::Widget& widget, const char* name, bool on);
 
-// Shows a symbol (design name, mapped to the icon theme) at a pixel size.
+// Shows a symbol, by its symbol name mapped to the icon theme, at a pixel size.
 void setSymbol(Gtk::Image& image, std::string_view symbol, int size);
 
 // Keeps `hovered` and the widget's "nb-hover" style class on while the pointer is over it.
