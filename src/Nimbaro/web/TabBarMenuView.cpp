@@ -49,4 +49,12 @@ Glib::RefPtr<Gio::Menu> TabBarMenuView::install(Gtk::Widget& owner,
   return built.model;
 }
 
+void TabBarMenuView::popUp(Gtk::PopoverMenu& menu, Gtk::Widget& owner,
+                           const std::vector<TabBarModel::MenuItem>& items, double x, double y) {
+  menu.set_menu_model(install(owner, items));
+  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
+  menu.set_pointing_to(at);
+  menu.popup();
+}
+
 }  // namespace nb

@@ -2,6 +2,7 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
 #include <vector>
@@ -28,6 +29,9 @@ class TabBarMenuView {
   // Builds the items and installs their actions on `owner`, where the menu's items find them.
   static Glib::RefPtr<Gio::Menu> install(Gtk::Widget& owner,
                                          const std::vector<TabBarModel::MenuItem>& items);
+  // Installs the items on `owner` and pops `menu` up at the point (x, y) of `owner`.
+  static void popUp(Gtk::PopoverMenu& menu, Gtk::Widget& owner,
+                    const std::vector<TabBarModel::MenuItem>& items, double x, double y);
 };
 
 }  // namespace nb

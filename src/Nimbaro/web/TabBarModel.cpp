@@ -108,6 +108,14 @@ void TabBarModel::activateTab(const Tab& tab) const {
   webState_.setWebView(controller_.webView(*active));
 }
 
+void TabBarModel::clickTab(const Tab& tab, int presses) const {
+  if (presses == 2) {
+    controller_.renamingTabId = tab.id;
+  } else if (presses == 1) {
+    activateTab(tab);
+  }
+}
+
 void TabBarModel::moveTab(const Tab& tab, int offset) const {
   controller_.moveTab(tab.id, offset);
 }

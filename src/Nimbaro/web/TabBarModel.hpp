@@ -67,6 +67,8 @@ class TabBarModel {
   // A single click on a tab item: selects the tab, then makes the active tab's view the shared
   // web state's view. The split view stays as it is.
   void activateTab(const WorkspaceStore::Tab& tab) const;
+  // A click on a tab with that many presses: one activates it, two open its rename sheet.
+  void clickTab(const WorkspaceStore::Tab& tab, int presses) const;
   // Moves a tab by -1 or +1 place within the active workspace.
   void moveTab(const WorkspaceStore::Tab& tab, int offset) const;
   // The New Tab button of both bars.

@@ -313,11 +313,7 @@ void WorkspaceTopBar::TabItem::update(const Tab& tab, bool active, bool hovered)
 }
 
 void WorkspaceTopBar::TabItem::clicked(int presses) {
-  if (presses == 2) {
-    owner_.model_.controller().renamingTabId = tab_.id;
-  } else if (presses == 1) {
-    owner_.model_.activateTab(tab_);
-  }
+  owner_.model_.clickTab(tab_, presses);
 }
 
 std::vector<TabBarModel::MenuItem> WorkspaceTopBar::TabItem::contextMenuItems() const {
@@ -325,10 +321,7 @@ std::vector<TabBarModel::MenuItem> WorkspaceTopBar::TabItem::contextMenuItems() 
 }
 
 void WorkspaceTopBar::TabItem::openContextMenu(double x, double y) {
-  menu_.set_menu_model(TabBarMenuView::install(*this, contextMenuItems()));
-  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
-  menu_.set_pointing_to(at);
-  menu_.popup();
+  TabBarMenuView::popUp(menu_, *this, contextMenuItems(), x, y);
 }
 
 }  // namespace nb

@@ -6,13 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/ui/ModalDialog.hpp"
+
 namespace nb {
 
 namespace {
-
-Glib::RefPtr<Gtk::Application> currentApplication() {
-  return std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
-}
 
 std::optional<std::size_t> cancelButton(const std::vector<std::string>& buttons) {
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -43,31 +41,19 @@ void TextEntryAlert::run(Configuration configuration, std::function<void(Respons
   field->set_activates_default(true);
   dialog->get_message_area()->append(*field);
 
-  auto app = currentApplication();
-  if (app) {
-    if (Gtk::Window* parent = app->get_active_window()) dialog->set_transient_for(*parent);
-    app->add_window(*dialog);
-  }
-
   const std::optional<std::size_t> cancel = cancelButton(configuration.buttons);
   const std::size_t buttonCount = configuration.buttons.size();
-  // The dialog keeps itself alive until it has answered; Escape and the window's close
-  // button arrive as a delete response.
-  dialog->signal_response().connect([dialog, field, cancel, buttonCount,
-                                     completion = std::move(completion)](int response) mutable {
-    if (!dialog) return;  // answered already
-    Response answer;
-    if (response >= 0 && static_cast<std::size_t>(response) < buttonCount) {
-      answer.button = static_cast<std::size_t>(response);
-    } else {
-      answer.button = cancel;
-    }
-    answer.text = field->get_text();
-    dialog->hide();
-    if (completion) std::exchange(completion, nullptr)(std::move(answer));
-    Glib::signal_idle().connect_once([keep = std::move(dialog)]() mutable { keep.reset(); });
-  });
-  dialog->show();
+  ModalDialog::present(
+      dialog, [field, cancel, buttonCount, completion = std::move(completion)](int response) {
+        Response answer;
+        if (response >= 0 && static_cast<std::size_t>(response) < buttonCount) {
+          answer.button = static_cast<std::size_t>(response);
+        } else {
+          answer.button = cancel;
+        }
+        answer.text = field->get_text();
+        if (completion) completion(std::move(answer));
+      });
   // Typing goes to the field at once.
   dialog->set_focus(*field);
   field->grab_focus();
