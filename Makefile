@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
+# GUI tests mostly wait on the web engine and the virtual display: they run in a pool of their
+# own beside the JOBS pool of unit and integration tests (see cmake/Helpers.cmake).
+GUI_JOBS ?= $(JOBS)
 
 .PHONY: deps run test build format
 
@@ -20,7 +23,9 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
-	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	scripts/test-resources $(JOBS) $(GUI_JOBS) > $(TEST_BUILD_DIR)/resources.json
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + $(GUI_JOBS))) \
+	  --resource-spec-file resources.json --timeout 300
 
 format:
 	find src tests bench -name '*.hpp' -o -name '*.cpp' | xargs clang-format -i

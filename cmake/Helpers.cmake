@@ -1,7 +1,28 @@
 # nb_add_test_dirs(KIND LIBS...): one test executable per folder under tests/<KIND>/<folder>,
 # so that each area builds and fails on its own. GUI tests run through tests/support/run-gui.
+#
+# Scheduling: every CTest test asks for one slot of a resource (see tests/resources.json.in,
+# which `make test` fills in): unit and integration tests for a "cpus" slot, GUI tests for a
+# "displays" slot. GUI tests spend most of their time waiting on the web engine's processes
+# and on the virtual display, so they get a pool of their own on top of the cores instead of
+# running one at a time.
 function(nb_add_test_dirs kind)
   set(libs ${ARGN})
+  # The programs of one kind share one precompiled header, built once by a small object
+  # library with the same compile flags.
+  set(pch_donor nb_pch_${kind})
+  if(kind STREQUAL "gui")
+    set(pch_set GuiTest)
+    set(resource displays)
+  else()
+    set(pch_set Test)
+    set(resource cpus)
+  endif()
+  add_library(${pch_donor} OBJECT ${CMAKE_SOURCE_DIR}/src/platform/ui/Empty.cpp)
+  target_link_libraries(${pch_donor} PRIVATE ${libs} nb_test_support GTest::gtest GTest::gmock)
+  target_include_directories(${pch_donor} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  nb_precompile(${pch_donor} ${pch_set})
+
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*)
   foreach(dir ${children})
     if(NOT IS_DIRECTORY ${dir})
@@ -16,25 +37,23 @@ function(nb_add_test_dirs kind)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${libs} nb_test_support GTest::gtest GTest::gmock)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    nb_precompile_shared(${target} ${pch_donor})
     if(kind STREQUAL "gui")
       # Every GUI test process runs under its own display and bus. gtest_discover_tests reads
       # the emulator when it is called, so it must be set first; listing the tests then runs
       # through the wrapper too.
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                    ${CMAKE_SOURCE_DIR}/tests/support/run-gui)
-      # Parameterised cases are named by their name generators; the raw parameter bytes
-      # gtest prints after them would otherwise become part of the CTest name.
-      gtest_discover_tests(${target}
-        TEST_PREFIX "${kind}.${area}."
-        NO_PRETTY_VALUES
-        PROPERTIES LABELS ${kind} RUN_SERIAL TRUE TIMEOUT 300
-        DISCOVERY_TIMEOUT 60)
+      set(timeout 300)
     else()
-      gtest_discover_tests(${target}
-        TEST_PREFIX "${kind}.${area}."
-        NO_PRETTY_VALUES
-        PROPERTIES LABELS ${kind} TIMEOUT 120
-        DISCOVERY_TIMEOUT 60)
+      set(timeout 120)
     endif()
+    # Parameterised cases are named by their name generators; the raw parameter bytes gtest
+    # prints after them would otherwise become part of the CTest name.
+    gtest_discover_tests(${target}
+      TEST_PREFIX "${kind}.${area}."
+      NO_PRETTY_VALUES
+      PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1"
+      DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

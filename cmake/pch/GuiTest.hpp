@@ -1,0 +1,5 @@
+// Precompiled for the GUI test programs.
+#pragma once
+
+#include "Test.hpp"
+#include "Toolkit.hpp"
