@@ -3,7 +3,12 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build format
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Empty: every target of tests/fuzz/targets, one after the other.
+FUZZ_TARGETS ?=
+
+.PHONY: deps run test build format fuzz
 
 deps:
 	scripts/install-deps
@@ -21,6 +26,15 @@ test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Builds the libFuzzer programs of tests/fuzz with clang (ASan + UBSan) and runs each for
+# FUZZ_SECONDS seconds from its seed corpus; found inputs are kept under $(FUZZ_BUILD_DIR)/fuzz/.
+fuzz:
+	scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++-14 -DNB_FUZZ=ON -DNB_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target nb_fuzz_targets
+	scripts/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench -name '*.hpp' -o -name '*.cpp' | xargs clang-format -i
