@@ -1,6 +1,6 @@
 // Resolving a reference against a URL with a scheme always succeeds when the reference is a
-// URL reference; the result keeps the reference's fragment, has no "." or ".." segments left
-// and resolves to itself.
+// URL reference; the result keeps the reference's fragment and, unless the reference leaves the
+// base's path as it is, has no "." or ".." segments left and resolves to itself.
 #include <string>
 
 #include "FuzzTarget.hpp"
@@ -50,6 +50,15 @@ NB_FUZZ_TARGET(url_resolve) {
   NB_FUZZ_EXPECT(result->scheme() == scheme, what);
   NB_FUZZ_EXPECT(
       result->fragment() == (parsedReference ? parsedReference->fragment() : std::nullopt), what);
+  // A reference without scheme, authority and path keeps the base's path as it is, dot
+  // segments included; every other result has its dot segments removed.
+  const bool keepsBasePath =
+      !parsedReference || (!parsedReference->scheme() && !parsedReference->host() &&
+                           parsedReference->percentEncodedPath().empty());
+  if (keepsBasePath) {
+    NB_FUZZ_EXPECT(result->percentEncodedPath() == base->percentEncodedPath(), what);
+    return;
+  }
   NB_FUZZ_EXPECT(!hasDotSegment(result->percentEncodedPath()),
                  what + " gave " + escaped(result->absoluteString()));
   NB_FUZZ_EXPECT(result->resolving(result->absoluteString()) == result,
