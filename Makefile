@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 # own beside the JOBS pool of unit and integration tests (see cmake/Helpers.cmake).
 GUI_JOBS ?= $(JOBS)
 
-.PHONY: deps run test build format
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Empty: every target of tests/fuzz/targets, one after the other.
+FUZZ_TARGETS ?=
+
+.PHONY: deps run test build format fuzz
 
 deps:
 	scripts/install-deps
@@ -26,6 +31,15 @@ test: deps
 	scripts/test-resources $(JOBS) $(GUI_JOBS) > $(TEST_BUILD_DIR)/resources.json
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + $(GUI_JOBS))) \
 	  --resource-spec-file resources.json --timeout 300
+
+# Builds the libFuzzer programs of tests/fuzz with clang (ASan + UBSan) and runs each for
+# FUZZ_SECONDS seconds from its seed corpus; found inputs are kept under $(FUZZ_BUILD_DIR)/fuzz/.
+fuzz:
+	scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++-14 -DNB_FUZZ=ON -DNB_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target nb_fuzz_targets
+	scripts/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench -name '*.hpp' -o -name '*.cpp' | xargs clang-format -i

@@ -22,7 +22,8 @@ class WireReader {
   // Reads `value` as an object; anything else (also null) throws DecodingError.
   WireReader(const nlohmann::json& value, std::string codingPath);
 
-  // Parses a whole answer body; text that is not well-formed JSON throws DecodingError.
+  // Parses a whole answer body; text that is not well-formed JSON, or a number beyond the range
+  // of a double, throws DecodingError.
   static nlohmann::json parse(std::string_view body);
 
   std::optional<std::string> string(std::string_view key) const;

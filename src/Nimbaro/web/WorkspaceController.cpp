@@ -116,9 +116,8 @@ std::optional<std::size_t> indexOfTab(const std::vector<Tab>& tabs, const std::s
   return std::nullopt;
 }
 
-}  // namespace
-
-std::string WorkspaceController::autoTitle(const URL& url) {
+// A tab title from the URL alone, from its percent-decoded path and query.
+std::string autoTitleOfDecodedURL(const URL& url) {
   const std::string path = url.path();
 
   if (text::startsWith(path, "/stock/") || text::startsWith(path, "/etf/")) {
@@ -141,6 +140,14 @@ std::string WorkspaceController::autoTitle(const URL& url) {
   if (inner.empty()) return "Tab";
   const std::string last = nonEmptyPieces(inner, '/').back();
   return capitalisedWords(text::replacingAll(last, "-", " "));
+}
+
+}  // namespace
+
+std::string WorkspaceController::autoTitle(const URL& url) {
+  // The path and query are percent-decoded, and "%FF" decodes to a byte that is no UTF-8: such
+  // a title could not be saved with the workspaces (which store UTF-8 only) nor shown.
+  return text::replacingIllFormedUTF8(autoTitleOfDecodedURL(url));
 }
 
 std::optional<std::string> WorkspaceController::cleanPageTitle(

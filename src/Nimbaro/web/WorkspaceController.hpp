@@ -29,7 +29,7 @@ class WorkspaceController : public ObservableObject {
 
   // A tab title from the URL alone: the ticker of a stock or fund page, the name of a dashboard
   // page, else the last path component made readable ("market-news" gives "Market News").
-  // Never empty.
+  // Never empty, always valid UTF-8 (escapes that decode to no UTF-8 show as U+FFFD).
   static std::string autoTitle(const URL& url);
 
   // A page title without the site's suffix ("Acme — Quotes | Site" gives "Acme"), cut to 50

@@ -43,6 +43,12 @@ constexpr Civil civilFromDays(std::int64_t z) {
 }
 
 static_assert(daysFromCivil(1970, 1, 1) == 0);
+
+// The instants whose UTC form has a four-digit year: 0000-01-01T00:00:00Z to
+// 9999-12-31T23:59:59Z.
+constexpr std::int64_t kFirstReadableSecond = daysFromCivil(0, 1, 1) * kSecondsPerDay;
+constexpr std::int64_t kLastReadableSecond = daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1;
+static_assert(kLastReadableSecond == 253402300799);
 static_assert(daysFromCivil(1, 1, 1) * kSecondsPerDay == -62135596800);
 static_assert(civilFromDays(-1).year == 1969 && civilFromDays(-1).day == 31);
 
@@ -134,7 +140,12 @@ std::optional<Date> Date::fromISO8601(std::string_view text) {
 
   const std::int64_t days = daysFromCivil(*year, *month, *day);
   const std::int64_t local = days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second;
-  return Date(static_cast<double>(local - offset));
+  // An offset can move the instant out of the four-digit years ("9999-12-31T23:59:59-01:00"),
+  // where iso8601() would write a form that this reader refuses: what is read here must be
+  // written back readable, so such text is refused too.
+  const std::int64_t utc = local - offset;
+  if (utc < kFirstReadableSecond || utc > kLastReadableSecond) return std::nullopt;
+  return Date(static_cast<double>(utc));
 }
 
 }  // namespace nb

@@ -30,7 +30,9 @@ class Date {
   // (more than 2^62 seconds away).
   std::string iso8601() const;
   // Reads "YYYY-MM-DDTHH:MM:SSZ" or with a numeric offset "+hh:mm"/"-hh:mm". Text with a
-  // fraction of a second, or in any other form, gives none.
+  // fraction of a second, or in any other form, gives none; so does a time whose offset moves
+  // it out of the years 0000 to 9999 in UTC, which iso8601() could not write readably. Every
+  // date read here is written by iso8601() in a form that reads back as the same date.
   static std::optional<Date> fromISO8601(std::string_view text);
 
   constexpr auto operator<=>(const Date&) const = default;

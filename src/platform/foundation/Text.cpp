@@ -161,6 +161,25 @@ bool isValidUTF8(std::string_view s) {
   return true;
 }
 
+std::string replacingIllFormedUTF8(std::string_view s) {
+  if (isValidUTF8(s)) return std::string(s);
+  const int32_t length = checkedLength(s);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
 std::string replacingAll(std::string_view s, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(s);
   std::string out;

@@ -23,6 +23,9 @@ std::string uppercased(std::string_view s);
 std::string lowercased(std::string_view s);
 // True when s is well-formed UTF-8.
 bool isValidUTF8(std::string_view s);
+// s with every ill-formed sequence (each maximal ill-formed part, as counted above) replaced
+// by U+FFFD REPLACEMENT CHARACTER: always well-formed UTF-8, and s itself when it already is.
+std::string replacingIllFormedUTF8(std::string_view s);
 // Replaces every occurrence of `from` by `to`, left to right; an empty `from` changes nothing.
 std::string replacingAll(std::string_view s, std::string_view from, std::string_view to);
 bool startsWith(std::string_view s, std::string_view prefix);

@@ -28,6 +28,11 @@ bool isValidIPLiteral(std::string_view s) {
     return true;
   }
   if (s.size() >= INET6_ADDRSTRLEN) return false;
+  // inet_pton reads a C string: it would stop at a NUL and take "::\0anything" for "::".
+  // An IPv6 address holds only hex digits, colons and the dots of an IPv4 tail.
+  for (char c : s) {
+    if (!isHexDigit(c) && c != ':' && c != '.') return false;
+  }
   char buffer[INET6_ADDRSTRLEN] = {};
   std::memcpy(buffer, s.data(), s.size());
   unsigned char address[16];

@@ -91,6 +91,8 @@ TEST_F(ResponseHandling, DecodeFailuresCarryTheBodyText) {
        {{"mode", "not-json"}, {"body", long250}},
        "body: " + std::string(200, 'x') + "\u2026"},
       {"exactly 200 characters", {{"mode", "not-json"}, {"body", exact200}}, "body: " + exact200},
+      // Well-formed JSON, but beyond the range of a double.
+      {"number out of range", {{"mode", "not-json"}, {"body", "6e656"}}, "body: 6e656"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

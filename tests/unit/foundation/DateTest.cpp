@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/async/Executor.hpp"
@@ -119,6 +120,37 @@ TEST(DateISO8601, RefusesEveryOtherForm) {
   };
   for (const char* text : refused) {
     EXPECT_FALSE(Date::fromISO8601(text)) << text;
+  }
+}
+
+// An offset that moves a local time out of the years 0000 to 9999 in UTC would give a date
+// that iso8601() writes in a form the reader refuses; the reader refuses it up front, and
+// everything it accepts at the edges writes back readably.
+TEST(DateISO8601, ReadsOnlyWhatItCanWriteBackReadably) {
+  struct Case {
+    const char* text;
+    std::optional<const char*> written;  // none: refused
+  } cases[] = {
+      {"9999-12-31T23:58:59-16:34", std::nullopt},
+      {"0000-01-01T00:00:00+00:01", std::nullopt},
+      {"9999-12-31T23:59:59-00:01", std::nullopt},
+      {"9999-12-31T00:01:00-23:59", std::nullopt},
+      {"9999-12-31T00:00:00-23:59", "9999-12-31T23:59:00Z"},
+      {"0000-01-01T23:58:00+23:59", std::nullopt},
+      {"9999-12-31T23:59:59-00:00", "9999-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59+23:59", "9999-12-31T00:00:59Z"},
+      {"0000-01-01T00:01:00+00:01", "0000-01-01T00:00:00Z"},
+      {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+      {"0000-01-01T00:00:00-23:59", "0000-01-01T23:59:00Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<Date> d = Date::fromISO8601(c.text);
+    ASSERT_EQ(d.has_value(), c.written.has_value());
+    if (!d) continue;
+    EXPECT_EQ(d->iso8601(), *c.written);
+    EXPECT_EQ(Date::fromISO8601(d->iso8601()), d);
   }
 }
 

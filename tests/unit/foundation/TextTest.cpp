@@ -185,6 +185,32 @@ TEST(TextUTF8, ValidatesEncoding) {
   }
 }
 
+TEST(TextUTF8, IllFormedSequencesAreReplacedOneCharacterEach) {
+  struct Case {
+    std::string bytes;
+    std::string replaced;
+  } cases[] = {
+      {"", ""},
+      {"plain \u00E9\U0001F600", "plain \u00E9\U0001F600"},
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},
+      {"\xC3", "\uFFFD"},                      // a cut sequence
+      {"\xC3(", "\uFFFD("},                    // a lead byte without its continuation
+      {"\xE2\x82", "\uFFFD"},                  // one maximal part, one replacement
+      {"\x80\x80", "\uFFFD\uFFFD"},            // lone continuation bytes, each on its own
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"\xC0\xAF", "\uFFFD\uFFFD"},            // an overlong form
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    const std::string out = text::replacingIllFormedUTF8(c.bytes);
+    EXPECT_EQ(out, c.replaced) << testing::PrintToString(c.bytes);
+    EXPECT_TRUE(text::isValidUTF8(out));
+  }
+}
+
 TEST(TextUTF8, IllFormedInputKeepsItsBytesAndCountsPerSequence) {
   const std::string bad =
       " \xFF"

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/URL.hpp"
@@ -116,6 +117,35 @@ TEST(URLParse, RefusesTextThatIsNoURL) {
     EXPECT_FALSE(URL::parse(text)) << text;
   }
   EXPECT_FALSE(URL::parse(std::string_view("https://h/\0x", 12)));
+}
+
+// An IP literal is checked as a whole: a NUL must not end the check early and let the bytes
+// after it into host().
+TEST(URLParse, IPLiteralsHoldOnlyAddressCharacters) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> host;  // none: refused
+  } cases[] = {
+      {"//[::\0anything]"sv, std::nullopt},
+      {"http://[::1\0]/"sv, std::nullopt},
+      {"http://[\0::1]/"sv, std::nullopt},
+      {"http://[::\0]:80/"sv, std::nullopt},
+      {"http://[v1.a\0]/"sv, std::nullopt},
+      {"http://[::1 ]/"sv, std::nullopt},
+      {"http://[::\t1]/"sv, std::nullopt},
+      {"http://[::1%25eth0]/"sv, std::nullopt},  // no zone identifiers
+      {"http://[::1]/"sv, "::1"},
+      {"//[::]"sv, "::"},
+      {"http://[FE80::1]:8080/"sv, "FE80::1"},
+      {"http://[::ffff:192.0.2.1]/"sv, "::ffff:192.0.2.1"},
+  };
+  for (const Case& c : cases) {
+    std::optional<URL> url = URL::parse(c.text);
+    SCOPED_TRACE(std::string(c.text));
+    ASSERT_EQ(url.has_value(), c.host.has_value());
+    if (url) EXPECT_EQ(url->host(), c.host);
+  }
 }
 
 TEST(URLParse, AcceptsTheFullCharacterSetsOfEachComponent) {

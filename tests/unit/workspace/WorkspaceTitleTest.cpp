@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
         AutoTitleCase{"LastComponent", "https://nimbaro.app/research/sector-rotation?x=1",
                       "Sector Rotation"},
         AutoTitleCase{"DoubleHyphenKeepsBothBlanks", "https://nimbaro.app/a--b", "A  B"},
+        // Escapes that decode to no UTF-8 would make a title the workspaces cannot save.
+        AutoTitleCase{"EscapeOfNoUTF8", "https://nimbaro.app/market-%FF-news",
+                      "Market \uFFFD News"},
+        AutoTitleCase{"CutSequence", "https://nimbaro.app/stock/NV%C3", "NV\uFFFD"},
+        AutoTitleCase{"TickerOfNoUTF8", "https://nimbaro.app/stock-detail?ticker=%C3%28",
+                      "\uFFFD("},
+        AutoTitleCase{"WellFormedEscapesKept", "https://nimbaro.app/stock/%C3%A9", "\u00E9"},
         AutoTitleCase{"NonAsciiCapitalised", "https://nimbaro.app/%C3%A9tudes-%C3%A9t%C3%A9",
                       "\xC3\x89tudes \xC3\x89t\xC3\xA9"}),
     [](const testing::TestParamInfo<AutoTitleCase>& info) { return std::string(info.param.name); });
