@@ -71,6 +71,18 @@ button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
 WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, double topInset)
     : WorkspaceSidebar(controller, SettingsStore::shared(), WebState::shared(), topInset) {}
 
+void WorkspaceSidebar::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum,
+                                     int& natural, int& minimum_baseline,
+                                     int& natural_baseline) const {
+  if (orientation == Gtk::Orientation::HORIZONTAL) {
+    minimum = natural = width;
+    minimum_baseline = natural_baseline = -1;
+    return;
+  }
+  // The height for the column's own width, whatever width it was asked about.
+  Gtk::Box::measure_vfunc(orientation, width, minimum, natural, minimum_baseline, natural_baseline);
+}
+
 WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStore& settings,
                                    WebState& webState, double topInset)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
@@ -147,8 +159,7 @@ void WorkspaceSidebar::buildHeader() {
   headerButton_.set_hexpand(true);
   // The menu is built when it opens, from the state at that moment.
   headerButton_.set_create_popup_func([this] {
-    headerButton_.set_menu_model(
-        TabBarMenuView::install(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar)));
+    TabBarMenuView::installOn(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar));
   });
 
   views::trackHover(headerButton_, headerHovered_);
@@ -158,7 +169,7 @@ void WorkspaceSidebar::buildHeader() {
 void WorkspaceSidebar::buildNewTabRow() {
   newTab_.add_css_class("nb-sidebar-newtab");
   newTab_.set_has_frame(false);
-  newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
+  newTab_.set_tooltip_text(NewTabControl::tooltip());
   newTab_.set_hexpand(true);
 
   auto* plus = Gtk::make_managed<Gtk::Image>();
@@ -167,7 +178,7 @@ void WorkspaceSidebar::buildNewTabRow() {
   text->add_css_class("nb-newtab-text");
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
-  auto* shortcut = Gtk::make_managed<Gtk::Label>("⌘T");
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(NewTabControl::shortcutText());
   shortcut->add_css_class("nb-shortcut");
   newTabLabel_.append(*plus);
   newTabLabel_.append(*text);
