@@ -132,9 +132,8 @@ std::map<std::string, std::string> shownKeys(Gtk::Widget& menuBar, const std::st
       std::string title;
       std::string key;
       std::function<void(Gtk::Widget&)> labels = [&](Gtk::Widget& c) {
-        if (auto* l = dynamic_cast<Gtk::Label*>(&c)) {
-          (l->has_css_class("accelerator") ? key : title) = l->get_text();
-        }
+        // The item's title comes first, the key (when it shows one) after it.
+        if (auto* l = dynamic_cast<Gtk::Label*>(&c)) (title.empty() ? title : key) = l->get_text();
         for (Gtk::Widget* k = c.get_first_child(); k; k = k->get_next_sibling()) labels(*k);
       };
       labels(w);
