@@ -71,18 +71,6 @@ button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
 WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, double topInset)
     : WorkspaceSidebar(controller, SettingsStore::shared(), WebState::shared(), topInset) {}
 
-void WorkspaceSidebar::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum,
-                                     int& natural, int& minimum_baseline,
-                                     int& natural_baseline) const {
-  if (orientation == Gtk::Orientation::HORIZONTAL) {
-    minimum = natural = width;
-    minimum_baseline = natural_baseline = -1;
-    return;
-  }
-  // The height for the column's own width, whatever width it was asked about.
-  Gtk::Box::measure_vfunc(orientation, width, minimum, natural, minimum_baseline, natural_baseline);
-}
-
 WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStore& settings,
                                    WebState& webState, double topInset)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
@@ -137,6 +125,9 @@ void WorkspaceSidebar::buildHeader() {
   workspaceName_.set_hexpand(true);
   workspaceName_.set_single_line_mode(true);
   workspaceName_.set_ellipsize(Pango::EllipsizeMode::END);
+  // A long name is cut inside the column instead of asking for more width: the column stays
+  // `width` wide and the page keeps the rest.
+  workspaceName_.set_max_width_chars(1);
   views::setSymbol(chevron_, "chevron.down", 9);
   chevron_.add_css_class("nb-sidebar-chevron");
   nameRow_.append(workspaceName_);
@@ -248,6 +239,7 @@ WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
   title_.set_hexpand(true);
   title_.set_single_line_mode(true);
   title_.set_ellipsize(Pango::EllipsizeMode::END);
+  title_.set_max_width_chars(1);  // cut inside the column, as the workspace name
   title_.set_margin_end(4);
   append(title_);
 

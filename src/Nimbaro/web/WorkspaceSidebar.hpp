@@ -54,11 +54,6 @@ class WorkspaceSidebar final : public Gtk::Box {
   void pointerEnteredRow(const std::string& tabId);
   void pointerLeftRow(const std::string& tabId);
 
- protected:
-  // Exactly `width` wide, whatever the names inside ask for: they are cut to fit instead.
-  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
-                     int& minimum_baseline, int& natural_baseline) const override;
-
  private:
   void scheduleRender();
   void render();

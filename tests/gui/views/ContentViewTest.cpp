@@ -500,13 +500,13 @@ TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
   settings->tabBarStyle = Style::topBar;
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && !content->sidebar(); }));
   WorkspaceTopBar* bar = content->topBar();
-  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (⌘\\)");
+  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (Ctrl+\\)");
   bar->sidebarToggle().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->sidebar() != nullptr; }));
   EXPECT_EQ(settings->tabBarStyle.get(), Style::both);
   ASSERT_TRUE(
       runMainLoopUntil([&] { return !content->topBar()->workspacePicker().get_visible(); }));
-  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (⌘\\)");
+  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (Ctrl+\\)");
 
   content->topBar()->newTabButton().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar()->itemOrder().size() == 3; }));

@@ -314,18 +314,17 @@ TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
   drainMainLoop();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const std::size_t before = made.coordinator->popoutWindowControllers.size();
     evaluate(c.script);
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return made.coordinator->popoutWindowControllers.size() == before + 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
     auto popout =
         std::dynamic_pointer_cast<PopoutWindow>(made.coordinator->popoutWindowControllers.back());
     ASSERT_TRUE(popout);
     EXPECT_EQ(popout->defaultWidth(), c.width);
     EXPECT_EQ(popout->defaultHeight(), c.height);
     popout->requestClose();
+    popout.reset();
+    ASSERT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
   }
-  EXPECT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
 }
 
 }  // namespace
