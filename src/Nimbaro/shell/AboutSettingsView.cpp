@@ -7,6 +7,7 @@
 #include "Nimbaro/shell/AboutSettingsModel.hpp"
 #include "Nimbaro/shell/Palette.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/Workspace.hpp"
 
 namespace nb {
@@ -44,11 +45,13 @@ void installStyle() {
 }
 
 // The application icon ("AppIcon"): the icon the desktop has installed under the bundle
-// identifier, drawn at 96 × 96 with rounded corners and a soft shadow. None without one.
+// identifier (or the copy next to the program), drawn at 96 × 96 with rounded corners and a soft
+// shadow. None without one.
 Gtk::Widget* appIcon() {
   const Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default();
   if (!display) return nullptr;
   const std::string name = Bundle::main().bundleIdentifier();
+  ProgramIcons::install();  // also when run from the build tree
   if (name.empty() || !Gtk::IconTheme::get_for_display(display)->has_icon(name)) return nullptr;
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name);

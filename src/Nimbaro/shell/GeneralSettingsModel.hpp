@@ -28,8 +28,8 @@ class GeneralSettingsModel {
   static constexpr const char* defaultTabTitle = "Default tab";
   static constexpr const char* restoreTitle = "Restore previously open ticker windows";
   static constexpr const char* restoreCaption =
-      "Window restoration uses the macOS state-restoration system. Disable to always open a "
-      "single dashboard window on launch.";
+      "Nimbaro opens one dashboard window on launch; with workspaces on, it reopens the tabs of "
+      "your saved workspaces.";
 
   // One segment per mode, in declaration order.
   static std::vector<ThemeSegment> themeSegments();

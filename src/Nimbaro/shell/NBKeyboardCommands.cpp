@@ -167,7 +167,7 @@ CommandGroup NBKeyboardCommands::fileCommands() const {
   group.placement = CommandGroup::Placement::replacingNewItem;
   group.items = {
       button(
-          "New Tab", [this] { newTab(); }, command("t"), workspaces),
+          "New Tab", [this] { newTab(); }, newTabShortcut(), workspaces),
       button(
           "Close Tab", [this] { closeTab(); }, command("w"), workspaces),
       button(
@@ -222,7 +222,7 @@ CommandGroup NBKeyboardCommands::viewCommands() const {
       tabBarStyleMenu(),
       button(
           style == TabBarStyle::topBar ? "Show Sidebar" : "Hide Sidebar",
-          [this] { toggleSidebar(); }, command("\\"), workspaces),
+          [this] { toggleSidebar(); }, toggleSidebarShortcut(), workspaces),
       CommandItem::divider(),
       button(
           "Reload Dashboard", [this] { reloadDashboard(); }, command("r"), true,
@@ -263,12 +263,28 @@ CommandItem NBKeyboardCommands::tabBarStyleItem(TabBarStyle style) const {
       settings.workspacesEnabled);
 }
 
+MenuShortcut NBKeyboardCommands::newTabShortcut() {
+  return command("t");
+}
+
+MenuShortcut NBKeyboardCommands::toggleSidebarShortcut() {
+  return command("\\");
+}
+
+MenuShortcut NBKeyboardCommands::askPanelShortcut() {
+  return shiftCommand(" ");
+}
+
+std::string NBKeyboardCommands::askPanelTitle() {
+  return "Ask NB (" + askPanelShortcut().displayText() + ")";
+}
+
 CommandGroup NBKeyboardCommands::helpCommands() const {
   CommandGroup group;
   group.placement = CommandGroup::Placement::replacingHelp;
   group.items = {
       button(
-          "Ask NB (Cmd+Shift+Space)", [this] { toggleAskPanel(); }, shiftCommand(" ")),
+          askPanelTitle(), [this] { toggleAskPanel(); }, askPanelShortcut()),
       CommandItem::divider(),
       button("Documentation & Support", [this] { openSupport(); }),
       button("Privacy Policy", [this] { openPrivacyPolicy(); }),

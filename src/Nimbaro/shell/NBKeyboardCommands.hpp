@@ -49,6 +49,15 @@ class NBKeyboardCommands {
   // address can end early.
   static std::string newTickerWindowScript(std::string_view dashboardURL);
 
+  // Keys named outside the menus too (tooltips, the sidebar's New Tab row, the Ask item's own
+  // title); those texts are made from these with MenuShortcut::displayText().
+  static MenuShortcut newTabShortcut();
+  static MenuShortcut toggleSidebarShortcut();
+  static MenuShortcut askPanelShortcut();
+  // "Ask NB (Ctrl+Shift+Space)": fixed, it does not follow the hotkey set in the assistant's
+  // settings.
+  static std::string askPanelTitle();
+
   static constexpr std::string_view dashboardPath = "/stock-universe-dashboard";
   static constexpr std::string_view stockDetailPath = "/stock-detail?ticker=";
   static constexpr std::string_view supportPath = "/contact";

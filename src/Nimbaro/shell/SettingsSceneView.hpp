@@ -16,6 +16,8 @@ class SettingsSceneView final : public View {
   ~SettingsSceneView() override;
 
   Gtk::Widget& widget() override;
+  // The pane tabs run along the top edge: they must not sit in the title strip's drag area.
+  bool reachesUnderTitleArea() const override { return false; }
   int paneCount() const;
   // Brings the pane at `index` (among the shown panes) to the front.
   void selectPane(int index);

@@ -120,6 +120,9 @@ NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(
 
 NavigationResponsePolicy Coordinator::decidePolicyForNavigationResponse(
     WebView& /*webView*/, const NavigationResponse& response) {
+  // A file the server sends to be saved (an export) is saved, even in a type the view could
+  // show: showing it would replace the page and leave the user without the file.
+  if (response.isAttachment) return NavigationResponsePolicy::download;
   return response.canShowMIMEType ? NavigationResponsePolicy::allow
                                   : NavigationResponsePolicy::download;
 }
@@ -207,6 +210,8 @@ void Coordinator::removePopout(const PopoutWindowController* controller) {
 
 PermissionDecision Coordinator::decideMediaCapturePermission(WebView& /*webView*/,
                                                              const MediaCaptureRequest& request) {
+  // Camera and microphone only: no page, not even the service's own, records the screen.
+  if (request.type == MediaCaptureType::display) return PermissionDecision::deny;
   if (request.originHost && WebViewContainer::isInAppHostName(*request.originHost)) {
     return PermissionDecision::grant;
   }

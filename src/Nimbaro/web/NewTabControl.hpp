@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace nb {
 
@@ -11,7 +11,10 @@ class NewTabControl {
  public:
   NewTabControl() = delete;
 
-  static constexpr std::string_view tooltip = "New Tab (⌘T)";
+  // "New Tab (Ctrl+T)", naming the key the menu's New Tab item is bound to.
+  static std::string tooltip();
+  // The key alone, as the sidebar's New Tab row shows it ("Ctrl+T").
+  static std::string shortcutText();
 
   // Opens the dashboard in a new tab at the end of the active workspace and makes it active
   // (the controller titles it, makes its view and makes that view current).

@@ -1,5 +1,7 @@
 #include "Nimbaro/web/TabBarModel.hpp"
 
+#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
@@ -132,8 +134,9 @@ std::string_view TabBarModel::sidebarToggleSymbol(TabBarStyle style) {
   return style == TabBarStyle::both ? "sidebar.left" : "sidebar.leading";
 }
 
-std::string_view TabBarModel::sidebarToggleHelp(TabBarStyle style) {
-  return style == TabBarStyle::both ? "Hide Sidebar (⌘\\)" : "Show Sidebar (⌘\\)";
+std::string TabBarModel::sidebarToggleHelp(TabBarStyle style) {
+  const std::string keys = NBKeyboardCommands::toggleSidebarShortcut().displayText();
+  return (style == TabBarStyle::both ? "Hide Sidebar (" : "Show Sidebar (") + keys + ")";
 }
 
 void TabBarModel::toggleSidebar() const {

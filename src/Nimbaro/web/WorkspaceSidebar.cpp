@@ -125,6 +125,9 @@ void WorkspaceSidebar::buildHeader() {
   workspaceName_.set_hexpand(true);
   workspaceName_.set_single_line_mode(true);
   workspaceName_.set_ellipsize(Pango::EllipsizeMode::END);
+  // A long name is cut inside the column instead of asking for more width: the column stays
+  // `width` wide and the page keeps the rest.
+  workspaceName_.set_max_width_chars(1);
   views::setSymbol(chevron_, "chevron.down", 9);
   chevron_.add_css_class("nb-sidebar-chevron");
   nameRow_.append(workspaceName_);
@@ -147,8 +150,7 @@ void WorkspaceSidebar::buildHeader() {
   headerButton_.set_hexpand(true);
   // The menu is built when it opens, from the state at that moment.
   headerButton_.set_create_popup_func([this] {
-    headerButton_.set_menu_model(
-        TabBarMenuView::install(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar)));
+    TabBarMenuView::installOn(headerButton_, model_.workspaceMenu(TabBarModel::Bar::sidebar));
   });
 
   views::trackHover(headerButton_, headerHovered_);
@@ -158,7 +160,7 @@ void WorkspaceSidebar::buildHeader() {
 void WorkspaceSidebar::buildNewTabRow() {
   newTab_.add_css_class("nb-sidebar-newtab");
   newTab_.set_has_frame(false);
-  newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
+  newTab_.set_tooltip_text(NewTabControl::tooltip());
   newTab_.set_hexpand(true);
 
   auto* plus = Gtk::make_managed<Gtk::Image>();
@@ -167,7 +169,7 @@ void WorkspaceSidebar::buildNewTabRow() {
   text->add_css_class("nb-newtab-text");
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
-  auto* shortcut = Gtk::make_managed<Gtk::Label>("⌘T");
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(NewTabControl::shortcutText());
   shortcut->add_css_class("nb-shortcut");
   newTabLabel_.append(*plus);
   newTabLabel_.append(*text);
@@ -237,6 +239,7 @@ WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
   title_.set_hexpand(true);
   title_.set_single_line_mode(true);
   title_.set_ellipsize(Pango::EllipsizeMode::END);
+  title_.set_max_width_chars(1);  // cut inside the column, as the workspace name
   title_.set_margin_end(4);
   append(title_);
 

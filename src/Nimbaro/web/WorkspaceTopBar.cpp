@@ -178,8 +178,7 @@ void WorkspaceTopBar::buildLeadingControls() {
   picker_.set_hexpand(false);
   picker_.set_valign(Gtk::Align::CENTER);
   picker_.set_create_popup_func([this] {
-    picker_.set_menu_model(
-        TabBarMenuView::install(picker_, model_.workspaceMenu(TabBarModel::Bar::topBar)));
+    TabBarMenuView::installOn(picker_, model_.workspaceMenu(TabBarModel::Bar::topBar));
   });
   auto pickerMotion = Gtk::EventControllerMotion::create();
   pickerMotion->signal_enter().connect([this](double, double) {
@@ -199,7 +198,7 @@ void WorkspaceTopBar::buildNewTabButton() {
   newTab_.set_has_frame(false);
   newTab_.set_size_request(24, 22);
   newTab_.set_valign(Gtk::Align::CENTER);
-  newTab_.set_tooltip_text(std::string(NewTabControl::tooltip));
+  newTab_.set_tooltip_text(NewTabControl::tooltip());
   views::setSymbol(newTabIcon_, "plus", 11);
   newTab_.set_child(newTabIcon_);
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
@@ -217,7 +216,7 @@ void WorkspaceTopBar::renderNow() {
 void WorkspaceTopBar::render() {
   const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
   views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
-  toggle_.set_tooltip_text(std::string(TabBarModel::sidebarToggleHelp(style)));
+  toggle_.set_tooltip_text(TabBarModel::sidebarToggleHelp(style));
   picker_.set_visible(TabBarModel::showsWorkspacePicker(style));
 
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();

@@ -13,6 +13,7 @@
 #include "platform/ui/ApplicationDelegate.hpp"
 #include "platform/ui/ForeignWindow.hpp"
 #include "platform/ui/MenuLayout.hpp"
+#include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/SceneWindow.hpp"
 
 namespace nb {
@@ -63,6 +64,7 @@ struct Application::Impl {
 void Application::Impl::startup() {
   // Closing the last window does not end the application by itself; the delegate decides.
   app->hold();
+  ProgramIcons::install();
   Gtk::Window::set_default_icon_name(config.applicationId);
   if (config.delegate) config.delegate->applicationWillFinishLaunching();
   if (config.body) scenes = config.body();
@@ -183,6 +185,11 @@ Glib::RefPtr<Gio::Menu> Application::Impl::menuSection(const MenuLayout::Section
       if (entry.accelerator)
         app->set_accel_for_action("app." + entry.actionName, *entry.accelerator);
       item = Gio::MenuItem::create(entry.title, "app." + entry.actionName);
+      // The key shown next to the item is the item's own, stated on the item: looked up by
+      // action name instead, GTK can keep showing the key an action of that name had before
+      // the menus were made again, which is another item's once items come or go.
+      item->set_attribute_value(
+          "accel", Glib::Variant<Glib::ustring>::create(entry.accelerator.value_or("")));
     } else {
       // No action behind it: the item names an action that does not exist, which GTK shows
       // disabled.
@@ -213,6 +220,8 @@ std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   // Main windows carry the menus in their title strip: a bar of its own would push the
   // content down, which should reach right under the title area.
   window->showMenuBar(menubar);
+  // Their dark chrome stays dark whichever theme the application is given.
+  window->setHoldsOwnAppearance(true);
   mainWindows.push_back(window);
   app->add_window(*window);
   window->present();

@@ -41,7 +41,8 @@ void ForeignWindow::applyChrome(const WindowChrome& chrome) {
     window_.get_style_context()->add_provider(backgroundCss_,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  if (chrome.appearance == WindowChrome::Appearance::dark) WindowChromeCss::preferDarkTheme();
+  // The dark appearance is drawn only by windows that hold their own (the main windows); the
+  // others follow the application's theme.
 }
 
 void ForeignWindow::observeActivation() {

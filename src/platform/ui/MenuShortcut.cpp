@@ -26,7 +26,25 @@ std::string gtkKeyName(const std::string& key) {
   throw std::invalid_argument("menu shortcut key not supported: \"" + key + "\"");
 }
 
+// The key as printed on the keyboard.
+std::string displayKeyName(const std::string& key) {
+  (void)gtkKeyName(key);  // the same keys as the accelerators
+  const char c = key[0];
+  if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 'A'));
+  if (c == ' ') return "Space";
+  return key;
+}
+
 }  // namespace
+
+std::string MenuShortcut::displayText() const {
+  const std::string name = displayKeyName(key);
+  std::string text;
+  if (modifiers & command) text += "Ctrl+";
+  if (modifiers & shift) text += "Shift+";
+  if (modifiers & option) text += "Alt+";
+  return text + name;
+}
 
 std::string MenuShortcut::gtkAccelerator() const {
   const std::string name = gtkKeyName(key);

@@ -23,6 +23,11 @@ struct MenuShortcut {
   // Throws std::invalid_argument for a key outside the list above or an upper-case letter
   // (Shift is a modifier, never part of the key).
   std::string gtkAccelerator() const;
+  // The shortcut as the user reads it in titles, tooltips and captions: the keys of this
+  // desktop in the order Ctrl, Shift, Alt, then the key ("Ctrl+T", "Ctrl+\\",
+  // "Ctrl+Shift+Space"). Every text that names a shortcut is made with this, so menus, hints
+  // and captions agree. Throws std::invalid_argument like gtkAccelerator().
+  std::string displayText() const;
 
   bool operator==(const MenuShortcut&) const = default;
 };

@@ -103,7 +103,10 @@ void SceneWindow::applyChrome(const WindowChrome& chrome) {
   setClass("nb-transparent", chrome.titlebarTransparent);
   setClass("nb-no-separator", chrome.titlebarSeparatorHidden);
   titleLabel_.set_visible(!chrome.titleHidden);
-  if (content_) content_->widget().set_margin_top(chrome.fullSizeContent ? 0 : titleAreaHeight);
+  if (content_) {
+    const bool underStrip = chrome.fullSizeContent && content_->reachesUnderTitleArea();
+    content_->widget().set_margin_top(underStrip ? 0 : titleAreaHeight);
+  }
 
   if (backgroundCss_) {
     get_style_context()->remove_provider(backgroundCss_);
@@ -115,7 +118,22 @@ void SceneWindow::applyChrome(const WindowChrome& chrome) {
         "window { background-color: " + WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
     get_style_context()->add_provider(backgroundCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  if (chrome.appearance == WindowChrome::Appearance::dark) WindowChromeCss::preferDarkTheme();
+  applyAppearance();
+}
+
+void SceneWindow::setHoldsOwnAppearance(bool on) {
+  holdsOwnAppearance_ = on;
+  applyAppearance();
+}
+
+void SceneWindow::applyAppearance() {
+  // Not GTK's prefer-dark flag: there is one per process, and the General pane owns it.
+  const bool dark = holdsOwnAppearance_ && chrome_.appearance == WindowChrome::Appearance::dark;
+  if (dark) {
+    add_css_class(WindowChromeCss::darkWindowClass);
+  } else {
+    remove_css_class(WindowChromeCss::darkWindowClass);
+  }
 }
 
 void SceneWindow::becameActiveChanged() {

@@ -27,6 +27,13 @@ class SceneWindow final : public Gtk::ApplicationWindow,
 
   View* content() const { return content_.get(); }
 
+  // A window that holds its own appearance (the main windows) draws a dark chrome with
+  // styling of its own (the "nb-dark" class), which the application's theme cannot change;
+  // the other windows follow the application's theme, which the General pane sets. Off by
+  // default.
+  void setHoldsOwnAppearance(bool on);
+  bool holdsOwnAppearance() const { return holdsOwnAppearance_; }
+
   // Shows the application's menus as a menu bar at the start of the title strip (main
   // windows); the strip's own menu button then goes, as the bar carries the application menu.
   void showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus);
@@ -42,6 +49,7 @@ class SceneWindow final : public Gtk::ApplicationWindow,
 
  private:
   void becameActiveChanged();
+  void applyAppearance();
 
   std::unique_ptr<View> content_;
   Gtk::Overlay overlay_;
@@ -54,6 +62,7 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   Gtk::WindowControls windowControls_{Gtk::PackType::END};
   Glib::RefPtr<Gtk::CssProvider> backgroundCss_;
   WindowChrome chrome_;
+  bool holdsOwnAppearance_ = false;
 };
 
 }  // namespace nb

@@ -25,8 +25,9 @@ constexpr std::array<SymbolImage::Entry, 22> kEntries{{
     {"newspaper", "text-x-generic-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
     {"plus", "list-add-symbolic"},
+    // The sidebar toggle: "show the sidebar" while it is hidden, two panes while it is shown.
     {"sidebar.leading", "sidebar-show-symbolic"},
-    {"sidebar.left", "sidebar-show-symbolic"},
+    {"sidebar.left", "view-dual-symbolic"},
     {"sparkles", "starred-symbolic"},
     {"square.grid.2x2", "view-grid-symbolic"},
     {"xmark", "window-close-symbolic"},

@@ -13,6 +13,11 @@ class View {
  public:
   virtual ~View() = default;
   virtual Gtk::Widget& widget() = 0;
+  // Whether the view may reach under its window's title strip when the window's chrome asks
+  // for full-size content. The strip is the window's drag area and takes every click on it,
+  // so a view with controls along its top edge (a row of tabs) answers false and starts
+  // below the strip.
+  virtual bool reachesUnderTitleArea() const { return true; }
 
  protected:
   View() = default;

@@ -28,7 +28,29 @@ void WindowChromeCss::installSharedRules() {
       ".nb-title-area.nb-transparent menubutton > button {"
       "  background-color: rgba(0,0,0,0.45); border-radius: 9999px; }"
       ".nb-title-area.nb-transparent .nb-menu-bar {"
-      "  background-color: rgba(0,0,0,0.45); border-radius: 6px; }");
+      "  background-color: rgba(0,0,0,0.45); border-radius: 6px; }"
+      // A dark window keeps its look under a light application theme: its text, its menus
+      // and their pop-ups, its buttons and fields are drawn light on dark here, not by the
+      // theme's dark variant (GTK has one such preference per process).
+      "window.nb-dark { color: #ffffff; }"
+      "window.nb-dark .nb-title-area { color: #ffffff; }"
+      "window.nb-dark .nb-menu-bar > item { color: #ffffff; }"
+      "window.nb-dark .nb-menu-bar > item:hover, window.nb-dark .nb-menu-bar > item:selected {"
+      "  background-color: rgba(255,255,255,0.14); }"
+      "window.nb-dark windowcontrols button { color: #ffffff; }"
+      "window.nb-dark popover > contents, window.nb-dark popover > arrow {"
+      "  background-color: #2a2a2a; color: #ffffff; border-color: rgba(255,255,255,0.12); }"
+      "window.nb-dark popover modelbutton { color: #ffffff; }"
+      "window.nb-dark popover modelbutton:hover, window.nb-dark popover modelbutton:selected {"
+      "  background-color: rgba(255,255,255,0.12); }"
+      "window.nb-dark popover modelbutton:disabled { color: rgba(255,255,255,0.45); }"
+      "window.nb-dark popover modelbutton accelerator { color: rgba(255,255,255,0.55); }"
+      "window.nb-dark popover separator { background-color: rgba(255,255,255,0.12); }"
+      "window.nb-dark button { color: #ffffff; }"
+      "window.nb-dark entry, window.nb-dark text {"
+      "  background-color: #1e1e1e; color: #ffffff; caret-color: #ffffff; }"
+      "window.nb-dark scrollbar slider { background-color: rgba(255,255,255,0.35); }"
+      "window.nb-dark tooltip > contents { background-color: #2a2a2a; color: #ffffff; }");
   Gtk::StyleContext::add_provider_for_display(display, provider,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

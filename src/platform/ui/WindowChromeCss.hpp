@@ -15,7 +15,12 @@ class WindowChromeCss {
  public:
   WindowChromeCss() = delete;
 
-  // The rules for the title strip's classes, installed once for the display.
+  // The class of a window that draws its own dark appearance, whatever the application's
+  // theme is; its rules come with the shared ones.
+  static constexpr const char* darkWindowClass = "nb-dark";
+
+  // The rules for the title strip's classes and the dark windows, installed once for the
+  // display.
   static void installSharedRules();
   // "rgba(r,g,b,a)" with 0-255 components.
   static std::string cssColor(const Color& color);

@@ -8,6 +8,12 @@
 
 namespace nb {
 
+std::string StandardUpdaterController::userAgent(const Bundle& bundle) {
+  return "Nimbaro/" + bundle.infoValue("CFBundleShortVersionString").value_or("?") + " (" +
+         bundle.infoValue("CFBundleIdentifier").value_or("?") + "; build " +
+         bundle.infoValue("CFBundleVersion").value_or("?") + ")";
+}
+
 Updater::Configuration StandardUpdaterController::standardConfiguration() {
   const Bundle& bundle = Bundle::main();
   Updater::Configuration c;
@@ -20,6 +26,7 @@ Updater::Configuration StandardUpdaterController::standardConfiguration() {
   c.downloadFolder =
       std::filesystem::path(g_get_user_cache_dir()) / bundle.bundleIdentifier() / "Updates";
   c.userDriver = std::make_shared<UpdaterWindow>();
+  c.userAgent = userAgent(bundle);
   return c;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/updater/Updater.hpp"
 
@@ -10,6 +11,8 @@ namespace nb {
 // reads the feed address ("SUFeedURL") and version from the bundle, keeps its settings in the
 // standard defaults suite, downloads into $XDG_CACHE_HOME/<bundle id>/Updates and shows
 // itself in GTK windows.
+class Bundle;
+
 class StandardUpdaterController {
  public:
   explicit StandardUpdaterController(bool startingUpdater = true);
@@ -22,6 +25,8 @@ class StandardUpdaterController {
   Updater& updater() { return *updater_; }
 
   static Updater::Configuration standardConfiguration();
+  // The application's own User-Agent for the feed: "Nimbaro/3.0 (app.id; build 57)".
+  static std::string userAgent(const Bundle& bundle);
 
  private:
   std::unique_ptr<Updater> updater_;

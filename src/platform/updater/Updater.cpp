@@ -101,6 +101,7 @@ Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
 
   URLRequest request(*config_.feedURL);
   request.timeoutInterval = 60;
+  if (!config_.userAgent.empty()) request.setValue(config_.userAgent, "User-Agent");
   auto [body, response] = co_await config_.session->data(std::move(request));
   if (response.statusCode != 200) {
     throw Error("The update feed answered with HTTP status " + std::to_string(response.statusCode) +

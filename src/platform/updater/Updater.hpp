@@ -46,6 +46,9 @@ class Updater {
     URLSession* session = nullptr;
     std::filesystem::path downloadFolder;
     std::shared_ptr<UpdateUserDriver> userDriver;
+    // Sent as the feed request's User-Agent, so the feed's server can tell which build asks;
+    // empty sends none.
+    std::string userAgent;
   };
 
   // Throws std::invalid_argument without defaults, session or user driver.

@@ -5,9 +5,11 @@
 
 namespace nb {
 
-enum class MediaCaptureType { microphone, camera, cameraAndMicrophone };
+// What a page asks to capture: its camera, its microphone, both, or the screen (a display,
+// a window; getDisplayMedia).
+enum class MediaCaptureType { microphone, camera, cameraAndMicrophone, display };
 
-// A page asks for camera and/or microphone.
+// A page asks for camera and/or microphone, or to capture the screen.
 struct MediaCaptureRequest {
   MediaCaptureType type = MediaCaptureType::cameraAndMicrophone;
   // Lower-case host of the requesting origin. The engine does not name the requesting frame:

@@ -158,7 +158,8 @@ WebError WebKitMapping::webError(const GError* error, std::optional<std::string_
   return out;
 }
 
-MediaCaptureType WebKitMapping::mediaCaptureType(bool audio, bool video) {
+MediaCaptureType WebKitMapping::mediaCaptureType(bool audio, bool video, bool display) {
+  if (display) return MediaCaptureType::display;
   if (audio && !video) return MediaCaptureType::microphone;
   if (video && !audio) return MediaCaptureType::camera;
   return MediaCaptureType::cameraAndMicrophone;

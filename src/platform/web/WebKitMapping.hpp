@@ -36,7 +36,8 @@ class WebKitMapping {
 
   static WebError webError(const GError* error, std::optional<std::string_view> failingURI,
                            bool timedOut = false);
-  static MediaCaptureType mediaCaptureType(bool audio, bool video);
+  // A screen-capture request is `display`, whatever audio it asks for with it.
+  static MediaCaptureType mediaCaptureType(bool audio, bool video, bool display = false);
   // Geometry from WebKitWindowProperties: sizes of zero mean "not asked for".
   static WindowFeatures windowFeatures(const GdkRectangle& geometry);
 

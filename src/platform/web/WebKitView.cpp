@@ -163,11 +163,39 @@ struct WebKitView::Impl {
   // it on, every navigation records a snapshot of the view, which dereferences the view's
   // window — a view outside any window (a background tab) would crash the engine.
   bool gesturesWanted = false;
+  // A page's new window: the size and place its page asked for (window.open's features),
+  // taken before the engine fills in the rest from the opener's window; none until then.
+  std::optional<GdkRectangle> requestedGeometry;
+  guint requestedGeometrySource = 0;
 
   Impl(WebKitView& o, std::shared_ptr<WebViewConfiguration> c)
       : owner(o), configuration(std::move(c)) {}
 
-  ~Impl() { stopTimeout(); }
+  ~Impl() {
+    stopTimeout();
+    if (requestedGeometrySource) g_source_remove(requestedGeometrySource);
+  }
+
+  // The engine applies the page's window features to the new view's window properties right
+  // after the view is handed over, within the same call; the opener's window frame (which
+  // fills in every value the page left out) follows as a message of its own. A high-priority
+  // idle runs between the two.
+  void takeRequestedGeometrySoon() {
+    requestedGeometrySource =
+        g_idle_add_full(G_PRIORITY_HIGH, &Impl::onTakeRequestedGeometry, this, nullptr);
+  }
+
+  static gboolean onTakeRequestedGeometry(gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->requestedGeometrySource = 0;
+    GdkRectangle geometry{0, 0, 0, 0};
+    if (WebKitWindowProperties* properties =
+            webkit_web_view_get_window_properties(impl->view.get())) {
+      webkit_window_properties_get_geometry(properties, &geometry);
+    }
+    impl->requestedGeometry = geometry;
+    return G_SOURCE_REMOVE;
+  }
 
   void stopTimeout() {
     if (timeoutSource) g_source_remove(timeoutSource);
@@ -336,11 +364,14 @@ struct WebKitView::Impl {
     if (!delegate) return nullptr;
     auto action = WebKitMapping::navigationAction(navigation, true);
     auto made = delegate->createWebView(impl->owner, action);
+    // No view: the delegate handled the request another way (a tab, the browser).
+    if (!made) return nullptr;
     auto* popup = dynamic_cast<WebKitView*>(made.get());
     if (!popup || popup->impl_->opener != opener) {
       g_warning("nb: a new window must be a view from makeRelatedWebView() of its opener");
       return nullptr;
     }
+    popup->impl_->takeRequestedGeometrySoon();
     // The engine takes no reference of its own: the popup lives as long as its owner keeps it
     // (closing the pop-up's window drops it, and the page's window with it).
     return GTK_WIDGET(popup->engineView());
@@ -350,7 +381,11 @@ struct WebKitView::Impl {
     auto* impl = static_cast<Impl*>(data);
     auto hold = impl->self();
     GdkRectangle geometry{0, 0, 0, 0};
-    if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view)) {
+    if (impl->requestedGeometry) {
+      // Not the geometry as it is now: the engine has made the values the page left out the
+      // opener's window's, which is no size the page asked for.
+      geometry = *impl->requestedGeometry;
+    } else if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view)) {
       webkit_window_properties_get_geometry(properties, &geometry);
     }
     if (auto delegate = impl->owner.uiDelegate()) {
@@ -377,7 +412,8 @@ struct WebKitView::Impl {
     MediaCaptureRequest plain;
     plain.type =
         WebKitMapping::mediaCaptureType(webkit_user_media_permission_is_for_audio_device(media),
-                                        webkit_user_media_permission_is_for_video_device(media));
+                                        webkit_user_media_permission_is_for_video_device(media),
+                                        webkit_user_media_permission_is_for_display_device(media));
     if (const char* uri = webkit_web_view_get_uri(impl->view.get())) {
       plain.originHost = WebKitMapping::host(uri);
     }

@@ -222,6 +222,39 @@ TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   first.terminate();
 }
 
+// `scripts/run-local BUILD 'nimbaro://…'` while Nimbaro runs: the link goes to the running
+// instance and no second local service starts (the port it would take is taken here, so a
+// second service would say so).
+TEST(ApplicationProcessTest, TheRunCommandHandsALinkToTheRunningInstanceWithoutAService) {
+  LocalService service;
+  DataHome data;
+  const ChildProcess::Options options = applicationOptions(service, data);
+  ChildProcess first(kProgram, options);
+  auto started = service.waitForRequests(
+      [](const nlohmann::json& r) { return countRequests(r, std::nullopt) >= 1; },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(started) << first.standardError();
+  const std::string startPath = firstPagePath(*started);
+
+  ChildProcess::Options runOptions;
+  runOptions.arguments = {NB_BINARY_DIR, "nimbaro://stock-detail?ticker=AMD"};
+  runOptions.setVariables["NB_LOCAL_SERVICE_PORT"] = std::to_string(service.port());
+  runOptions.setVariables["NB_RUN_DATA_HOME"] = data.path();
+  ChildProcess run(std::string(NB_SOURCE_DIR) + "/scripts/run-local", runOptions);
+  EXPECT_EQ(run.waitForExit(std::chrono::seconds(60)), 0) << run.standardError();
+  EXPECT_EQ(run.standardError().find("is taken"), std::string::npos) << run.standardError();
+
+  auto shown = service.waitForRequests(
+      [](const nlohmann::json& r) {
+        return countRequests(r, "/stock-detail", "ticker", "AMD") >= 1;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(shown) << first.standardError();
+  EXPECT_EQ(countRequests(*shown, startPath), 1u) << "one application";
+  EXPECT_TRUE(first.running());
+  first.terminate();
+}
+
 TEST(ApplicationProcessTest, WithoutADisplayItSaysSoAndFails) {
   ChildProcess::Options options;
   options.unsetVariables = {"DISPLAY", "WAYLAND_DISPLAY"};

@@ -21,6 +21,8 @@
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
@@ -131,6 +133,51 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
   EXPECT_TRUE(window->chrome().fullSizeContent);
   EXPECT_EQ(window->content()->widget().get_margin_top(), 0);
   EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window.png"));
+}
+
+// Saved tabs from an earlier run: the window is titled by the active tab's page as soon as it
+// has loaded, not only after a tab switch.
+TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
+  const auto page = [](const std::string& label) {
+    return *URL::parse(service_->url("/pages/counter.html?label=" + label));
+  };
+  WorkspaceStore::Payload saved;
+  saved.activeWorkspaceId = "wks_default";
+  WorkspaceStore::Workspace workspace = WorkspaceStore::defaultWorkspace();
+  workspace.tabs = {WorkspaceStore::Tab{"tab_one", "One", page("One"), std::nullopt, std::nullopt},
+                    WorkspaceStore::Tab{"tab_two", "Two", page("Two"), std::nullopt, std::nullopt}};
+  workspace.activeTabId = "tab_two";
+  saved.workspaces = {workspace};
+  {
+    auto suite = DefaultsSuite::open(Bundle::main().appGroupIdentifier());
+    ASSERT_TRUE(suite);
+    WorkspaceStore::save(saved, *suite);
+  }
+  SettingsStore::shared().workspacesEnabled = true;
+
+  NimbaroApp nimbaro;
+  Application application(Application::Configuration{"app.nimbaro.test.relaunch", "Nimbaro",
+                                                     nimbaro.appDelegate,
+                                                     [&nimbaro] { return nimbaro.body(); }});
+  std::string title;
+  Glib::signal_idle().connect_once([&] {
+    runMainLoopUntil(
+        [&] {
+          for (const auto& w : application.windows()) {
+            if (w->title() == "Two") title = w->title();
+          }
+          return !title.empty();
+        },
+        std::chrono::seconds(60));
+    if (title.empty() && !application.windows().empty()) {
+      title = application.windows().front()->title();
+    }
+    application.quit();
+  });
+  char name[] = "nimbaro-test";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(application.run(1, argv), 0);
+  EXPECT_EQ(title, "Two");
 }
 
 TEST_F(MainWindowTest, ShowsTheWorkspaceShellOnTheDashboard) {

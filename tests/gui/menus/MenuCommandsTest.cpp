@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,34 @@ Gtk::Entry* entryIn(Gtk::Widget& widget) {
     if (auto* e = entryIn(*child)) return e;
   }
   return nullptr;
+}
+
+// What the menu bar draws for one top-level menu: every item's title with the key shown next
+// to it ("" for none), read from the pop-up's own widgets.
+std::map<std::string, std::string> shownKeys(Gtk::Widget& menuBar, const std::string& menu) {
+  std::map<std::string, std::string> out;
+  std::function<void(Gtk::Widget&, bool)> walk = [&](Gtk::Widget& w, bool inMenu) {
+    const std::string type = G_OBJECT_TYPE_NAME(w.gobj());
+    if (type == "GtkPopoverMenuBarItem") {
+      auto* title = dynamic_cast<Gtk::Label*>(w.get_first_child());
+      inMenu = title && title->get_text().raw() == menu;
+    }
+    if (inMenu && type == "GtkModelButton") {
+      std::string title;
+      std::string key;
+      std::function<void(Gtk::Widget&)> labels = [&](Gtk::Widget& c) {
+        // The item's title comes first, the key (when it shows one) after it.
+        if (auto* l = dynamic_cast<Gtk::Label*>(&c)) (title.empty() ? title : key) = l->get_text();
+        for (Gtk::Widget* k = c.get_first_child(); k; k = k->get_next_sibling()) labels(*k);
+      };
+      labels(w);
+      if (!title.empty()) out[title] = key;
+      return;
+    }
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c, inMenu);
+  };
+  walk(menuBar, false);
+  return out;
 }
 
 // Every process runs one test (CTest), so the shared web state and the dashboard address
@@ -232,7 +261,7 @@ TEST_F(MenuCommandsTest, TheMainWindowShowsTheMenusInOrder) {
     EXPECT_TRUE(test::saveScreenshot(
         *window, std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "menus" / "window.png"));
     EXPECT_EQ(labelsOf(topMenu("Help")),
-              (std::vector<std::string>{"Ask NB (Cmd+Shift+Space)", "Documentation & Support",
+              (std::vector<std::string>{"Ask NB (Ctrl+Shift+Space)", "Documentation & Support",
                                         "Privacy Policy", "Terms of Use"}));
     // Key equivalents reach GTK as accelerators of the items' actions.
     auto accels = [](const std::string& menu, const std::string& label) {
@@ -285,6 +314,36 @@ TEST_F(MenuCommandsTest, TabCommandsAndSectionsActOnTheControllerAndThePage) {
         [] { return actionOf(topMenu("View"), "Sidebar + Top Bar ✓").has_value(); }));
     ASSERT_TRUE(choose("View", "Hide Sidebar"));
     EXPECT_EQ(settings->tabBarStyle.get(), TabBarStyle::topBar);
+  });
+}
+
+// Trading comes and goes between Pro Charts and Universe: every item keeps showing its own
+// key, none shows its neighbour's.
+TEST_F(MenuCommandsTest, EachTabsItemShowsItsOwnKeyWhileTradingComesAndGoes) {
+  runApplication("app.nimbaro.test.menus.keys", [&](Application&) {
+    auto* window = dynamic_cast<SceneWindow*>(gtkApplication()->get_windows().front());
+    ASSERT_TRUE(window && window->menuBar());
+    auto& bar = *const_cast<Gtk::PopoverMenuBar*>(window->menuBar());
+    // News shares its key with New Watchlist, which keeps it; Trading has none.
+    const std::map<std::string, std::string> expected{{"Pro Charts", "Shift+Ctrl+R"},
+                                                      {"Universe", "Shift+Ctrl+U"},
+                                                      {"Private Companies", "Shift+Ctrl+V"},
+                                                      {"News", ""},
+                                                      {"Briefings", "Shift+Ctrl+B"}};
+    auto check = [&](bool trading) {
+      std::map<std::string, std::string> shown;
+      EXPECT_TRUE(runMainLoopUntil([&] {
+        shown = shownKeys(bar, "Tabs");
+        return shown.count("Trading") == (trading ? 1u : 0u);
+      }));
+      for (const auto& [title, key] : expected) EXPECT_EQ(shown[title], key) << title;
+      if (trading) EXPECT_EQ(shown["Trading"], "");
+    };
+    check(false);
+    gate.publish(true);
+    check(true);
+    gate.publish(false);
+    check(false);
   });
 }
 

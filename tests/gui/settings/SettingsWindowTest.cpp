@@ -22,6 +22,7 @@
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/Theme.hpp"
 #include "platform/updater/StandardUpdaterController.hpp"
@@ -263,15 +264,60 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   EXPECT_GE(minHeight, 360);
 }
 
+// With the application's chrome (content reaching under the title strip) the pane tabs stay
+// clear of the strip's drag area: a click on a tab reaches the tab, not the strip, which
+// would start a window move or, clicked twice, maximise the window.
+TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome) {
+  SettingsSceneView& view = openSettings();
+  AppDelegate::styleWindow(*window);
+  ASSERT_TRUE(window->chrome().fullSizeContent);
+  auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
+  drainMainLoop();
+  const std::vector<std::string> titles{"General", "Updates", "About"};
+  ASSERT_EQ(view.paneCount(), static_cast<int>(titles.size()));
+  for (int i = view.paneCount() - 1; i >= 0; --i) {
+    SCOPED_TRACE(titles[i]);
+    Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
+    ASSERT_TRUE(label);
+    double x = 0;
+    double y = 0;
+    ASSERT_TRUE(label->translate_coordinates(*window, label->get_width() / 2.0,
+                                             label->get_height() / 2.0, x, y));
+    Gtk::Widget* hit = window->pick(x, y);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == label || hit->is_ancestor(*label))
+        << "the click lands on " << G_OBJECT_TYPE_NAME(hit->gobj());
+    for (Gtk::Widget* w = hit; w; w = w->get_parent()) {
+      EXPECT_FALSE(dynamic_cast<Gtk::WindowHandle*>(w)) << "the click lands in the drag area";
+    }
+    // What the tab's click does: its pane comes to the front.
+    tabs.set_current_page(i);
+    drainMainLoop();
+    EXPECT_EQ(tabs.get_current_page(), i);
+    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / ("clicked-" + titles[i] + ".png")));
+  }
+}
+
 TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
+  // The store and the application's theme belong to the process: start from the defaults and
+  // from a desktop that states no preference, whatever an earlier test left.
   SettingsStore& store = SettingsStore::shared();
+  store.appearance = SettingsStore::AppearanceMode::auto_;
+  store.restoreLastSession = true;
+  store.defaultTab = SettingsStore::DefaultTab::market;
+  FakeSettingsPortal portal(0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return portal.owned(); }));
+  GeneralSettingsView::applyAppearance(SettingsStore::AppearanceMode::auto_);
+  portal.change(0);  // heard by a theme that already listens; read by one that starts now
+  ASSERT_TRUE(runMainLoopUntil(
+      [] { return Theme::systemColorScheme() == Theme::SystemColorScheme::noPreference; }));
   SettingsSceneView& view = openSettings();
   Gtk::Widget& general = pane(view, 0);
   const std::vector<std::string> texts = labelTexts(general);
   for (const char* text :
        {"Appearance", "Theme", "Startup", "Default tab", "Restore previously open ticker windows",
-        "Window restoration uses the macOS state-restoration system. Disable to always open a "
-        "single dashboard window on launch."}) {
+        "Nimbaro opens one dashboard window on launch; with workspaces on, it reopens the tabs "
+        "of your saved workspaces."}) {
     EXPECT_TRUE(contains(texts, text)) << text;
   }
 
@@ -288,7 +334,7 @@ TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
 
   automatic->set_active(true);
   EXPECT_EQ(store.defaults->string("nb.settings.appearance"), "auto");
-  EXPECT_FALSE(prefersDarkTheme());  // no portal on the test bus: GTK's own default
+  EXPECT_FALSE(prefersDarkTheme());  // the desktop states no preference: GTK's own default
 
   const auto switches = findAll<Gtk::Switch>(general);
   ASSERT_EQ(switches.size(), 1u);
@@ -313,6 +359,68 @@ TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
   view.selectPane(0);
   ASSERT_TRUE(runMainLoopUntil([] { return prefersDarkTheme(); }));
   store.appearance = SettingsStore::AppearanceMode::auto_;
+}
+
+// Holds a label and an entry, as a main window's content would.
+class PlainContent final : public View {
+ public:
+  PlainContent() {
+    box_.append(label_);
+    box_.append(entry_);
+  }
+  Gtk::Widget& widget() override { return box_; }
+  Gtk::Label label_{"Dashboard"};
+  Gtk::Entry entry_;
+
+ private:
+  Gtk::Box box_{Gtk::Orientation::VERTICAL, 8};
+};
+
+bool isLight(const Gdk::RGBA& c) {
+  return c.get_red() > 0.8 && c.get_green() > 0.8 && c.get_blue() > 0.8;
+}
+
+// A main window keeps its dark look when the General pane makes the application light; the
+// settings window follows the pane.
+TEST_F(SettingsWindowTest, AMainWindowStaysDarkWhenTheGeneralPaneChoosesLight) {
+  auto menus = Gio::Menu::create();
+  auto file = Gio::Menu::create();
+  file->append("New Tab", "app.none");
+  menus->append_submenu("File", file);
+  auto main = std::make_shared<SceneWindow>("Nimbaro", Size{900, 600}, Size{600, 400},
+                                            std::make_unique<PlainContent>(), nullptr);
+  main->showMenuBar(menus);
+  main->setHoldsOwnAppearance(true);
+  AppDelegate::styleWindow(*main);
+  main->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return main->get_width() > 0; }));
+
+  SettingsSceneView& view = openSettings();
+  AppDelegate::styleWindow(*window);
+  Gtk::ToggleButton* light = segmentLabelled(pane(view, 0), "Light");
+  ASSERT_TRUE(light);
+  light->set_active(true);
+  EXPECT_FALSE(prefersDarkTheme());
+  drainMainLoop();
+
+  auto* content = dynamic_cast<PlainContent*>(main->content());
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(main->has_css_class("nb-dark"));
+  EXPECT_TRUE(isLight(content->label_.get_style_context()->get_color()))
+      << "text is drawn light on the dark window";
+  const auto menuLabels = findAll<Gtk::Label>(*const_cast<Gtk::PopoverMenuBar*>(main->menuBar()));
+  ASSERT_FALSE(menuLabels.empty());
+  EXPECT_TRUE(isLight(menuLabels[0]->get_style_context()->get_color()));
+  EXPECT_TRUE(test::saveScreenshot(*main, kArtifacts / "main-window-dark-under-light.png"));
+
+  // The settings window is not a main window: it follows the pane.
+  EXPECT_FALSE(window->has_css_class("nb-dark"));
+  const auto paneLabels = findAll<Gtk::Label>(pane(view, 0));
+  ASSERT_FALSE(paneLabels.empty());
+  EXPECT_FALSE(isLight(paneLabels[0]->get_style_context()->get_color()));
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "settings-light.png"));
+  main->hide();
+  SettingsStore::shared().appearance = SettingsStore::AppearanceMode::auto_;
 }
 
 TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed) {
@@ -383,6 +491,20 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
+}
+
+// Not installed, as under `make run`: the icon comes from the copy next to the program.
+TEST_F(SettingsWindowTest, AboutPaneFindsTheIconNextToTheProgramWithoutAnInstall) {
+  const auto folder = ProgramIcons::folder();
+  ASSERT_TRUE(folder) << "the build folder carries share/icons";
+  EXPECT_TRUE(std::filesystem::exists(*folder / "hicolor" / "scalable" / "apps" /
+                                      (Bundle::main().bundleIdentifier() + ".svg")));
+  SettingsSceneView& view = openSettings();
+  view.selectPane(2);
+  const auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+  const auto paths = theme->get_search_path();
+  EXPECT_NE(std::find(paths.begin(), paths.end(), folder->string()), paths.end());
+  EXPECT_EQ(findAll<Gtk::Image>(pane(view, 2)).size(), 1u);
 }
 
 TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,6 @@
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
-#include "support/Screenshot.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
@@ -30,6 +30,7 @@
 #include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
 
 namespace nb {
 namespace {
@@ -335,6 +336,68 @@ TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
   }
 }
 
+// "Delete "Research"" is drawn as a destructive item and deletes the workspace when chosen.
+TEST_F(ContentViewGuiTest, TheDeleteWorkspaceItemLooksDestructive) {
+  controller->switchWorkspace("wks_research");
+  ASSERT_TRUE(content->sidebar());
+  content->sidebar()->renderNow();
+  Gtk::MenuButton& header = content->sidebar()->headerButton();
+  header.popup();
+  Gtk::Button* remove = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    auto* popover = header.get_popover();
+    if (!popover) return false;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+      if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->has_css_class("nb-menu-destructive")) {
+        remove = b;
+      }
+      for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
+    };
+    walk(*popover);
+    return remove != nullptr && remove->get_mapped();
+  }));
+  auto* label = dynamic_cast<Gtk::Label*>(remove->get_child());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->get_text(), "Delete \"Research\"");
+  const Gdk::RGBA color = label->get_style_context()->get_color();
+  EXPECT_GT(color.get_red(), 0.8);
+  EXPECT_LT(color.get_green(), 0.3);
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "delete-workspace-item.png"));
+  remove->activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return controller->payload.get().workspaces.size() == 1; }));
+  EXPECT_EQ(controller->payload.get().activeWorkspaceId, "wks_default");
+}
+
+// Long names are cut inside the column: the sidebar stays 220 wide and the page keeps the rest.
+TEST_F(ContentViewGuiTest, LongNamesDoNotWidenTheSidebar) {
+  ASSERT_TRUE(content->sidebar());
+  const std::string names[] = {
+      "A workspace name of exactly fifty-one characters...",
+      std::string(80, 'W'),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    controller->renameWorkspace("wks_default", name);
+    controller->renameTab("tab_one", name);
+    content->sidebar()->renderNow();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return content->sidebar()->workspaceNameLabel().get_text().raw() == name; }));
+    drainMainLoop();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return content->sidebar()->get_width() == WorkspaceSidebar::width;
+    })) << "the sidebar is "
+        << content->sidebar()->get_width() << " wide";
+    int minimum = 0;
+    int natural = 0;
+    int baseline = 0;
+    content->sidebar()->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline,
+                                baseline);
+    EXPECT_EQ(natural, WorkspaceSidebar::width);
+    EXPECT_TRUE(content->sidebar()->workspaceNameLabel().get_layout()->is_ellipsized());
+  }
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "long-names.png"));
+}
+
 TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab) {
   auto one = viewOf("tab_one");
   settings->workspacesEnabled = false;
@@ -437,13 +500,13 @@ TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
   settings->tabBarStyle = Style::topBar;
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && !content->sidebar(); }));
   WorkspaceTopBar* bar = content->topBar();
-  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (⌘\\)");
+  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (Ctrl+\\)");
   bar->sidebarToggle().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->sidebar() != nullptr; }));
   EXPECT_EQ(settings->tabBarStyle.get(), Style::both);
   ASSERT_TRUE(
       runMainLoopUntil([&] { return !content->topBar()->workspacePicker().get_visible(); }));
-  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (⌘\\)");
+  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (Ctrl+\\)");
 
   content->topBar()->newTabButton().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar()->itemOrder().size() == 3; }));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -267,6 +268,63 @@ TEST_F(DashboardViewTest, ABlankWindowOpensAsAPopoutTitledNimbaro) {
   popout->requestClose();
   popout.reset();
   EXPECT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
+}
+
+// A page asking for a window of an in-app page gets a tab or goes there itself, and the
+// engine hears a plain "no window" without a warning.
+TEST_F(DashboardViewTest, AnInAppWindowRequestOpensThePageWithoutAWarning) {
+  openDashboard();
+  int warnings = 0;
+  const guint handler = g_log_set_handler(
+      nullptr, G_LOG_LEVEL_WARNING,
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+        if (message &&
+            std::string_view(message).find("makeRelatedWebView") != std::string_view::npos) {
+          ++*static_cast<int*>(count);
+        }
+      },
+      &warnings);
+  const std::size_t before = service.requests("/pages/dashboard.html").size();
+  evaluate("window.open('" + pageURL("second=1") + "', '_blank'); 0");
+  EXPECT_TRUE(
+      runMainLoopUntil([&] { return service.requests("/pages/dashboard.html").size() > before; }));
+  g_log_remove_handler(nullptr, handler);
+  EXPECT_EQ(warnings, 0);
+  EXPECT_TRUE(made.coordinator->popoutWindowControllers.empty());
+}
+
+// The size a page asks for, or 1200 × 720 when it asks for none, whatever size the opener's
+// window has and however much of it the page's view takes.
+TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
+  struct Case {
+    const char* script;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"window.open('about:blank'); 0", 1200, 720},
+      {"window.open('', '_blank'); 0", 1200, 720},
+      {"window.open('about:blank', '_blank', 'width=640,height=480'); 0", 640, 480},
+      {"window.open('about:blank', '_blank', 'width=700'); 0", 700, 720},
+  };
+  openDashboard();
+  // The page's view shares its window with a column, as it does with the sidebar.
+  WebKitView::widget(*made.webView).set_margin_start(220);
+  window->set_default_size(1440, 900);
+  drainMainLoop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    evaluate(c.script);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
+    auto popout =
+        std::dynamic_pointer_cast<PopoutWindow>(made.coordinator->popoutWindowControllers.back());
+    ASSERT_TRUE(popout);
+    EXPECT_EQ(popout->defaultWidth(), c.width);
+    EXPECT_EQ(popout->defaultHeight(), c.height);
+    popout->requestClose();
+    popout.reset();
+    ASSERT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
+  }
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ class PageServer {
       res.set_header("Content-Disposition", "attachment; filename=\"report.bin\"");
       res.set_content("exported-bytes", "application/octet-stream");
     });
+    server_.Get("/export.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body><a id='save' download='rows.csv' href='/rows.csv'>save</a>"
+                      "</body></html>",
+                      "text/html");
+    });
+    server_.Get("/rows.csv", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("ticker,signal\nNVDA,buy\n", "text/csv");
+    });
     server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
       released_.wait(lock, [this] { return release_; });
@@ -459,6 +467,25 @@ TEST_F(WebKitViewTest, DownloadLandsInTheChosenFolder) {
   std::ifstream in(target);
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(content, "exported-bytes");
+}
+
+// A link with the download attribute saves its target, also one the view could show (CSV),
+// and the page stays where it was.
+TEST_F(WebKitViewTest, ADownloadLinkSavesItsTargetInsteadOfShowingIt) {
+  test::TempDir folder("nb-download");
+  auto target = (folder.path() / "rows.csv").string();
+  delegate->destinationRule = [&](const std::string&) { return target; };
+  makeView();
+  loadAndWait(server.url("/export.html"));
+  evaluate("document.getElementById('save').click(); 0");
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return delegate->downloadsFinished > 0 || !delegate->downloadFailures.empty(); }));
+  EXPECT_EQ(delegate->downloadsFinished, 1);
+  std::ifstream in(target);
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "ticker,signal\nNVDA,buy\n");
+  ASSERT_TRUE(view->url());
+  EXPECT_TRUE(view->url()->absoluteString().ends_with("/export.html"));
 }
 
 TEST_F(WebKitViewTest, DownloadWithoutDestinationIsCancelledAndWritesNothing) {

@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "platform/async/ManualExecutor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"
+#include "platform/updater/StandardUpdaterController.hpp"
 #include "platform/updater/Updater.hpp"
 #include "support/LocalService.hpp"
 #include "support/TempDir.hpp"
@@ -83,6 +85,38 @@ TEST_F(UpdaterServiceTest, ReportsUpToDateForTheSameOrAnOlderRelease) {
     ASSERT_TRUE(updater->lastUpdateCheckDate());
     EXPECT_EQ(updater->lastUpdateCheckDate()->timeIntervalSince1970(), executor.wallClockSeconds());
   }
+}
+
+// The feed's server sees which application and build asks.
+TEST_F(UpdaterServiceTest, TheFeedRequestCarriesTheApplicationsUserAgent) {
+  const BuildSettings saved = Bundle::main().settings();
+  BuildSettings settings = saved;
+  settings.bundleIdentifier = "app.nimbaro.test";
+  settings.shortVersion = "3.0";
+  settings.buildVersion = "57";
+  Bundle::main().overrideSettings(settings);
+  const std::string agent = StandardUpdaterController::userAgent(Bundle::main());
+  Bundle::main().overrideSettings(saved);
+  EXPECT_EQ(agent, "Nimbaro/3.0 (app.nimbaro.test; build 57)");
+
+  Updater::Configuration c;
+  c.defaults = defaults;
+  c.feedURL = URL::parse(feed("version=1.0&build=1&sha256=" + std::string(64, '0')));
+  c.currentVersion = SoftwareVersion::parse("1.0", "1");
+  c.session = &session;
+  c.downloadFolder = folder.path() / "Updates";
+  c.userDriver = driver;
+  c.userAgent = agent;
+  Updater updater(std::move(c));
+  updater.checkForUpdates();
+  waitForScreens(2);
+  const nlohmann::json requests = service.requests("/updates/feed.xml");
+  ASSERT_EQ(requests.size(), 1u);
+  std::optional<std::string> sent;
+  for (const auto& header : requests[0]["headers"]) {
+    if (header[0].get<std::string>() == "User-Agent") sent = header[1].get<std::string>();
+  }
+  EXPECT_EQ(sent, agent);
 }
 
 TEST_F(UpdaterServiceTest, OffersANewerReleaseAndKeepsTheVerifiedDownload) {

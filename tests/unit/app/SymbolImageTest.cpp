@@ -38,6 +38,11 @@ TEST(SymbolImageTest, EverySymbolTheApplicationDrawsHasASymbolicIcon) {
   }
 }
 
+// The sidebar toggle shows which state it is in: shown and hidden must not look alike.
+TEST(SymbolImageTest, TheTwoSidebarToggleSymbolsLookDifferent) {
+  EXPECT_NE(SymbolImage::iconName("sidebar.left"), SymbolImage::iconName("sidebar.leading"));
+}
+
 TEST(SymbolImageTest, EachSymbolAppearsOnceAndUnknownOnesFallBack) {
   std::set<std::string> seen;
   for (const auto& entry : SymbolImage::entries()) {

@@ -37,24 +37,31 @@ const MenuLayout::Entry& entryTitled(const MenuLayout& layout, const std::string
   throw std::out_of_range("no entry " + title);
 }
 
-TEST(MenuShortcutTest, KeysAndModifiersBecomeGtkAccelerators) {
+TEST(MenuShortcutTest, KeysAndModifiersBecomeGtkAcceleratorsAndTheTextsUsersRead) {
   struct Case {
     MenuShortcut shortcut;
     const char* accelerator;
+    const char* display;
   };
   const std::vector<Case> cases = {
-      {{"t", MenuShortcut::command}, "<Control>t"},
-      {{"t", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>t"},
-      {{"7", MenuShortcut::command}, "<Control>7"},
-      {{"\\", MenuShortcut::command}, "<Control>backslash"},
-      {{"[", MenuShortcut::command}, "<Control>bracketleft"},
-      {{"]", MenuShortcut::command}, "<Control>bracketright"},
-      {{" ", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>space"},
-      {{"k", MenuShortcut::command | MenuShortcut::option}, "<Control><Alt>k"},
+      {{"t", MenuShortcut::command}, "<Control>t", "Ctrl+T"},
+      {{"t", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>t", "Ctrl+Shift+T"},
+      {{"7", MenuShortcut::command}, "<Control>7", "Ctrl+7"},
+      {{"\\", MenuShortcut::command}, "<Control>backslash", "Ctrl+\\"},
+      {{"[", MenuShortcut::command}, "<Control>bracketleft", "Ctrl+["},
+      {{"]", MenuShortcut::command}, "<Control>bracketright", "Ctrl+]"},
+      {{" ", MenuShortcut::command | MenuShortcut::shift},
+       "<Shift><Control>space",
+       "Ctrl+Shift+Space"},
+      {{"k", MenuShortcut::command | MenuShortcut::option}, "<Control><Alt>k", "Ctrl+Alt+K"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.shortcut.gtkAccelerator(), c.accelerator);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shortcut.gtkAccelerator(), c.accelerator);
+    EXPECT_EQ(c.shortcut.displayText(), c.display);
+  }
   for (const char* bad : {"T", "", "tt", "$", "é"}) {
     EXPECT_THROW((void)MenuShortcut{bad}.gtkAccelerator(), std::invalid_argument) << bad;
+    EXPECT_THROW((void)MenuShortcut{bad}.displayText(), std::invalid_argument) << bad;
   }
 }
 

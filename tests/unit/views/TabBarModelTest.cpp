@@ -242,9 +242,9 @@ TEST(TabBarFlags, SidebarToggleFollowsTheStyle) {
     bool picker;
   };
   const Case cases[] = {
-      {Style::topBar, Style::both, "sidebar.leading", "Show Sidebar (⌘\\)", true},
-      {Style::both, Style::topBar, "sidebar.left", "Hide Sidebar (⌘\\)", false},
-      {Style::sidebar, Style::topBar, "sidebar.leading", "Show Sidebar (⌘\\)", false},
+      {Style::topBar, Style::both, "sidebar.leading", "Show Sidebar (Ctrl+\\)", true},
+      {Style::both, Style::topBar, "sidebar.left", "Hide Sidebar (Ctrl+\\)", false},
+      {Style::sidebar, Style::topBar, "sidebar.leading", "Show Sidebar (Ctrl+\\)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.style.rawValue()));
@@ -299,7 +299,8 @@ TEST_F(TabBarModelTest, NewTabTwiceGivesTwoDashboardTabs) {
   }
   EXPECT_EQ(workspaceNamed("wks_default").activeTabId, std::optional<std::string>(second.id));
   EXPECT_EQ(webState.webView(), controller->webView(second));
-  EXPECT_EQ(NewTabControl::tooltip, "New Tab (⌘T)");
+  EXPECT_EQ(NewTabControl::tooltip(), "New Tab (Ctrl+T)");
+  EXPECT_EQ(NewTabControl::shortcutText(), "Ctrl+T");
 }
 
 TEST_F(TabBarModelTest, ToggleSidebarWritesTheStyleThrough) {

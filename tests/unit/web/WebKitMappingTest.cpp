@@ -97,6 +97,8 @@ TEST(WebKitMapping, MediaCaptureTypes) {
   EXPECT_EQ(WebKitMapping::mediaCaptureType(true, false), MediaCaptureType::microphone);
   EXPECT_EQ(WebKitMapping::mediaCaptureType(false, true), MediaCaptureType::camera);
   EXPECT_EQ(WebKitMapping::mediaCaptureType(true, true), MediaCaptureType::cameraAndMicrophone);
+  EXPECT_EQ(WebKitMapping::mediaCaptureType(false, false, true), MediaCaptureType::display);
+  EXPECT_EQ(WebKitMapping::mediaCaptureType(true, false, true), MediaCaptureType::display);
 }
 
 TEST(WebKitMapping, WindowFeaturesLeaveOutWhatThePageDidNotAskFor) {

@@ -71,16 +71,30 @@ TEST_F(CoordinatorTest, DecidesNavigationActions) {
   EXPECT_TRUE(view->loads.empty());
 }
 
-TEST_F(CoordinatorTest, DownloadsResponsesTheViewCannotShow) {
+TEST_F(CoordinatorTest, DownloadsResponsesTheViewCannotShowAndAttachments) {
+  struct Case {
+    const char* mimeType;
+    bool canShow;
+    bool attachment;
+    NavigationResponsePolicy policy;
+  };
+  const Case cases[] = {
+      {"text/html", true, false, NavigationResponsePolicy::allow},
+      {"application/zip", false, false, NavigationResponsePolicy::download},
+      // An export the engine could show (a CSV) that the server sends to be saved.
+      {"text/csv", true, true, NavigationResponsePolicy::download},
+      {"application/zip", false, true, NavigationResponsePolicy::download},
+  };
   auto coordinator = makeCoordinator();
   auto view = makeServedView(coordinator);
-  NavigationResponse shown;
-  shown.mimeType = "text/html";
-  NavigationResponse file;
-  file.mimeType = "application/zip";
-  file.canShowMIMEType = false;
-  EXPECT_EQ(view->decideNavigationResponse(shown), NavigationResponsePolicy::allow);
-  EXPECT_EQ(view->decideNavigationResponse(file), NavigationResponsePolicy::download);
+  for (const Case& c : cases) {
+    NavigationResponse response;
+    response.mimeType = c.mimeType;
+    response.canShowMIMEType = c.canShow;
+    response.isAttachment = c.attachment;
+    EXPECT_EQ(view->decideNavigationResponse(response), c.policy)
+        << c.mimeType << (c.attachment ? " attachment" : "");
+  }
 }
 
 TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToInAppHostsOnly) {
@@ -100,6 +114,10 @@ TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToInAppHostsOnly) {
                       MediaCaptureType::cameraAndMicrophone}) {
       EXPECT_EQ(view->requestMediaCapture({type, c.host}), c.decision) << c.host.value_or("none");
     }
+    // Capturing the screen is refused everywhere, in-app hosts included.
+    EXPECT_EQ(view->requestMediaCapture({MediaCaptureType::display, c.host}),
+              PermissionDecision::deny)
+        << c.host.value_or("none");
   }
 }
 
