@@ -7,7 +7,7 @@ namespace nb {
 namespace {
 
 // Sorted by symbol name, one entry per symbol.
-constexpr std::array<SymbolImage::Entry, 22> kEntries{{
+constexpr std::array<SymbolImage::Entry, 23> kEntries{{
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},
@@ -29,6 +29,7 @@ constexpr std::array<SymbolImage::Entry, 22> kEntries{{
     {"sidebar.left", "sidebar-show-symbolic"},
     {"sparkles", "starred-symbolic"},
     {"square.grid.2x2", "view-grid-symbolic"},
+    {"star", "non-starred-symbolic"},
     {"xmark", "window-close-symbolic"},
 }};
 
