@@ -3,12 +3,15 @@
 #include <gtkmm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -47,13 +50,29 @@ std::string applicationId() {
   return nb::Bundle::main().bundleIdentifier() + ".WidgetHost";
 }
 
-// A running host picks up a changed placement at once.
+// A running host picks up a changed placement at once. Without one (or without a session
+// bus) nothing is told: the next host start reads the placements anyway.
 void tellRunningHost() {
-  auto app = Gio::Application::create(applicationId(), Gio::Application::Flags::NONE);
+  Gio::init();
   try {
-    if (app->register_application() && app->is_remote()) app->activate_action("sync");
+    auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+    auto reply = bus->call_sync("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                                Glib::VariantContainerBase::create_tuple(
+                                    Glib::Variant<Glib::ustring>::create(applicationId())),
+                                "org.freedesktop.DBus");
+    Glib::Variant<bool> owned;
+    reply.get_child(owned, 0);
+    if (!owned.get()) return;
+    // The running host's actions, as GApplication exports them on the bus.
+    std::string path = "/" + applicationId();
+    std::replace(path.begin(), path.end(), '.', '/');
+    std::vector<Glib::VariantBase> args{
+        Glib::Variant<Glib::ustring>::create("sync"),
+        Glib::Variant<std::vector<Glib::VariantBase>>::create({}),
+        Glib::Variant<std::map<Glib::ustring, Glib::VariantBase>>::create({})};
+    bus->call_sync(path, "org.gtk.Actions", "Activate",
+                   Glib::VariantContainerBase::create_tuple(args), applicationId());
   } catch (const Glib::Error&) {
-    // No session bus: the next host start shows the change.
   }
 }
 
