@@ -7,7 +7,7 @@ namespace nb {
 namespace {
 
 // Sorted by symbol name, one entry per symbol.
-constexpr std::array<SymbolImage::Entry, 22> kEntries{{
+constexpr std::array<SymbolImage::Entry, 23> kEntries{{
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},
@@ -30,6 +30,7 @@ constexpr std::array<SymbolImage::Entry, 22> kEntries{{
     {"sidebar.left", "view-dual-symbolic"},
     {"sparkles", "starred-symbolic"},
     {"square.grid.2x2", "view-grid-symbolic"},
+    {"star", "non-starred-symbolic"},
     {"xmark", "window-close-symbolic"},
 }};
 

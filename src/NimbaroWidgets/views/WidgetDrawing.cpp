@@ -1,0 +1,155 @@
+#include "NimbaroWidgets/views/WidgetDrawing.hpp"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/ui/SymbolImage.hpp"
+
+namespace nb::widget_drawing {
+
+namespace {
+
+// One style sheet for every widget of the extension, grown by a rule per colour and radius
+// the views ask for.
+class StyleSheet {
+ public:
+  static StyleSheet& shared() {
+    static StyleSheet sheet;
+    return sheet;
+  }
+
+  // The class that paints `rule` ("background-color: …; border-radius: …").
+  std::string classFor(const std::string& rule) {
+    const std::string name = "nbw-" + std::to_string(std::hash<std::string>{}(rule));
+    if (rules_.insert("." + name + " { " + rule + " }").second) reload();
+    return name;
+  }
+
+ private:
+  StyleSheet() : provider_(Gtk::CssProvider::create()) {
+    if (auto display = Gdk::Display::get_default()) {
+      Gtk::StyleContext::add_provider_for_display(display, provider_,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+  }
+  void reload() {
+    std::string css;
+    for (const std::string& r : rules_) css += r + "\n";
+    provider_->load_from_data(css);
+  }
+
+  Glib::RefPtr<Gtk::CssProvider> provider_;
+  std::set<std::string> rules_;
+};
+
+int channel(double v) {
+  return static_cast<int>(v * 255.0 + 0.5);
+}
+
+}  // namespace
+
+std::string cssColor(Color c) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
+                channel(c.b), c.a);
+  return buffer;
+}
+
+Gtk::Label* text(const std::string& content, Font font, std::optional<Color> color, int maxLines) {
+  auto* label = Gtk::make_managed<Gtk::Label>(content);
+  Pango::AttrList attrs;
+  auto size =
+      Pango::Attribute::create_attr_size_absolute(static_cast<int>(font.size * PANGO_SCALE));
+  attrs.insert(size);
+  auto weight = Pango::Attribute::create_attr_weight(font.weight);
+  attrs.insert(weight);
+  if (font.monospaced) {
+    auto family = Pango::Attribute::create_attr_family("monospace");
+    attrs.insert(family);
+  }
+  if (color) {
+    auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(color->r * 65535),
+                                                       static_cast<guint16>(color->g * 65535),
+                                                       static_cast<guint16>(color->b * 65535));
+    attrs.insert(fg);
+  }
+  label->set_attributes(attrs);
+  label->set_xalign(0);
+  if (maxLines == 1) {
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+  } else {
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    if (maxLines > 1) {
+      label->set_lines(maxLines);
+      label->set_ellipsize(Pango::EllipsizeMode::END);
+    }
+  }
+  return label;
+}
+
+Gtk::Box* stack(Gtk::Orientation orientation, int spacing, Gtk::Align align) {
+  auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
+  if (orientation == Gtk::Orientation::VERTICAL) {
+    box->set_halign(Gtk::Align::FILL);
+    box->set_valign(Gtk::Align::FILL);
+  } else {
+    box->set_valign(align);
+  }
+  return box;
+}
+
+Gtk::Widget* flexibleSpacer(Gtk::Orientation orientation, int minLength) {
+  auto* spacer = Gtk::make_managed<Gtk::Box>(orientation);
+  if (orientation == Gtk::Orientation::HORIZONTAL) {
+    spacer->set_hexpand(true);
+    spacer->set_size_request(minLength, -1);
+  } else {
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, minLength);
+  }
+  return spacer;
+}
+
+void setBackground(Gtk::Widget& widget, Color background, int radius) {
+  widget.add_css_class(StyleSheet::shared().classFor("background-color: " + cssColor(background) +
+                                                     "; border-radius: " + std::to_string(radius) +
+                                                     "px;"));
+}
+
+Gtk::Widget* badge(const std::string& content, Color color, double fontSize, int hInset, int vInset,
+                   int radius) {
+  auto* label = text(content, {fontSize, Pango::Weight::SEMIBOLD, false}, color, 1);
+  label->set_margin_start(hInset);
+  label->set_margin_end(hInset);
+  label->set_margin_top(vInset);
+  label->set_margin_bottom(vInset);
+  auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  frame->append(*label);
+  frame->set_halign(Gtk::Align::END);
+  frame->set_valign(Gtk::Align::CENTER);
+  frame->set_overflow(Gtk::Overflow::HIDDEN);
+  Color tint = color;
+  tint.a = 0.18;
+  setBackground(*frame, tint, radius);
+  // An empty signal still shows its tinted label background.
+  if (content.empty()) frame->set_size_request(2 * hInset, static_cast<int>(fontSize) + 2 * vInset);
+  return frame;
+}
+
+Gtk::Image* symbol(const std::string& symbolName, int pixelSize, Color color) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(SymbolImage::iconNameOrFallback(symbolName));
+  if (pixelSize > 0) image->set_pixel_size(pixelSize);
+  image->add_css_class(StyleSheet::shared().classFor("color: " + cssColor(color) + ";"));
+  return image;
+}
+
+Gtk::Widget* divider() {
+  auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+  setBackground(*line, Color::white(0.04), 0);
+  return line;
+}
+
+}  // namespace nb::widget_drawing

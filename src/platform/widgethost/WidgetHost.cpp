@@ -1,0 +1,101 @@
+#include "platform/widgethost/WidgetHost.hpp"
+
+#include <algorithm>
+
+#include "platform/foundation/Bundle.hpp"
+#include "platform/log/Logger.hpp"
+
+namespace nb {
+
+namespace {
+
+const Logger& log() {
+  static const Logger logger(Bundle::main().bundleIdentifier(), "widgets");
+  return logger;
+}
+
+}  // namespace
+
+WidgetHost::WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& store,
+                       Executor& executor)
+    : extension_(extension),
+      store_(store),
+      executor_(executor),
+      providers_(std::make_unique<BackgroundQueue>()) {}
+
+WidgetHost::~WidgetHost() {
+  for (auto& [id, s] : shown_) s.controller->stop();
+  providers_.reset();
+}
+
+void WidgetHost::syncWithStore() {
+  const std::vector<PlacedWidget> placed = store_.all();
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    const bool kept = std::any_of(placed.begin(), placed.end(),
+                                  [&](const PlacedWidget& p) { return p == it->second.placed; });
+    if (kept) {
+      ++it;
+      continue;
+    }
+    it->second.controller->stop();
+    it->second.window->hide();
+    std::erase(order_, it->first);
+    it = shown_.erase(it);
+  }
+  for (const PlacedWidget& p : placed) {
+    if (!shown_.contains(p.id)) show(p);
+  }
+}
+
+void WidgetHost::show(const PlacedWidget& placed) {
+  std::shared_ptr<const WidgetConfiguration> widget = extension_.widget(placed.kind);
+  if (!widget) {
+    log().error("Widget %d: the extension offers no widget of kind %{public}s", placed.id,
+                placed.kind.c_str());
+    return;
+  }
+  const std::vector<WidgetFamily> families = widget->supportedFamilies();
+  if (std::find(families.begin(), families.end(), placed.family) == families.end()) {
+    log().error("Widget %d: %{public}s does not come in the %{public}s size", placed.id,
+                placed.kind.c_str(), std::string(widgetFamilyName(placed.family)).c_str());
+    return;
+  }
+  Shown s;
+  s.placed = placed;
+  s.widget = widget;
+  s.window =
+      std::make_unique<WidgetWindow>(placed, widget->containerBackground(), widget->displayName());
+  WidgetWindow* window = s.window.get();
+  const WidgetConfiguration* config = widget.get();
+  const WidgetFamily family = placed.family;
+  BackgroundQueue* queue = providers_.get();
+  s.controller = WidgetTimelineController::make(
+      executor_, widget->provider(),
+      TimelineProviderContext{placed.family, false, widgetSize(placed.family)},
+      [queue](std::function<void()> job) { queue->enqueue(std::move(job)); },
+      [window, config, family](const TimelineEntryPtr& entry) {
+        window->showContent(config->makeView(*entry, family));
+      });
+  if (onWindowCreated) onWindowCreated(*window);
+  order_.push_back(placed.id);
+  auto& stored = shown_[placed.id] = std::move(s);
+  stored.controller->start();
+  window->present();
+}
+
+void WidgetHost::reloadAllTimelines() {
+  for (auto& [id, s] : shown_) s.controller->reloadTimeline();
+}
+
+std::vector<WidgetWindow*> WidgetHost::windows() const {
+  std::vector<WidgetWindow*> out;
+  for (int id : order_) out.push_back(shown_.at(id).window.get());
+  return out;
+}
+
+const WidgetTimelineController* WidgetHost::controller(int placedId) const {
+  auto it = shown_.find(placedId);
+  return it == shown_.end() ? nullptr : it->second.controller.get();
+}
+
+}  // namespace nb

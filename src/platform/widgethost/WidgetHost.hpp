@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/async/Executor.hpp"
+#include "platform/widgethost/BackgroundQueue.hpp"
+#include "platform/widgethost/PlacedWidgetStore.hpp"
+#include "platform/widgethost/WidgetExtension.hpp"
+#include "platform/widgethost/WidgetTimelineController.hpp"
+#include "platform/widgethost/WidgetWindow.hpp"
+
+namespace nb {
+
+// Shows the placed widgets of one extension: one window and one timeline controller per
+// placed widget. Providers run on a worker thread; their answers, the reload timers and the
+// drawing run on `executor` (the GLib main loop in the host program). Main thread.
+class WidgetHost {
+ public:
+  WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& store, Executor& executor);
+  ~WidgetHost();
+  WidgetHost(const WidgetHost&) = delete;
+  WidgetHost& operator=(const WidgetHost&) = delete;
+
+  // Brings the windows in line with the store: new placements get a window, removed ones
+  // lose theirs; a placement whose kind the extension does not offer, or in a family the
+  // widget does not support, is logged and left out.
+  void syncWithStore();
+  // Asks every placed widget's provider for a new timeline now.
+  void reloadAllTimelines();
+
+  // The shown windows, in placing order.
+  std::vector<WidgetWindow*> windows() const;
+  const WidgetTimelineController* controller(int placedId) const;
+
+  // Called with each window the host makes, before it is presented (the program adds it to
+  // its application).
+  std::function<void(WidgetWindow&)> onWindowCreated;
+
+ private:
+  struct Shown {
+    PlacedWidget placed;
+    std::shared_ptr<const WidgetConfiguration> widget;
+    std::unique_ptr<WidgetWindow> window;
+    std::shared_ptr<WidgetTimelineController> controller;
+  };
+
+  void show(const PlacedWidget& placed);
+
+  const WidgetExtension& extension_;
+  PlacedWidgetStore& store_;
+  Executor& executor_;
+  std::map<int, Shown> shown_;
+  std::vector<int> order_;
+  // Last member: joined first, so no provider answer is posted once the rest is gone.
+  std::unique_ptr<BackgroundQueue> providers_;
+};
+
+}  // namespace nb

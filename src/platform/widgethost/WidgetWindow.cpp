@@ -1,0 +1,131 @@
+#include "platform/widgethost/WidgetWindow.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
+
+#include <cstdio>
+
+#include "platform/foundation/URL.hpp"
+#include "platform/ui/Workspace.hpp"
+
+namespace nb {
+
+namespace {
+
+int channel(double v) {
+  return static_cast<int>(v * 255.0 + 0.5);
+}
+
+std::string css(Color c) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
+                channel(c.b), c.a);
+  return buffer;
+}
+
+}  // namespace
+
+WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const std::string& title)
+    : placed_(placed), frame_(Gtk::Orientation::VERTICAL) {
+  const WidgetSize size = widgetSize(placed.family);
+  set_title(title);
+  set_decorated(false);
+  set_resizable(false);
+  set_default_size(size.width, size.height);
+  set_size_request(size.width, size.height);
+  add_css_class("nb-widget-window");
+
+  frame_.set_overflow(Gtk::Overflow::HIDDEN);
+  frame_.add_css_class("nb-widget-frame");
+  frame_.set_size_request(size.width, size.height);
+  set_child(frame_);
+
+  // The window itself is clear so that the frame's rounded corners show where a compositor
+  // draws transparency; text is light by default on the dark widget background.
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(
+      "window.nb-widget-window { background: transparent; box-shadow: none; }\n"
+      ".nb-widget-frame { background-color: " +
+      css(background) + "; border-radius: " + std::to_string(kCornerRadius) +
+      "px; color: #ffffff; }\n");
+  Gtk::StyleContext::add_provider_for_display(get_display(), provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_released().connect([this](int, double, double) { openURL(); });
+  frame_.add_controller(click);
+
+  signal_realize().connect([this] { applyWindowHints(); }, true);
+  signal_map().connect([this] { applyWindowHints(); }, true);
+}
+
+void WidgetWindow::showContent(WidgetContent content) {
+  while (Gtk::Widget* child = frame_.get_first_child()) frame_.remove(*child);
+  url_ = std::move(content.url);
+  if (content.widget != nullptr) {
+    content.widget->set_margin(kContentMargin);
+    content.widget->set_vexpand(true);
+    content.widget->set_hexpand(true);
+    frame_.append(*content.widget);
+  }
+}
+
+bool WidgetWindow::openURL() {
+  if (!url_) return false;
+  std::optional<URL> url = URL::parse(*url_);
+  if (!url) return false;
+  return Workspace::shared().openURL(*url);
+}
+
+void WidgetWindow::applyWindowHints() {
+  auto surface = get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return;
+  GdkDisplay* gdkDisplay = gdk_surface_get_display(surface->gobj());
+  Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+  const ::Window xid = gdk_x11_surface_get_xid(surface->gobj());
+
+  const char* stateNames[] = {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY",
+                              "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+  Atom states[4];
+  for (int i = 0; i < 4; ++i) states[i] = XInternAtom(display, stateNames[i], False);
+  const Atom wmState = XInternAtom(display, "_NET_WM_STATE", False);
+  const ::Window root = DefaultRootWindow(display);
+  if (!get_mapped()) {
+    XChangeProperty(display, xid, wmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 4);
+  } else {
+    // A mapped window asks the window manager for each state.
+    for (Atom state : states) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = xid;
+      event.xclient.message_type = wmState;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 1;  // add
+      event.xclient.data.l[1] = static_cast<long>(state);
+      event.xclient.data.l[3] = 1;  // from an application
+      XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+  }
+  // Every workspace.
+  const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+  const unsigned long all = 0xFFFFFFFFul;
+  XChangeProperty(display, xid, desktop, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&all), 1);
+  // The placed position, as the user's choice so the window manager keeps it.
+  XSizeHints hints{};
+  const WidgetSize size = widgetSize(placed_.family);
+  hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+  hints.x = placed_.x;
+  hints.y = placed_.y;
+  hints.min_width = hints.max_width = size.width;
+  hints.min_height = hints.max_height = size.height;
+  XSetWMNormalHints(display, xid, &hints);
+  XMoveWindow(display, xid, placed_.x, placed_.y);
+  XFlush(display);
+}
+
+}  // namespace nb

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <gtkmm.h>
+
+#include "platform/foundation/Color.hpp"
+#include "platform/widgethost/PlacedWidget.hpp"
+#include "platform/widgethost/WidgetConfiguration.hpp"
+
+namespace nb {
+
+// The small window of one placed widget: undecorated, rounded, the family's size, at the
+// placed position; kept below other windows, on every workspace and out of the task bar where
+// the X11 window manager follows those hints. A click anywhere opens the content's URL
+// through the default handler. Main thread.
+class WidgetWindow : public Gtk::Window {
+ public:
+  static constexpr int kCornerRadius = 20;
+  static constexpr int kContentMargin = 14;
+
+  WidgetWindow(const PlacedWidget& placed, Color background, const std::string& title);
+
+  // Replaces what the window draws.
+  void showContent(WidgetContent content);
+  const std::optional<std::string>& url() const { return url_; }
+  const PlacedWidget& placed() const { return placed_; }
+  // What a click does: opens url() through the default handler. False without a URL or when
+  // nothing could open it.
+  bool openURL();
+
+ private:
+  void applyWindowHints();
+
+  PlacedWidget placed_;
+  Gtk::Box frame_;
+  std::optional<std::string> url_;
+};
+
+}  // namespace nb

@@ -1,0 +1,93 @@
+// The nimbaro-widgets program as a user runs it: placing, listing and removing widgets, and
+// the errors for a missing or broken extension library.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/TempDir.hpp"
+
+namespace nb {
+namespace {
+
+const std::string kHost = std::string(NB_BINARY_DIR) + "/src/nimbaro-widgets";
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+Result runHost(const std::string& arguments) {
+  Result r;
+  const std::string command = "'" + kHost + "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  std::array<char, 512> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) r.output += buffer.data();
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(WidgetHostProgram, PlacesListsAndRemovesWidgets) {
+  Result list = runHost("--list");
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(contains(list.output, "No widgets are placed."));
+  EXPECT_TRUE(contains(list.output, "WatchlistGlance (small, medium, large): Watchlist Glance"));
+  EXPECT_TRUE(contains(list.output, "DailyBrief (medium, large): Daily Brief"));
+
+  Result add = runHost("--add WatchlistGlance --family medium");
+  ASSERT_EQ(add.status, 0) << add.output;
+  EXPECT_TRUE(contains(add.output, "Placed widget 1: WatchlistGlance (medium) at 24,24"));
+  ASSERT_EQ(runHost("--add DailyBrief --family large").status, 0);
+
+  list = runHost("--list");
+  EXPECT_TRUE(contains(list.output, "1\tWatchlistGlance\tmedium\t24,24\n"));
+  EXPECT_TRUE(contains(list.output, "2\tDailyBrief\tlarge\t24,210\n"));
+
+  Result remove = runHost("--remove 1");
+  EXPECT_EQ(remove.status, 0) << remove.output;
+  EXPECT_FALSE(contains(runHost("--list").output, "WatchlistGlance\tmedium"));
+  EXPECT_EQ(runHost("--remove 1").status, 1);
+}
+
+TEST(WidgetHostProgram, RefusesWidgetsAndSizesTheExtensionDoesNotOffer) {
+  Result unknown = runHost("--add Weather --family small");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(contains(unknown.output,
+                       "there is no widget \"Weather\". Widgets: WatchlistGlance DailyBrief"));
+  Result small = runHost("--add DailyBrief --family small");
+  EXPECT_EQ(small.status, 2);
+  EXPECT_TRUE(contains(small.output, "DailyBrief comes in medium, large, not small."));
+  Result usage = runHost("--add DailyBrief");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(contains(usage.output, "--add needs --family small, medium or large."));
+  EXPECT_TRUE(contains(usage.output, "Usage: nimbaro-widgets"));
+}
+
+TEST(WidgetHostProgram, AMissingOrBrokenExtensionIsAClearError) {
+  test::TempDir dir;
+  const std::string missing = (dir.path() / "libNimbaroWidgets.so").string();
+  Result r = runHost("--extension '" + missing + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "nimbaro-widgets: The widget extension " + missing +
+                          " cannot be used: no such file.\n");
+
+  std::ofstream(missing) << "not a library";
+  r = runHost("--list --extension '" + missing + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      contains(r.output, "nimbaro-widgets: The widget extension " + missing + " cannot be used: "));
+}
+
+}  // namespace
+}  // namespace nb
