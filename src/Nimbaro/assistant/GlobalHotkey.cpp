@@ -49,6 +49,11 @@ const std::string& GlobalHotkey::didFireNotification() {
 GlobalHotkey::GlobalHotkey(std::shared_ptr<HotKeyService> service, SettingsStore& settings)
     : service_(std::move(service)), settings_(settings) {}
 
+GlobalHotkey::~GlobalHotkey() {
+  service_->setFailureHandler(nullptr);
+  unregister();
+}
+
 bool GlobalHotkey::register_() {
   if (hotKeyRef_) {
     service_->unregisterHotKey(*hotKeyRef_);

@@ -30,6 +30,8 @@ class GlobalHotkey {
 
   // A hotkey on `service` reading `settings` (tests; shared() makes the process's one).
   GlobalHotkey(std::shared_ptr<HotKeyService> service, SettingsStore& settings);
+  // Takes the combination off the service.
+  ~GlobalHotkey();
   GlobalHotkey(const GlobalHotkey&) = delete;
   GlobalHotkey& operator=(const GlobalHotkey&) = delete;
 

@@ -119,6 +119,7 @@ class StandInPortal {
     }
     ready_.notify_all();
     g_main_loop_run(loop_);
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
     g_object_unref(bus_);
     g_dbus_node_info_unref(info_);
     g_main_loop_unref(loop_);
