@@ -9,6 +9,8 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/notify/AuthorizationPromptDialog.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/speech/SpeechPermissionPromptDialog.hpp"
+#include "platform/speech/SpeechPermissions.hpp"
 #include "platform/ui/Application.hpp"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
 
   nb::UserNotificationCenter::current().setAuthorizationPrompt(
       nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
+  nb::SpeechPermissions::current().setPrompt(
+      nb::SpeechPermissionPromptDialog::prompt(nb::NimbaroApp::productName));
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{

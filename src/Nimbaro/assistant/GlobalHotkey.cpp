@@ -1,14 +1,38 @@
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 
 #include <any>
+#include <limits>
 
+#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/async/Executor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 
 namespace nb {
 
+namespace {
+
+constexpr std::uint32_t kDefaultKeyCode = 49;     // Space
+constexpr std::uint32_t kDefaultModifiers = 768;  // Command (Ctrl here) + Shift
+
+// A stored value outside 0…2^32-1 can only come from editing the settings by hand; the
+// default stands in for it.
+std::uint32_t unsigned32(std::int64_t value, std::uint32_t fallback) {
+  if (value < 0 || value > std::int64_t(std::numeric_limits<std::uint32_t>::max())) {
+    return fallback;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+void post(std::uint32_t id) {
+  NotificationCenter::defaultCenter().post(GlobalHotkey::didFireNotification(), std::any(id));
+}
+
+}  // namespace
+
 GlobalHotkey& GlobalHotkey::shared() {
-  static GlobalHotkey hotkey;
+  static GlobalHotkey hotkey(HotKeyService::system(), SettingsStore::shared());
   return hotkey;
 }
 
@@ -22,14 +46,67 @@ const std::string& GlobalHotkey::didFireNotification() {
   return name;
 }
 
+GlobalHotkey::GlobalHotkey(std::shared_ptr<HotKeyService> service, SettingsStore& settings)
+    : service_(std::move(service)), settings_(settings) {}
+
+GlobalHotkey::~GlobalHotkey() {
+  service_->setFailureHandler(nullptr);
+  unregister();
+}
+
 bool GlobalHotkey::register_() {
+  if (hotKeyRef_) {
+    service_->unregisterHotKey(*hotKeyRef_);
+    hotKeyRef_.reset();
+  }
+  if (!settings_.globalHotkeyEnabled.get()) return false;
+
+  const std::uint32_t keyCode = unsigned32(settings_.globalHotkeyKeyCode.get(), kDefaultKeyCode);
+  const std::uint32_t modifiers =
+      unsigned32(settings_.globalHotkeyModifiers.get(), kDefaultModifiers);
+
+  if (!eventHandler_) {
+    const int status =
+        service_->installHandler([](HotKeyID event) { (void)handleHotKeyEvent(event); });
+    if (status != HotKeyService::noErr) {
+      Log::askNB().error("InstallEventHandler failed: %d", status);
+      return false;
+    }
+    eventHandler_ = true;
+    // A registration the desktop refuses after accepting it is a failed registration too.
+    service_->setFailureHandler([this](HotKeyService::HotKeyRef ref, int failure) {
+      if (hotKeyRef_ != ref) return;
+      hotKeyRef_.reset();
+      Log::askNB().error("RegisterEventHotKey failed: %d", failure);
+    });
+  }
+
+  const HotKeyService::Registration registration =
+      service_->registerHotKey(keyCode, modifiers, hotKeyId);
+  if (registration.status == HotKeyService::noErr && registration.ref) {
+    hotKeyRef_ = registration.ref;
+    Log::askNB().info("global hotkey registered (key=%u, mod=%u)", keyCode, modifiers);
+    return true;
+  }
+  Log::askNB().error("RegisterEventHotKey failed: %d", registration.status);
   return false;
 }
 
-void GlobalHotkey::unregister() {}
+void GlobalHotkey::unregister() {
+  if (!hotKeyRef_) return;
+  service_->unregisterHotKey(*hotKeyRef_);
+  hotKeyRef_.reset();
+}
 
 void GlobalHotkey::postDidFire(std::uint32_t id) {
-  NotificationCenter::defaultCenter().post(didFireNotification(), std::any(id));
+  post(id);
+}
+
+int GlobalHotkey::handleHotKeyEvent(const std::optional<HotKeyID>& event) {
+  if (!event) return 0;
+  const std::uint32_t id = event->id;
+  mainExecutor().post([id] { post(id); });
+  return 0;
 }
 
 }  // namespace nb

@@ -1,34 +1,60 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/hotkey/HotKeyID.hpp"
+#include "platform/hotkey/HotKeyService.hpp"
 
 namespace nb {
 
+class SettingsStore;
+
 // The system-wide key combination that calls up the assistant panel. Each press becomes the
 // in-process notification didFireNotification() (object: the hot-key id as std::uint32_t),
-// which the panel controller observes. Main thread only.
-//
-// This build registers nothing yet: register_() reports that no combination is held, so the
-// assistant is reached from the Help menu, the menu bar popover and its settings pane.
+// which the panel controller observes. The stored combination is in the design's values
+// (KeyCombination): Ctrl+Shift+Space by default. Main thread only.
 class GlobalHotkey {
  public:
-  // The process's hotkey, kept for the life of the process.
+  // The process's hotkey, on the desktop's hot-key service and SettingsStore::shared(), kept for
+  // the life of the process.
   static GlobalHotkey& shared();
 
   // The bundle identifier without its last component, followed by ".globalHotkey.didFire".
   static const std::string& didFireNotification();
 
+  // The identifier registered with the combination: signature 'NBAS', id 1.
+  static constexpr HotKeyID hotKeyId{fourCharCode("NBAS"), 1};
+
+  // A hotkey on `service` reading `settings` (tests; shared() makes the process's one).
+  GlobalHotkey(std::shared_ptr<HotKeyService> service, SettingsStore& settings);
+  // Takes the combination off the service.
+  ~GlobalHotkey();
+  GlobalHotkey(const GlobalHotkey&) = delete;
+  GlobalHotkey& operator=(const GlobalHotkey&) = delete;
+
   // Takes any previous registration off, then registers the stored combination when the
   // setting is on. True when the combination is now held.
   bool register_();
-  // Takes the combination off; harmless when none is held.
+  // Takes the combination off; harmless when none is held. The handler stays installed.
   void unregister();
   // Posts didFireNotification() with `id` on the default notification centre.
   void postDidFire(std::uint32_t id);
 
+  // The hot-key service's handler: defers the posting to the next turn of the main executor.
+  // Every event counts, whatever its signature and id. Gives 0 in every case.
+  static int handleHotKeyEvent(const std::optional<HotKeyID>& event);
+
+  bool isRegistered() const { return hotKeyRef_.has_value(); }
+  bool hasEventHandler() const { return eventHandler_; }
+
  private:
-  GlobalHotkey() = default;
+  std::shared_ptr<HotKeyService> service_;
+  SettingsStore& settings_;
+  std::optional<HotKeyService::HotKeyRef> hotKeyRef_;
+  bool eventHandler_ = false;
 };
 
 }  // namespace nb

@@ -1,22 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Published.hpp"
+#include "platform/speech/AudioEngine.hpp"
+#include "platform/speech/SpeechPermissions.hpp"
+#include "platform/speech/SpeechRecognizer.hpp"
 
 namespace nb {
 
 // Speech from the microphone as text for the assistant's question field. The assistant view
 // owns one for its whole life: its microphone button and Ctrl+D call toggle(), sending calls
 // stop(), the transcript is copied into the field while recording and `error` is shown in an
-// alert. Main thread only.
-//
-// This build has no recognizer yet: every start ends in the "isn't available" error.
+// alert. Main thread only, except the audio tap, which runs on the capture thread.
 class SpeechDictation : public ObservableObject {
  public:
+  // The system's US English recognizer, microphone and stored permissions.
   SpeechDictation();
+  // On the given services (tests). `recognizer` may be null (no recognizer for the language).
+  SpeechDictation(std::shared_ptr<SpeechRecognizer> recognizer,
+                  std::unique_ptr<AudioEngine> audioEngine, SpeechPermissions& permissions);
   ~SpeechDictation();
   SpeechDictation(const SpeechDictation&) = delete;
   SpeechDictation& operator=(const SpeechDictation&) = delete;
@@ -32,6 +40,43 @@ class SpeechDictation : public ObservableObject {
   Task<void> start();
   // Ends recording and lets the recognizer finish.
   void stop();
+
+  // The texts set in `error`.
+  static constexpr const char* unavailableText = "Speech recognition isn't available right now.";
+  static constexpr const char* speechPermissionText =
+      "Speech recognition permission required. Start dictation again and choose Allow when "
+      "Nimbaro asks.";
+  static constexpr const char* microphonePermissionText =
+      "Microphone access required. Start dictation again and choose Allow when Nimbaro asks.";
+  static constexpr const char* microphoneStartPrefix = "Couldn't start the microphone: ";
+  static constexpr const char* recognitionStoppedText =
+      "Recognition stopped unexpectedly. Try again.";
+
+ private:
+  // The request the capture thread appends to; replaced and read under the lock.
+  struct CurrentRequest {
+    std::mutex mutex;
+    std::shared_ptr<AudioBufferRecognitionRequest> request;
+  };
+
+  Task<SpeechPermissions::RecognizerStatus> requestSpeechAuth();
+  Task<bool> requestMicAccess();
+  void startRecognition(SpeechRecognizer& recognizer);
+  void handleRecognition(const std::optional<SpeechRecognitionResult>& result,
+                         const std::optional<std::string>& failure, std::uint64_t generation);
+  void teardown();
+  std::shared_ptr<AudioBufferRecognitionRequest> request() const;
+  void setRequest(std::shared_ptr<AudioBufferRecognitionRequest> request);
+
+  const std::shared_ptr<SpeechRecognizer> recognizer_;
+  const std::unique_ptr<AudioEngine> audioEngine_;
+  SpeechPermissions& permissions_;
+  std::shared_ptr<CurrentRequest> current_ = std::make_shared<CurrentRequest>();
+  std::shared_ptr<SpeechRecognitionTask> task_;
+  // Counts recognition set-ups; a callback of an earlier one is ignored.
+  std::uint64_t generation_ = 0;
+  // Held weakly by the recognizer's callbacks.
+  std::shared_ptr<SpeechDictation*> life_ = std::make_shared<SpeechDictation*>(this);
 };
 
 }  // namespace nb

@@ -1,5 +1,6 @@
 #include "Nimbaro/shell/LaunchSteps.hpp"
 
+#include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/service/AppGroupContainer.hpp"
 #include "Nimbaro/shell/MenuBarPoller.hpp"
 #include "Nimbaro/shell/NotificationManager.hpp"
@@ -20,8 +21,9 @@ LaunchSteps LaunchSteps::shared() {
     return NotificationManager::shared().requestAuthorization();
   };
   steps.startMenuBarPoller = [] { MenuBarPoller::shared().start(); };
-  // The assistant's hotkey and the desktop-search indexing join here when those subsystems
-  // exist: registerGlobalHotkey and startSpotlightIndexing stay empty until then.
+  steps.registerGlobalHotkey = [] { return GlobalHotkey::shared().register_(); };
+  // The desktop-search indexing joins here when that subsystem exists: startSpotlightIndexing
+  // stays empty until then.
   return steps;
 }
 

@@ -1,0 +1,289 @@
+// The hotkey through the desktop portal's global shortcuts, against a stand-in portal on the
+// private session bus. The stand-in runs on its own thread: registering makes a blocking call
+// to it.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <any>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Nimbaro/assistant/GlobalHotkey.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/hotkey/PortalHotKeyService.hpp"
+#include "platform/log/Logger.hpp"
+#include "support/GuiTest.hpp"
+
+namespace nb::test {
+namespace {
+
+constexpr const char* kIntrospection = R"xml(
+<node>
+  <interface name="org.freedesktop.portal.GlobalShortcuts">
+    <method name="CreateSession">
+      <arg type="a{sv}" name="options" direction="in"/>
+      <arg type="o" name="handle" direction="out"/>
+    </method>
+    <method name="BindShortcuts">
+      <arg type="o" name="session_handle" direction="in"/>
+      <arg type="a(sa{sv})" name="shortcuts" direction="in"/>
+      <arg type="s" name="parent_window" direction="in"/>
+      <arg type="a{sv}" name="options" direction="in"/>
+      <arg type="o" name="handle" direction="out"/>
+    </method>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.portal.Session">
+    <method name="Close"/>
+  </interface>
+</node>)xml";
+
+// Answers CreateSession and BindShortcuts the way the portal does: a request path for the
+// call's handle_token, then a Response signal on it.
+class StandInPortal {
+ public:
+  struct Options {
+    bool withShortcuts = true;  // false: owns the name but offers no GlobalShortcuts
+    guint32 bindResponse = 0;   // 0 granted, 1 cancelled by the user
+  };
+
+  explicit StandInPortal(Options options) : options_(options) {
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return started_; });
+  }
+  ~StandInPortal() {
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+  }
+
+  std::string trigger() const {
+    std::lock_guard lock(mutex_);
+    return trigger_;
+  }
+  std::string session() const {
+    std::lock_guard lock(mutex_);
+    return session_;
+  }
+  int binds() const { return binds_; }
+  int closes() const { return closes_; }
+
+  void activate(const std::string& session, const char* shortcut) {
+    g_dbus_connection_emit_signal(
+        bus_, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.GlobalShortcuts",
+        "Activated", g_variant_new("(osta{sv})", session.c_str(), shortcut, guint64(0), nullptr),
+        nullptr);
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+  }
+
+ private:
+  void run() {
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    loop_ = g_main_loop_new(context_, FALSE);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_ = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    if (options_.withShortcuts) {
+      static const GDBusInterfaceVTable vtable{
+          &StandInPortal::call, &StandInPortal::property, nullptr, {}};
+      g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop",
+                                        info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    ready_.notify_all();
+    g_main_loop_run(loop_);
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+    g_dbus_node_info_unref(info_);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+
+  static std::string senderPart(const gchar* sender) {
+    std::string s = sender + 1;
+    for (char& c : s) {
+      if (c == '.') c = '_';
+    }
+    return s;
+  }
+
+  void respond(const gchar* sender, const std::string& path, guint32 code, GVariant* results) {
+    g_dbus_connection_emit_signal(bus_, sender, path.c_str(), "org.freedesktop.portal.Request",
+                                  "Response", g_variant_new("(u@a{sv})", code, results), nullptr);
+  }
+
+  static void call(GDBusConnection*, const gchar* sender, const gchar*, const gchar* interface,
+                   const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                   gpointer data) {
+    auto* self = static_cast<StandInPortal*>(data);
+    const std::string base = "/org/freedesktop/portal/desktop/";
+    if (std::string(interface) == "org.freedesktop.portal.Session") {
+      ++self->closes_;
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+      return;
+    }
+    if (std::string(method) == "CreateSession") {
+      GVariant* options = g_variant_get_child_value(parameters, 0);
+      const gchar* token = nullptr;
+      const gchar* sessionToken = nullptr;
+      g_variant_lookup(options, "handle_token", "&s", &token);
+      g_variant_lookup(options, "session_handle_token", "&s", &sessionToken);
+      const std::string request = base + "request/" + senderPart(sender) + "/" + token;
+      const std::string session = base + "session/" + senderPart(sender) + "/" + sessionToken;
+      g_variant_unref(options);
+      static const GDBusInterfaceVTable sessionTable{&StandInPortal::call, nullptr, nullptr, {}};
+      g_dbus_connection_register_object(self->bus_, session.c_str(), self->info_->interfaces[1],
+                                        &sessionTable, self, nullptr, nullptr);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->session_ = session;
+      }
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
+      GVariantBuilder results;
+      g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&results, "{sv}", "session_handle",
+                            g_variant_new_string(session.c_str()));
+      self->respond(sender, request, 0, g_variant_builder_end(&results));
+      return;
+    }
+    // BindShortcuts
+    const gchar* session = nullptr;
+    GVariant* shortcuts = nullptr;
+    const gchar* parent = nullptr;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&o@a(sa{sv})&s@a{sv})", &session, &shortcuts, &parent, &options);
+    const gchar* token = nullptr;
+    g_variant_lookup(options, "handle_token", "&s", &token);
+    const std::string request = base + "request/" + senderPart(sender) + "/" + token;
+    GVariant* first = g_variant_get_child_value(shortcuts, 0);
+    const gchar* id = nullptr;
+    GVariant* properties = nullptr;
+    g_variant_get(first, "(&s@a{sv})", &id, &properties);
+    const gchar* trigger = nullptr;
+    g_variant_lookup(properties, "preferred_trigger", "&s", &trigger);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->trigger_ = std::string(id) + ":" + (trigger ? trigger : "");
+    }
+    g_variant_unref(properties);
+    g_variant_unref(first);
+    g_variant_unref(shortcuts);
+    g_variant_unref(options);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
+    self->respond(sender, request, self->options_.bindResponse,
+                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+    ++self->binds_;
+  }
+
+  static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                            const gchar*, GError**, gpointer) {
+    return g_variant_new_uint32(1);
+  }
+
+  Options options_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  GDBusNodeInfo* info_ = nullptr;
+  std::string trigger_, session_;
+  std::atomic<int> binds_{0}, closes_{0};
+};
+
+class PortalHotkeyTest : public GuiTest {
+ protected:
+  std::shared_ptr<DefaultsSuite> suite =
+      DefaultsSuite::open("nb.test.portalhotkey." + std::to_string(++counter));
+  SettingsStore settings{suite};
+  std::shared_ptr<PortalHotKeyService> service = std::make_shared<PortalHotKeyService>();
+  GlobalHotkey hotkey{service, settings};
+  LogCapture log;
+  std::vector<std::uint32_t> fired;
+  NotificationCenter::ObserverToken token;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    token = NotificationCenter::defaultCenter().addObserver(
+        GlobalHotkey::didFireNotification(),
+        [this](const Notification& n) { fired.push_back(std::any_cast<std::uint32_t>(n.object)); });
+  }
+  void TearDown() override {
+    NotificationCenter::defaultCenter().removeObserver(token);
+    GuiTest::TearDown();
+  }
+
+  static inline int counter = 0;
+};
+
+TEST_F(PortalHotkeyTest, BindsTheCombinationAndActivationsBecomeNotifications) {
+  StandInPortal portal({});
+  ASSERT_TRUE(hotkey.register_());
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 1u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return service->isBound(1); }));
+  EXPECT_EQ(portal.trigger(), "ask-nb:CTRL+SHIFT+space");
+
+  // Another session's or another shortcut's activation is not ours.
+  portal.activate("/org/freedesktop/portal/desktop/session/x/other", "ask-nb");
+  portal.activate(portal.session(), "something-else");
+  portal.activate(portal.session(), "ask-nb");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !fired.empty(); }));
+  portal.activate(portal.session(), "ask-nb");
+  ASSERT_TRUE(runMainLoopUntil([&] { return fired.size() >= 2; }));
+  drainMainLoop();
+  EXPECT_EQ(fired, (std::vector<std::uint32_t>{1, 1}));
+
+  // Taking it off closes the portal session.
+  hotkey.unregister();
+  EXPECT_TRUE(runMainLoopUntil([&] { return portal.closes() == 1; }));
+}
+
+TEST_F(PortalHotkeyTest, ARefusedBindingIsAFailedRegistration) {
+  StandInPortal portal({true, 1});
+  ASSERT_TRUE(hotkey.register_());
+  ASSERT_TRUE(runMainLoopUntil([&] { return !hotkey.isRegistered(); }));
+  EXPECT_EQ(log.count("RegisterEventHotKey failed: 1"), 1u);
+}
+
+TEST_F(PortalHotkeyTest, WithoutThePortalOrItsInterfaceRegistrationFails) {
+  for (bool standIn : {false, true}) {
+    std::optional<StandInPortal> portal;
+    if (standIn) portal.emplace(StandInPortal::Options{false, 0});
+    log.clear();
+    EXPECT_FALSE(hotkey.register_()) << standIn;
+    EXPECT_EQ(log.count("RegisterEventHotKey failed: -9880"), 1u) << standIn;
+  }
+}
+
+}  // namespace
+}  // namespace nb::test
