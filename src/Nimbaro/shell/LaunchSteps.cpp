@@ -1,8 +1,8 @@
 #include "Nimbaro/shell/LaunchSteps.hpp"
 
 #include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/service/NotificationManager.hpp"
 #include "Nimbaro/shell/MenuBarPoller.hpp"
-#include "Nimbaro/shell/NotificationManager.hpp"
 
 namespace nb {
 

@@ -232,11 +232,12 @@ TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
 TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   SettingsSceneView& view = openSettings();
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
-  ASSERT_EQ(view.paneCount(), 3);
+  ASSERT_EQ(view.paneCount(), 5);
 
-  const std::vector<std::string> titles{"General", "Updates", "About"};
-  const std::vector<std::string> icons{"emblem-system-symbolic", "view-refresh-symbolic",
-                                       "dialog-information-symbolic"};
+  const std::vector<std::string> titles{"General", "Notifications", "Updates", "Account", "About"};
+  const std::vector<std::string> icons{
+      "emblem-system-symbolic", "preferences-system-notifications-symbolic",
+      "view-refresh-symbolic", "avatar-default-symbolic", "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);
     Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
