@@ -39,6 +39,7 @@ T child(const Glib::VariantContainerBase& tuple, int index) {
 struct FakeNotificationDaemon::Impl {
   std::vector<std::string> capabilities;
   Glib::RefPtr<Gio::DBus::Connection> connection;
+  std::unique_ptr<Gio::DBus::InterfaceVTable> vtable;  // used while registered
   guint registration = 0;
   guint owner = 0;
   bool ready = false;
@@ -104,14 +105,15 @@ FakeNotificationDaemon::FakeNotificationDaemon(std::vector<std::string> capabili
   d.capabilities = std::move(capabilities);
   d.connection = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
   auto node = Gio::DBus::NodeInfo::create_for_xml(kIntrospection);
-  Gio::DBus::InterfaceVTable vtable(
+  d.vtable = std::make_unique<Gio::DBus::InterfaceVTable>(
       [&d](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&, const Glib::ustring&,
            const Glib::ustring&, const Glib::ustring& method,
            const Glib::VariantContainerBase& parameters,
            const Glib::RefPtr<Gio::DBus::MethodInvocation>& invocation) {
         d.call(method, parameters, invocation);
       });
-  d.registration = d.connection->register_object(kPath, node->lookup_interface(kInterface), vtable);
+  d.registration =
+      d.connection->register_object(kPath, node->lookup_interface(kInterface), *d.vtable);
   d.owner = Gio::DBus::own_name(
       Gio::DBus::BusType::SESSION, kInterface, {},
       [&d](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&) { d.ready = true; },

@@ -39,6 +39,8 @@ void fail(const std::string& message) {
 
 struct RemoteNotificationEntryPoint::Impl {
   Glib::RefPtr<Gio::DBus::Connection> connection;
+  // Read by the bus for as long as the object is registered.
+  std::unique_ptr<Gio::DBus::InterfaceVTable> vtable;
   guint registration = 0;
 };
 
@@ -63,7 +65,7 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
   if (!connection) return;
   const std::string interface = interfaceName(applicationId);
   UserNotificationCenter* target = &center;
-  Gio::DBus::InterfaceVTable vtable(
+  impl_->vtable = std::make_unique<Gio::DBus::InterfaceVTable>(
       [target](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring& sender,
                const Glib::ustring&, const Glib::ustring&, const Glib::ustring& method,
                const Glib::VariantContainerBase& parameters,
@@ -92,8 +94,8 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
       });
   try {
     auto node = Gio::DBus::NodeInfo::create_for_xml(introspection(interface));
-    impl_->registration = connection->register_object(objectPath(applicationId),
-                                                      node->lookup_interface(interface), vtable);
+    impl_->registration = connection->register_object(
+        objectPath(applicationId), node->lookup_interface(interface), *impl_->vtable);
   } catch (const Glib::Error& e) {
     log().error("cannot offer the notification entry point: %{public}s", e.what());
   }

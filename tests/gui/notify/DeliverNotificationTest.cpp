@@ -95,7 +95,7 @@ class DeliverNotificationTest : public GuiTest {
 TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindow) {
   startApplication();
   const auto [status, err] = deliver(kFixtures + "signal-alert.json");
-  ASSERT_EQ(status, 0) << err;
+  ASSERT_EQ(status, 0) << err << app->standardError();
   ASSERT_TRUE(waitForShown(1)) << app->standardError();
 
   const auto& shown = daemon->notifications()[0];
