@@ -100,9 +100,7 @@ AccountSettingsView::AccountSettingsView(AccountSettingsModel::Fetch fetch)
   d.model->changed = [&d] { d.showAccount(); };
   d.showAccount();
   // One load each time the pane is shown; one still under way when it goes is cancelled.
-  form.widget().signal_map().connect([&d] {
-    d.loading = spawn(load(d.model));
-  });
+  form.widget().signal_map().connect([&d] { d.loading = spawn(load(d.model)); });
   form.widget().signal_unmap().connect([&d] { d.loading.cancel(); });
 }
 

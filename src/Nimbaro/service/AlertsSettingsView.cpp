@@ -121,9 +121,7 @@ AlertsSettingsView::AlertsSettingsView(SettingsStore& settings, UserNotification
     // The status is read again the next time the pane is shown.
     setRowVisible(*d.cannotOpen, !AlertsSettingsModel::openSystemSettings());
   });
-  d.request->signal_clicked().connect([&d] {
-    d.requesting = spawn(request(d.model));
-  });
+  d.request->signal_clicked().connect([&d] { d.requesting = spawn(request(d.model)); });
   d.model->changed = [&d] { d.showStatus(); };
 
   form.addSection(AlertsSettingsModel::categoriesHeader);
@@ -151,9 +149,7 @@ AlertsSettingsView::AlertsSettingsView(SettingsStore& settings, UserNotification
 
   d.showStatus();
   // Each showing reads the status again (after the first layout, like a task the pane starts).
-  form.widget().signal_map().connect([&d] {
-    d.refreshing = spawn(refresh(d.model));
-  });
+  form.widget().signal_map().connect([&d] { d.refreshing = spawn(refresh(d.model)); });
 }
 
 AlertsSettingsView::~AlertsSettingsView() {

@@ -7,7 +7,6 @@
 
 #include "platform/notify/NotificationPresenter.hpp"
 
-
 namespace nb {
 
 // Notifications through the desktop's notification service (org.freedesktop.Notifications on
