@@ -1,6 +1,11 @@
 // The nimbaro executable: one application per user session. A second launch hands its
 // nimbaro: links to the running one and exits.
+//
+//   nimbaro [LINK...]
+//   nimbaro --deliver-notification FILE   hands a pushed notification's JSON payload to the
+//                                         running instance
 #include <cstdio>
+#include <cstring>
 
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
@@ -8,12 +13,21 @@
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/notify/AuthorizationPromptDialog.hpp"
+#include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
 #include "platform/speech/SpeechPermissionPromptDialog.hpp"
 #include "platform/speech/SpeechPermissions.hpp"
 #include "platform/ui/Application.hpp"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--deliver-notification") == 0) {
+    if (argc != 3) {
+      std::fputs("usage: nimbaro --deliver-notification FILE\n", stderr);
+      return 2;
+    }
+    return nb::RemoteNotificationEntryPoint::deliverFile(nb::Bundle::main().bundleIdentifier(),
+                                                         argv[2]);
+  }
   if (!nb::Application::displayAvailable()) {
     std::fputs("nimbaro: no display available (DISPLAY/WAYLAND_DISPLAY unset)\n", stderr);
     return 1;

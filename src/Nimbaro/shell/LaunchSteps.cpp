@@ -2,8 +2,8 @@
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/service/NotificationManager.hpp"
 #include "Nimbaro/shell/MenuBarPoller.hpp"
-#include "Nimbaro/shell/NotificationManager.hpp"
 
 namespace nb {
 

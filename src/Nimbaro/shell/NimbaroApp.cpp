@@ -15,6 +15,7 @@
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
+#include "platform/ui/Workspace.hpp"
 #include "platform/updater/StandardUpdaterController.hpp"
 
 namespace nb {
@@ -22,6 +23,9 @@ namespace nb {
 NimbaroApp::NimbaroApp()
     : appDelegate(std::make_shared<AppDelegate>()),
       updaterController(std::make_shared<StandardUpdaterController>(true)) {
+  // Our own links (from notifications, the Account pane, widgets) reach the main window's
+  // handler in this process, installed or not.
+  Workspace::shared().setOwnScheme(kDeepLinkScheme, [](const URL& link) { handleOpenURL(link); });
   // Window titles follow the current page in every window the application has.
   WebState::shared().setWindowTitleSink(WindowTitleSink{[] {
     std::vector<WindowTitleSink::Window> out;

@@ -8,10 +8,10 @@ const std::vector<SettingsScene::Pane>& SettingsScene::panes() {
   static const std::vector<Pane> list{
       {PaneKind::general, "General", "gear", true},
       {PaneKind::menuBar, "Menu Bar", "menubar.rectangle", false},
-      {PaneKind::notifications, "Notifications", "bell.badge", false},
+      {PaneKind::notifications, "Notifications", "bell.badge", true},
       {PaneKind::askNB, "Ask NB", "sparkles", false},
       {PaneKind::updates, "Updates", "arrow.triangle.2.circlepath", true},
-      {PaneKind::account, "Account", "person.crop.circle", false},
+      {PaneKind::account, "Account", "person.crop.circle", true},
       {PaneKind::about, "About", "info.circle", true},
   };
   return list;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Nimbaro/service/AccountSettingsView.hpp"
+#include "Nimbaro/service/AlertsSettingsView.hpp"
 #include "Nimbaro/shell/AboutSettingsView.hpp"
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -40,11 +42,17 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
       case SettingsScene::PaneKind::general:
         view = std::make_unique<GeneralSettingsView>(SettingsStore::shared());
         break;
+      case SettingsScene::PaneKind::notifications:
+        view = std::make_unique<AlertsSettingsView>(SettingsStore::shared());
+        break;
       case SettingsScene::PaneKind::updates:
         // The toggles start from the flags as they are now.
         view =
             std::make_unique<UpdaterSettingsView>(updater, updater.automaticallyChecksForUpdates(),
                                                   updater.automaticallyDownloadsUpdates());
+        break;
+      case SettingsScene::PaneKind::account:
+        view = std::make_unique<AccountSettingsView>();
         break;
       case SettingsScene::PaneKind::about:
         view = std::make_unique<AboutSettingsView>();

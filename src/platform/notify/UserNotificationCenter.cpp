@@ -4,6 +4,7 @@
 
 #include "platform/async/Continuation.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/log/Logger.hpp"
 
 namespace nb {
 
@@ -11,6 +12,11 @@ namespace {
 
 constexpr std::string_view kAuthorized = "authorized";
 constexpr std::string_view kDenied = "denied";
+
+const Logger& log() {
+  static const Logger logger("platform", "notify");
+  return logger;
+}
 
 }  // namespace
 
@@ -32,12 +38,108 @@ UserNotificationCenter& UserNotificationCenter::current() {
 }
 
 UserNotificationCenter::UserNotificationCenter(std::shared_ptr<DefaultsSuite> store)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_shared<State>()),
+      lifetime_(std::make_shared<UserNotificationCenter*>(this)) {
   if (!store) throw std::invalid_argument("UserNotificationCenter needs a defaults suite");
   state_->store = std::move(store);
 }
 
-UserNotificationCenter::~UserNotificationCenter() = default;
+UserNotificationCenter::~UserNotificationCenter() {
+  if (presenter_) presenter_->setListener({});
+}
+
+void UserNotificationCenter::setPresenter(std::shared_ptr<NotificationPresenter> presenter) {
+  if (presenter_) presenter_->setListener({});
+  presenter_ = std::move(presenter);
+  shown_.clear();
+  if (!presenter_) return;
+  std::weak_ptr<UserNotificationCenter*> weak = lifetime_;
+  presenter_->setListener(NotificationPresenter::Listener{
+      [weak](std::uint32_t id, const std::string& action) {
+        if (auto self = weak.lock()) (*self)->actionInvoked(id, action);
+      },
+      [weak](std::uint32_t id, NotificationPresenter::CloseReason reason) {
+        if (auto self = weak.lock()) (*self)->closed(id, reason);
+      }});
+}
+
+void UserNotificationCenter::deliver(UserNotificationRequest request) {
+  if (authorizationStatus() != AuthorizationStatus::authorized) {
+    log().info("notification %{public}s not shown: notifications are not allowed",
+               request.identifier.c_str());
+    return;
+  }
+  UserNotification notification{Date::now(), std::move(request)};
+  std::shared_ptr<UserNotificationCenterDelegate> d = delegate();
+  if (!inFront_ || !inFront_()) {
+    present(notification);
+    return;
+  }
+  if (!d) return;
+  std::weak_ptr<UserNotificationCenter*> weak = lifetime_;
+  auto answered = std::make_shared<bool>(false);
+  d->willPresent(*this, notification, [weak, answered, notification](unsigned options) {
+    if (std::exchange(*answered, true)) return;
+    auto self = weak.lock();
+    if (!self) return;
+    if (options & (UserNotificationCenterDelegate::banner | UserNotificationCenterDelegate::list)) {
+      (*self)->present(notification);
+    }
+  });
+}
+
+const NotificationCategory* UserNotificationCenter::category(const std::string& identifier) const {
+  for (const NotificationCategory& c : categories_) {
+    if (c.identifier == identifier) return &c;
+  }
+  return nullptr;
+}
+
+void UserNotificationCenter::present(const UserNotification& notification) {
+  if (!presenter_) return;
+  const UserNotificationContent& content = notification.request.content;
+  NotificationPresenter::Notification shown{content.title, content.body, {}};
+  // A click on the body answers like the desktop's own default action.
+  shown.actions.emplace_back(std::string(UserNotificationResponse::defaultActionIdentifier),
+                             "Open");
+  if (const NotificationCategory* c = category(content.categoryIdentifier)) {
+    for (const NotificationAction& a : c->actions)
+      shown.actions.emplace_back(a.identifier, a.title);
+  }
+  std::weak_ptr<UserNotificationCenter*> weak = lifetime_;
+  presenter_->show(std::move(shown), [weak, notification](std::optional<std::uint32_t> id) {
+    auto self = weak.lock();
+    if (!self || !id) return;
+    (*self)->shown_[*id] = notification;
+  });
+}
+
+void UserNotificationCenter::actionInvoked(std::uint32_t id, const std::string& action) {
+  auto it = shown_.find(id);
+  if (it == shown_.end()) return;  // another application's, or already answered
+  // The desktop closes the notification after the action; that close is no dismissal.
+  UserNotification notification = std::move(it->second);
+  shown_.erase(it);
+  respond(notification, action);
+}
+
+void UserNotificationCenter::closed(std::uint32_t id, NotificationPresenter::CloseReason reason) {
+  auto it = shown_.find(id);
+  if (it == shown_.end()) return;
+  UserNotification notification = std::move(it->second);
+  shown_.erase(it);
+  if (reason != NotificationPresenter::CloseReason::dismissed) return;
+  const NotificationCategory* c = category(notification.request.content.categoryIdentifier);
+  if (!c || !(c->options & NotificationCategory::customDismissAction)) return;
+  respond(notification, std::string(UserNotificationResponse::dismissActionIdentifier));
+}
+
+void UserNotificationCenter::respond(const UserNotification& notification,
+                                     std::string actionIdentifier) {
+  std::shared_ptr<UserNotificationCenterDelegate> d = delegate();
+  if (!d) return;
+  d->didReceive(*this, UserNotificationResponse{notification, std::move(actionIdentifier)}, [] {});
+}
 
 void UserNotificationCenter::setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) {
   delegate_ = std::move(delegate);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +13,8 @@
 
 #include "platform/async/Task.hpp"
 #include "platform/notify/NotificationCategory.hpp"
+#include "platform/notify/NotificationPresenter.hpp"
+#include "platform/notify/UserNotification.hpp"
 #include "platform/notify/UserNotificationCenterDelegate.hpp"
 
 namespace nb {
@@ -21,6 +25,12 @@ class DefaultsSuite;
 // permission to show them. The desktop asks no permission of its own, so the centre asks the
 // user once, through a prompt the application installs, and keeps the answer in a defaults
 // suite. Main thread only.
+//
+// A delivered notification is shown through the presenter (the desktop's notification
+// service) when the user allows notifications. While a window of the application is active the
+// delegate decides whether it shows; otherwise it always does. The category's buttons become
+// the notification's buttons; the user's choice, a click on the body and (for categories that
+// ask for it) a dismissal reach the delegate as its answer.
 class UserNotificationCenter {
  public:
   enum class AuthorizationStatus { notDetermined, denied, authorized };
@@ -63,6 +73,16 @@ class UserNotificationCenter {
   AuthorizationStatus authorizationStatus() const;
   void setAuthorizationPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
 
+  // Where notifications are shown; none shows nothing.
+  void setPresenter(std::shared_ptr<NotificationPresenter> presenter);
+  // Whether a window of the application is active now; unset counts as not in front.
+  void setInFront(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
+
+  // A notification arrives (a pushed one, through the application's entry point).
+  void deliver(UserNotificationRequest request);
+  // Notifications shown and not yet answered or closed.
+  std::size_t pendingCount() const { return shown_.size(); }
+
   // True when the user allows notifications. A stored answer is given at once; otherwise the
   // prompt asks the user and this waits for the answer, which is then stored. Requests made
   // while the question is open share its answer. Throws AuthorizationError when the user must
@@ -74,10 +94,22 @@ class UserNotificationCenter {
   // answer callback, which may come after the centre is gone.
   struct State;
 
+  void present(const UserNotification& notification);
+  void actionInvoked(std::uint32_t id, const std::string& action);
+  void closed(std::uint32_t id, NotificationPresenter::CloseReason reason);
+  void respond(const UserNotification& notification, std::string actionIdentifier);
+  const NotificationCategory* category(const std::string& identifier) const;
+
   std::shared_ptr<State> state_;
   std::weak_ptr<UserNotificationCenterDelegate> delegate_;
   std::set<NotificationCategory> categories_;
   Prompt prompt_;
+  std::shared_ptr<NotificationPresenter> presenter_;
+  std::function<bool()> inFront_;
+  // What the desktop shows now, by the desktop's id.
+  std::map<std::uint32_t, UserNotification> shown_;
+  // Lets answers that arrive after the centre is gone go nowhere.
+  std::shared_ptr<UserNotificationCenter*> lifetime_;
 };
 
 }  // namespace nb

@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "platform/foundation/URL.hpp"
+#include "platform/notify/DesktopNotifications.hpp"
+#include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/RemoteNotificationRegistrar.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
 #include "platform/search/UserActivity.hpp"
 #include "platform/ui/AboutDialog.hpp"
 #include "platform/ui/ApplicationDelegate.hpp"
@@ -45,11 +48,13 @@ struct Application::Impl {
   std::vector<std::shared_ptr<SceneWindow>> mainWindows;
   std::shared_ptr<SceneWindow> settingsWindow;
   std::map<Gtk::Window*, std::shared_ptr<ForeignWindow>> foreignWindows;
+  std::unique_ptr<RemoteNotificationEntryPoint> notificationEntryPoint;
   bool launched = false;
   bool quitting = false;
   std::vector<sigc::connection> connections;
 
   void startup();
+  void startNotifications();
   void buildApplicationMenu();
   void rebuildMenus();
   Glib::RefPtr<Gio::Menu> menuSection(const MenuLayout::Section& section);
@@ -77,6 +82,26 @@ void Application::Impl::startup() {
     }
   }
   buildApplicationMenu();
+  startNotifications();
+}
+
+void Application::Impl::startNotifications() {
+  // Notifications show on the desktop's notification service under our desktop entry; they
+  // are "in front" while one of our windows is the active window.
+  UserNotificationCenter& center = UserNotificationCenter::current();
+  const Glib::RefPtr<Gio::DBus::Connection> bus = app->get_dbus_connection();
+  center.setPresenter(std::make_shared<DesktopNotifications>(
+      bus,
+      DesktopNotifications::Identity{config.name, config.applicationId, config.applicationId}));
+  center.setInFront([this] {
+    for (Gtk::Window* window : app->get_windows()) {
+      if (window && window->is_active()) return true;
+    }
+    return false;
+  });
+  // Pushed payloads arrive at the running instance on its own bus name.
+  notificationEntryPoint =
+      std::make_unique<RemoteNotificationEntryPoint>(bus, config.applicationId, center);
 }
 
 void Application::Impl::buildApplicationMenu() {
@@ -320,6 +345,9 @@ int Application::run(int argc, char** argv) {
   };
 
   const int status = impl.app->run(argc, argv);
+  impl.notificationEntryPoint.reset();
+  UserNotificationCenter::current().setInFront({});
+  UserNotificationCenter::current().setPresenter(nullptr);
 
   // Windows still open go now; destroying them tells GTK, which must not call back into us.
   for (auto& c : impl.connections) c.disconnect();

@@ -7,13 +7,14 @@ namespace nb {
 namespace {
 
 // Sorted by symbol name, one entry per symbol.
-constexpr std::array<SymbolImage::Entry, 23> kEntries{{
+constexpr auto kEntries = std::to_array<SymbolImage::Entry>({
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},
     {"chart.line.uptrend.xyaxis", "x-office-presentation-symbolic"},
     {"chart.xyaxis.line", "x-office-spreadsheet-symbolic"},
     {"checkmark", "object-select-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", "pan-down-symbolic"},
     {"creditcard", "auth-smartcard-symbolic"},
     {"doc.text", "x-office-document-symbolic"},
@@ -24,7 +25,9 @@ constexpr std::array<SymbolImage::Entry, 23> kEntries{{
     {"menubar.rectangle", "view-more-horizontal-symbolic"},
     {"newspaper", "text-x-generic-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
+    {"person.crop.rectangle", "x-office-address-book-symbolic"},
     {"plus", "list-add-symbolic"},
+    {"questionmark.circle", "dialog-question-symbolic"},
     // The sidebar toggle: "show the sidebar" while it is hidden, two panes while it is shown.
     {"sidebar.leading", "sidebar-show-symbolic"},
     {"sidebar.left", "view-dual-symbolic"},
@@ -32,7 +35,8 @@ constexpr std::array<SymbolImage::Entry, 23> kEntries{{
     {"square.grid.2x2", "view-grid-symbolic"},
     {"star", "non-starred-symbolic"},
     {"xmark", "window-close-symbolic"},
-}};
+    {"xmark.octagon.fill", "dialog-error-symbolic"},
+});
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/async/Executor.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/log/Logger.hpp"
 
 namespace nb {
@@ -37,7 +39,16 @@ bool Workspace::openURL(const URL& url) {
     recording_->opened_.push_back({Opened::Kind::url, url.absoluteString()});
     return true;
   }
+  const std::string scheme = text::lowercased(url.scheme().value_or(""));
+  if (auto own = ownSchemes_.find(scheme); own != ownSchemes_.end() && own->second) {
+    mainExecutor().post([open = own->second, url] { open(url); });
+    return true;
+  }
   return launch(url.absoluteString());
+}
+
+void Workspace::setOwnScheme(const std::string& scheme, std::function<void(const URL&)> open) {
+  ownSchemes_[text::lowercased(scheme)] = std::move(open);
 }
 
 bool Workspace::openFile(const std::string& path) {

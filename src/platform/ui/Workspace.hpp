@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ class Workspace {
   // Hands the address to its default handler. False when nothing can open it or launching
   // failed (the reason is logged). While recording, records it and returns true.
   bool openURL(const URL& url);
+  // Links of `scheme` (any case) go straight to `open` in this process, posted on the main
+  // executor, instead of through the desktop's handler, which for our own scheme would only
+  // start a second instance to hand them back. Recordings still see them first.
+  void setOwnScheme(const std::string& scheme, std::function<void(const URL&)> open);
+
   // Opens a local file (an absolute path) with its default application; false when the file
   // does not exist or nothing opened it.
   bool openFile(const std::string& path);
@@ -48,6 +55,7 @@ class Workspace {
  private:
   Workspace() = default;
   Recording* recording_ = nullptr;
+  std::map<std::string, std::function<void(const URL&)>> ownSchemes_;
 };
 
 }  // namespace nb

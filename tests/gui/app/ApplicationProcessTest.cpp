@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
 #include "support/TempDir.hpp"
 

@@ -187,6 +187,18 @@ class SettingsWindowTest : public GuiTest {
     return *dynamic_cast<SettingsSceneView*>(window->content());
   }
 
+  // The position of the pane titled `title` among the shown ones (-1 when it is not shown).
+  int paneIndex(SettingsSceneView& view, const std::string& title) {
+    auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
+    for (int i = 0; i < tabs.get_n_pages(); ++i) {
+      if (Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
+          label && contains(labelTexts(*label), title)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
   Gtk::Widget& pane(SettingsSceneView& view, int index) {
     auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
     return *tabs.get_nth_page(index);
@@ -233,11 +245,12 @@ TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
 TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   SettingsSceneView& view = openSettings();
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
-  ASSERT_EQ(view.paneCount(), 3);
+  ASSERT_EQ(view.paneCount(), 5);
 
-  const std::vector<std::string> titles{"General", "Updates", "About"};
-  const std::vector<std::string> icons{"emblem-system-symbolic", "view-refresh-symbolic",
-                                       "dialog-information-symbolic"};
+  const std::vector<std::string> titles{"General", "Notifications", "Updates", "Account", "About"};
+  const std::vector<std::string> icons{
+      "emblem-system-symbolic", "preferences-system-notifications-symbolic",
+      "view-refresh-symbolic", "avatar-default-symbolic", "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);
     Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
@@ -432,8 +445,9 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   updater->setAutomaticallyChecksForUpdates(false);
   updater->setAutomaticallyDownloadsUpdates(true);
   SettingsSceneView& view = openSettings();
-  view.selectPane(1);
-  Gtk::Widget& updates = pane(view, 1);
+  const int updatesIndex = paneIndex(view, "Updates");
+  view.selectPane(updatesIndex);
+  Gtk::Widget& updates = pane(view, updatesIndex);
 
   const std::vector<std::string> texts = labelTexts(updates);
   for (const char* text :
@@ -487,7 +501,7 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   // The status shows the check once the pane is shown again.
   view.selectPane(0);
   drainMainLoop();
-  view.selectPane(1);
+  view.selectPane(updatesIndex);
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
@@ -512,13 +526,14 @@ TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
   Gtk::IconTheme::get_for_display(Gdk::Display::get_default())
       ->add_search_path(std::string(NB_SOURCE_DIR) + "/data/icons");
   SettingsSceneView& view = openSettings();
-  view.selectPane(2);
-  const auto images = findAll<Gtk::Image>(pane(view, 2));
+  const int aboutIndex = paneIndex(view, "About");
+  view.selectPane(aboutIndex);
+  const auto images = findAll<Gtk::Image>(pane(view, aboutIndex));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->get_icon_name().raw(), Bundle::main().bundleIdentifier());
   EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "About-with-icon.png"));
 
-  const std::vector<std::string> texts = labelTexts(pane(view, 2));
+  const std::vector<std::string> texts = labelTexts(pane(view, aboutIndex));
   const Bundle& bundle = Bundle::main();
   for (const std::string& text :
        {std::string("Nimbaro"),

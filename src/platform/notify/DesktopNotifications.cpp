@@ -1,0 +1,183 @@
+#include "platform/notify/DesktopNotifications.hpp"
+
+#include <giomm.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/log/Logger.hpp"
+
+namespace nb {
+
+namespace {
+
+constexpr int kCallTimeoutMs = 10000;
+
+const Logger& log() {
+  static const Logger logger("platform", "notify");
+  return logger;
+}
+
+std::string escapedMarkup(const std::string& text) {
+  std::unique_ptr<char, void (*)(void*)> escaped(g_markup_escape_text(text.c_str(), -1), g_free);
+  return escaped ? std::string(escaped.get()) : std::string();
+}
+
+}  // namespace
+
+struct DesktopNotifications::Impl : std::enable_shared_from_this<Impl> {
+  Glib::RefPtr<Gio::DBus::Connection> connection;
+  Identity identity;
+  Listener listener;
+  std::vector<guint> subscriptions;
+
+  void subscribe();
+  void notify(Notification notification, std::vector<std::string> capabilities,
+              std::function<void(std::optional<std::uint32_t>)> shown);
+  void signal(const Glib::ustring& name, const Glib::VariantContainerBase& parameters);
+};
+
+void DesktopNotifications::Impl::subscribe() {
+  std::weak_ptr<Impl> weak = weak_from_this();
+  for (const char* member : {"ActionInvoked", "NotificationClosed"}) {
+    subscriptions.push_back(connection->signal_subscribe(
+        [weak](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&,
+               const Glib::ustring&, const Glib::ustring&, const Glib::ustring& name,
+               const Glib::VariantContainerBase& parameters) {
+          if (auto self = weak.lock()) self->signal(name, parameters);
+        },
+        busName, interfaceName, member, objectPath));
+  }
+}
+
+void DesktopNotifications::Impl::signal(const Glib::ustring& name,
+                                        const Glib::VariantContainerBase& parameters) {
+  try {
+    if (name == "ActionInvoked" && parameters.get_type_string() == "(us)") {
+      Glib::Variant<guint32> id;
+      Glib::Variant<Glib::ustring> action;
+      parameters.get_child(id, 0);
+      parameters.get_child(action, 1);
+      if (listener.actionInvoked) listener.actionInvoked(id.get(), action.get());
+    } else if (name == "NotificationClosed" && parameters.get_type_string() == "(uu)") {
+      Glib::Variant<guint32> id;
+      Glib::Variant<guint32> reason;
+      parameters.get_child(id, 0);
+      parameters.get_child(reason, 1);
+      if (listener.closed) listener.closed(id.get(), static_cast<CloseReason>(reason.get()));
+    }
+  } catch (const std::exception& e) {
+    log().error("unreadable %{public}s signal: %{public}s", name.c_str(), e.what());
+  }
+}
+
+void DesktopNotifications::Impl::notify(Notification notification,
+                                        std::vector<std::string> capabilities,
+                                        std::function<void(std::optional<std::uint32_t>)> shown) {
+  const auto has = [&](const char* capability) {
+    return std::find(capabilities.begin(), capabilities.end(), capability) != capabilities.end();
+  };
+  std::vector<Glib::ustring> actions;
+  if (has("actions")) {
+    for (const auto& [key, label] : notification.actions) {
+      actions.emplace_back(key);
+      actions.emplace_back(label);
+    }
+  }
+  // A service that reads markup would take "<" or "&" in the text as tags.
+  const std::string body =
+      has("body-markup") ? escapedMarkup(notification.body) : notification.body;
+  std::map<Glib::ustring, Glib::VariantBase> hints;
+  hints["desktop-entry"] = Glib::Variant<Glib::ustring>::create(identity.desktopEntry);
+
+  const Glib::VariantContainerBase parameters = Glib::VariantContainerBase::create_tuple({
+      Glib::Variant<Glib::ustring>::create(identity.applicationName),
+      Glib::Variant<guint32>::create(0),
+      Glib::Variant<Glib::ustring>::create(identity.iconName),
+      Glib::Variant<Glib::ustring>::create(notification.summary),
+      Glib::Variant<Glib::ustring>::create(body),
+      Glib::Variant<std::vector<Glib::ustring>>::create(actions),
+      Glib::Variant<std::map<Glib::ustring, Glib::VariantBase>>::create(hints),
+      Glib::Variant<gint32>::create(-1),
+  });
+  std::weak_ptr<Impl> weak = weak_from_this();
+  connection->call(
+      objectPath, interfaceName, "Notify", parameters,
+      [weak, shown](Glib::RefPtr<Gio::AsyncResult>& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::optional<std::uint32_t> id;
+        try {
+          Glib::VariantContainerBase reply = self->connection->call_finish(result);
+          if (reply.get_type_string() == "(u)") {
+            Glib::Variant<guint32> value;
+            reply.get_child(value, 0);
+            id = value.get();
+          } else {
+            log().error("cannot show a notification: unexpected answer %{public}s",
+                        reply.get_type_string().c_str());
+          }
+        } catch (const Glib::Error& e) {
+          log().error("cannot show a notification: %{public}s", e.what());
+        }
+        if (shown) shown(id);
+      },
+      busName, kCallTimeoutMs);
+}
+
+DesktopNotifications::DesktopNotifications(const Glib::RefPtr<Gio::DBus::Connection>& connection,
+                                           Identity identity)
+    : impl_(std::make_shared<Impl>()) {
+  impl_->connection = connection;
+  impl_->identity = std::move(identity);
+  if (impl_->connection) impl_->subscribe();
+}
+
+DesktopNotifications::~DesktopNotifications() {
+  if (!impl_->connection) return;
+  for (guint id : impl_->subscriptions) impl_->connection->signal_unsubscribe(id);
+}
+
+void DesktopNotifications::setListener(Listener listener) {
+  impl_->listener = std::move(listener);
+}
+
+void DesktopNotifications::show(Notification notification,
+                                std::function<void(std::optional<std::uint32_t> id)> shown) {
+  if (!impl_->connection) {
+    log().error("cannot show a notification: no session bus");
+    Glib::signal_idle().connect_once([shown] {
+      if (shown) shown(std::nullopt);
+    });
+    return;
+  }
+  // What the service offers can change when another one takes its place, so it is asked
+  // every time.
+  std::weak_ptr<Impl> weak = impl_;
+  auto pending = std::make_shared<Notification>(std::move(notification));
+  impl_->connection->call(
+      objectPath, interfaceName, "GetCapabilities", Glib::VariantContainerBase(),
+      [weak, pending, shown](Glib::RefPtr<Gio::AsyncResult>& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::vector<std::string> capabilities;
+        try {
+          Glib::VariantContainerBase reply = self->connection->call_finish(result);
+          if (reply.get_type_string() == "(as)") {
+            Glib::Variant<std::vector<Glib::ustring>> list;
+            reply.get_child(list, 0);
+            for (const Glib::ustring& c : list.get()) capabilities.emplace_back(c);
+          }
+        } catch (const Glib::Error& e) {
+          // No service answers: Notify below fails with the reason and logs it.
+          (void)e;
+        }
+        self->notify(std::move(*pending), std::move(capabilities), shown);
+      },
+      busName, kCallTimeoutMs);
+}
+
+}  // namespace nb

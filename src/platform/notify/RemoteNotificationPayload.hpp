@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/notify/UserNotification.hpp"
+
+namespace nb {
+
+// The JSON form of a pushed notification:
+//   {"aps": {"alert": {"title": "…", "body": "…"}, "category": "signal_alert"},
+//    "ticker": "NVDA", "alert_id": "…", "url": "…"}
+// "alert" may also be a plain string (the body). Every top-level key, "aps" included, is kept
+// as the notification's extra values for whoever answers it.
+struct RemoteNotificationPayload {
+  // A payload that cannot be shown; what() says why.
+  class InvalidPayload : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  static constexpr std::size_t maximumSize = 64 * 1024;
+
+  RemoteNotificationPayload() = delete;
+
+  // The notification the payload describes. Throws InvalidPayload for text that is too long,
+  // not JSON (or not UTF-8), not an object, without an "aps" object, without an alert that has
+  // a title or body, or with a title, body or category that is not a string.
+  static UserNotificationContent parse(std::string_view text);
+};
+
+}  // namespace nb

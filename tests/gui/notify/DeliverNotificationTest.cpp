@@ -1,0 +1,197 @@
+// A pushed notification's road through the real application: `nimbaro --deliver-notification`
+// hands the payload to the running instance, which shows it on the desktop's notification
+// service (a stand-in here); the user's answer opens the ticker in the main window or sets
+// the alert inactive at the local service. Bad payloads are refused with a clear error.
+#include <giomm.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/notify/RemoteNotificationEntryPoint.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
+#include "support/ChildProcess.hpp"
+#include "support/FakeNotificationDaemon.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+
+namespace nb {
+namespace {
+
+using test::ChildProcess;
+using test::FakeNotificationDaemon;
+using test::GuiTest;
+using test::LocalService;
+
+const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
+const std::string kFixtures = std::string(NB_SOURCE_DIR) + "/tests/fixtures/notifications/";
+
+bool journalTakesTheLog() {
+  return std::filesystem::exists("/run/systemd/journal/socket");
+}
+
+std::size_t countPageLoads(const nlohmann::json& requests, const std::string& path,
+                           const std::string& ticker = {}) {
+  std::size_t n = 0;
+  for (const auto& r : requests) {
+    if (r.value("method", "") != "GET" || r.value("path", "") != path) continue;
+    if (!ticker.empty() && (!r.contains("query") || r["query"].value("ticker", "") != ticker)) {
+      continue;
+    }
+    ++n;
+  }
+  return n;
+}
+
+class DeliverNotificationTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    // The user allowed notifications at an earlier launch.
+    DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
+                                   std::string("authorized"));
+    daemon = std::make_unique<FakeNotificationDaemon>();
+    ASSERT_TRUE(runMainLoopUntil([&] { return daemon->ready(); }));
+  }
+
+  ChildProcess::Options options(std::vector<std::string> arguments = {}) const {
+    ChildProcess::Options o;
+    o.arguments = std::move(arguments);
+    o.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
+    return o;
+  }
+
+  // Starts the application and waits until its dashboard has loaded the sign-in library.
+  void startApplication() {
+    app = std::make_unique<ChildProcess>(kProgram, options());
+    ASSERT_TRUE(service.waitForRequests(
+        [](const nlohmann::json& r) { return countPageLoads(r, "/pages/sign-in-standin.js") > 0; },
+        std::chrono::seconds(60)))
+        << app->standardError();
+  }
+
+  // Runs `nimbaro --deliver-notification file`; its exit status and standard error.
+  std::pair<std::optional<int>, std::string> deliver(const std::string& file) {
+    ChildProcess cli(kProgram, options({"--deliver-notification", file}));
+    auto status = cli.waitForExit(std::chrono::seconds(30));
+    return {status, cli.standardError()};
+  }
+
+  // Waits (running this process's main loop, where the stand-in lives) for `count` shown.
+  bool waitForShown(std::size_t count) {
+    return runMainLoopUntil([&] { return daemon->notifications().size() >= count; },
+                            std::chrono::seconds(30));
+  }
+
+  LocalService service{LocalService::Options{"nb-test-token", {"--accept-page-tokens"}}};
+  std::unique_ptr<FakeNotificationDaemon> daemon;
+  std::unique_ptr<ChildProcess> app;
+};
+
+TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindow) {
+  startApplication();
+  const auto [status, err] = deliver(kFixtures + "signal-alert.json");
+  ASSERT_EQ(status, 0) << err << app->standardError();
+  ASSERT_TRUE(waitForShown(1)) << app->standardError();
+
+  const auto& shown = daemon->notifications()[0];
+  EXPECT_EQ(shown.summary, "NVDA: BUY → STRONG BUY");
+  EXPECT_EQ(shown.body,
+            "Signal score rose to 9.2 after earnings beat; volume 2.4× the 30-day average.");
+  EXPECT_EQ(shown.actions,
+            (std::vector<std::string>{"default", "Open", "VIEW_CHART", "View Chart", "SNOOZE_1H",
+                                      "Snooze 1h", "MUTE", "Mute Ticker"}));
+  EXPECT_EQ(shown.stringHints.at("desktop-entry"), Bundle::main().bundleIdentifier());
+
+  daemon->invokeAction(shown.id, "VIEW_CHART");
+  daemon->close(shown.id, 2);  // as services do after an action: no second answer
+  auto opened = service.waitForRequests(
+      [](const nlohmann::json& r) { return countPageLoads(r, "/stock-detail", "NVDA") > 0; },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(opened) << app->standardError();
+  EXPECT_EQ(countPageLoads(*opened, "/stock-detail"), 1u);
+  EXPECT_TRUE(app->running());
+}
+
+TEST_F(DeliverNotificationTest, MuteSetsTheAlertInactiveForTheSignedInUser) {
+  startApplication();
+  ASSERT_EQ(deliver(kFixtures + "signal-alert.json").first, 0);
+  ASSERT_TRUE(waitForShown(1)) << app->standardError();
+  daemon->invokeAction(daemon->notifications()[0].id, "MUTE");
+
+  auto patched = service.waitForRequests(
+      [](const nlohmann::json& r) {
+        for (const auto& q : r) {
+          if (q.value("method", "") == "PATCH" && q.value("outcome", "") == "completed") {
+            return true;
+          }
+        }
+        return false;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(patched) << app->standardError();
+  const nlohmann::json requests = service.requests("/api/push/event-alerts");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(requests[0]["body"].get<std::string>()),
+            (nlohmann::json{
+                {"id", "alert_earnings_nvda"}, {"user_id", "user_fixture"}, {"is_active", false}}));
+  const nlohmann::json state = service.state();
+  EXPECT_EQ(state["alerts"]["alert_earnings_nvda"]["is_active"], false);
+  ASSERT_EQ(state["alert_patches"].size(), 1u);
+  if (!journalTakesTheLog()) {
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return app->standardError().find("[push] info: muted alert alert_earnings_nvda") !=
+             std::string::npos;
+    })) << app->standardError();
+  }
+  // A mute opens nothing.
+  EXPECT_EQ(countPageLoads(service.requests(), "/stock-detail"), 0u);
+}
+
+TEST_F(DeliverNotificationTest, BadPayloadsAreRefusedWithAClearError) {
+  // Without a running instance, even a good payload has nowhere to go.
+  const auto [notRunning, notRunningErr] = deliver(kFixtures + "signal-alert.json");
+  EXPECT_EQ(notRunning, 1);
+  EXPECT_NE(notRunningErr.find("Nimbaro is not running"), std::string::npos) << notRunningErr;
+
+  startApplication();
+  const auto [status, err] = deliver(kFixtures + "malformed.json");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("refused the notification payload " + kFixtures +
+                     "malformed.json: "
+                     "\"aps\".\"alert\".\"title\" must be a string"),
+            std::string::npos)
+      << err;
+  const auto [missing, missingErr] = deliver(kFixtures + "no-such-file.json");
+  EXPECT_EQ(missing, 1);
+  EXPECT_NE(missingErr.find("cannot read the notification payload"), std::string::npos);
+
+  // A bridge calling the entry point itself gets the reason as an error; the app logs it.
+  const std::string id = Bundle::main().bundleIdentifier();
+  auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+  try {
+    bus->call_sync(RemoteNotificationEntryPoint::objectPath(id),
+                   RemoteNotificationEntryPoint::interfaceName(id), "Deliver",
+                   Glib::VariantContainerBase::create_tuple(
+                       Glib::Variant<Glib::ustring>::create("[\"not an object\"]")),
+                   id, 10000);
+    ADD_FAILURE() << "accepted";
+  } catch (const Glib::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("the payload is not a JSON object"), std::string::npos)
+        << e.what();
+  }
+  if (!journalTakesTheLog()) {
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return app->standardError().find("refused a pushed notification") != std::string::npos;
+    })) << app->standardError();
+  }
+  EXPECT_TRUE(daemon->notifications().empty());
+  EXPECT_TRUE(app->running());
+}
+
+}  // namespace
+}  // namespace nb

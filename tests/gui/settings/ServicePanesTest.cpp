@@ -1,0 +1,326 @@
+// The Notifications and Account panes in real windows: the permission status row in each
+// state, the switches bound to the settings store, and the profile as the local service
+// reports it (or fails to). Each state is saved as a screenshot.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/service/AccountSettingsView.hpp"
+#include "Nimbaro/service/AlertsSettingsModel.hpp"
+#include "Nimbaro/service/AlertsSettingsView.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/log/Logger.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
+
+namespace nb {
+namespace {
+
+using test::GuiTest;
+
+const std::filesystem::path kArtifacts =
+    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "settings";
+
+template <class T>
+std::vector<T*> findAll(Gtk::Widget& root) {
+  std::vector<T*> out;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* t = dynamic_cast<T*>(&w)) out.push_back(t);
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
+  };
+  walk(root);
+  return out;
+}
+
+// Whether the widget and every parent up to the window are visible.
+bool shownOnScreen(Gtk::Widget& w) {
+  for (Gtk::Widget* p = &w; p; p = p->get_parent()) {
+    if (!p->get_visible()) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> visibleTexts(Gtk::Widget& root) {
+  std::vector<std::string> out;
+  for (Gtk::Label* l : findAll<Gtk::Label>(root)) {
+    if (shownOnScreen(*l) && !l->get_text().empty()) out.push_back(l->get_text());
+  }
+  return out;
+}
+
+bool shows(Gtk::Widget& root, const std::string& text) {
+  const auto texts = visibleTexts(root);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& label) {
+  for (Gtk::Button* b : findAll<Gtk::Button>(root)) {
+    if (b->get_label().raw() == label) return b;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<DefaultsSuite> freshSuite() {
+  return DefaultsSuite::open("panes-gui-" + UUID::random().uuidString());
+}
+
+class ServicePanesTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    if (window) window->hide();
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  void host(Gtk::Widget& content) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(560, 520);
+    window->set_child(content);
+    window->present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->get_width() > 0; }));
+  }
+
+  void screenshot(const std::string& name) {
+    drainMainLoop();
+    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / (name + ".png")));
+  }
+
+  std::unique_ptr<Gtk::Window> window;
+};
+
+class NotificationsPaneTest : public ServicePanesTest {
+ protected:
+  void setStored(const char* answer) {
+    suite->set(std::string(UserNotificationCenter::authorizationKey), std::string(answer));
+  }
+
+  std::shared_ptr<DefaultsSuite> suite = freshSuite();
+  SettingsStore settings{suite};
+  UserNotificationCenter center{suite};
+};
+
+TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButton) {
+  struct Case {
+    const char* stored;  // null: never asked
+    const char* name;
+    const char* symbol;
+    const char* colorClass;
+    bool openSettings;
+    bool request;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "notifications-not-requested", "dialog-question-symbolic", "dim-label", false,
+       true},
+      {"denied", "notifications-denied", "dialog-error-symbolic", "nb-bearish", true, false},
+      {"authorized", "notifications-allowed", "emblem-ok-symbolic", "nb-bullish", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) {
+      setStored(c.stored);
+    } else {
+      suite->remove(std::string(UserNotificationCenter::authorizationKey));
+    }
+    AlertsSettingsView pane(settings, center);
+    host(pane.widget());
+    const auto row = AlertsSettingsModel::statusRow(center.authorizationStatus(),
+                                                    "your desktop's notification settings");
+    ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), row.text); }));
+    bool symbolShown = false;
+    for (Gtk::Image* image : findAll<Gtk::Image>(pane.widget())) {
+      if (image->get_icon_name().raw() == c.symbol && image->has_css_class(c.colorClass)) {
+        symbolShown = true;
+      }
+    }
+    EXPECT_TRUE(symbolShown);
+    Gtk::Button* open = buttonLabelled(pane.widget(), "Open System Settings");
+    Gtk::Button* request = buttonLabelled(pane.widget(), "Request notification permission");
+    ASSERT_TRUE(open && request);
+    EXPECT_EQ(shownOnScreen(*open), c.openSettings);
+    EXPECT_EQ(shownOnScreen(*request), c.request);
+    screenshot(c.name);
+    window->unset_child();
+    window.reset();
+  }
+}
+
+TEST_F(NotificationsPaneTest, TheRequestButtonAsksAndTheRowFollowsTheAnswer) {
+  std::function<void(bool)> answer;
+  center.setAuthorizationPrompt(
+      [&](unsigned, std::function<void(bool)> a) { answer = std::move(a); });
+  AlertsSettingsView pane(settings, center);
+  host(pane.widget());
+  Gtk::Button* request = buttonLabelled(pane.widget(), "Request notification permission");
+  ASSERT_TRUE(request);
+  request->activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return static_cast<bool>(answer); }));
+  answer(true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), "Notifications allowed"); }));
+  EXPECT_FALSE(shownOnScreen(*request));
+}
+
+TEST_F(NotificationsPaneTest, AFailedRequestIsLoggedAndTheStatusReadAgain) {
+  LogCapture log;
+  AlertsSettingsView pane(settings, center);  // no prompt installed: the request fails
+  host(pane.widget());
+  buttonLabelled(pane.widget(), "Request notification permission")->activate();
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return log.count(
+               "UN authorization failed: no way to ask the user for notification "
+               "permission") == 1;
+  }));
+  EXPECT_TRUE(shows(pane.widget(), "Notifications not yet requested"));
+}
+
+TEST_F(NotificationsPaneTest, TheMasterSwitchGreysOutTheCategoriesAndKeepsTheirValues) {
+  settings.alertsNews = false;
+  AlertsSettingsView pane(settings, center);
+  host(pane.widget());
+  const auto switches = findAll<Gtk::Switch>(pane.widget());
+  ASSERT_EQ(switches.size(), 6u);
+  const std::vector<bool> values = {true, true, true, true, false, true};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(switches[i]->get_active(), values[i]);
+
+  switches[0]->set_active(false);
+  EXPECT_FALSE(settings.notificationsEnabled.get());
+  for (std::size_t i = 1; i < 6; ++i) {
+    EXPECT_FALSE(switches[i]->get_sensitive());
+    EXPECT_EQ(switches[i]->get_active(), values[i]);
+  }
+  screenshot("notifications-master-off");
+  switches[0]->set_active(true);
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_TRUE(switches[i]->get_sensitive());
+  EXPECT_FALSE(settings.alertsNews.get());
+
+  // A category switch writes its setting; a setting written elsewhere shows.
+  switches[3]->set_active(false);
+  EXPECT_FALSE(settings.alertsFiling.get());
+  settings.alertsVolumeSpike = false;
+  EXPECT_FALSE(switches[5]->get_active());
+  for (const char* text :
+       {"Master switch — enable notifications", "Signal change alerts", "Price target alerts",
+        "SEC filing alerts (S-1, 10-K, 10-Q)", "News keyword alerts", "Volume spike alerts",
+        AlertsSettingsModel::caption}) {
+    EXPECT_TRUE(shows(pane.widget(), text)) << text;
+  }
+}
+
+class AccountPaneTest : public ServicePanesTest {
+ protected:
+  AccountSettingsModel::Fetch fetch() {
+    return [this] { return client.get<ProfileResponse>("/api/profile"); };
+  }
+
+  // Shows the pane and waits for its load to end.
+  void showPane(AccountSettingsView& pane) {
+    host(pane.widget());
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return pane.model().content() != AccountSettingsModel::Content::loading &&
+             pane.model().content() != AccountSettingsModel::Content::nothing;
+    }));
+    drainMainLoop();
+  }
+
+  test::LocalService service;
+  APIClient client{nullptr, service.baseURL(), [] { return nullptr; }};
+};
+
+TEST_F(AccountPaneTest, ShowsTheProfileRows) {
+  client.cachedToken = service.token();
+  struct Case {
+    const char* name;
+    nlohmann::json profile;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const std::string longId = "user_" + std::string(120, 'q') + "_end";
+  const std::vector<Case> cases = {
+      {"account-profile",
+       nullptr,
+       {"Email", "trader@example.com", "User ID", "user_2nbTestTrader"},
+       {"Role"}},
+      {"account-admin",
+       {{"user_id", "user_admin"}, {"email", "ops@example.com"}, {"is_admin", true}},
+       {"Role", "Admin", "ops@example.com"},
+       {}},
+      {"account-long-id-no-email",
+       {{"user_id", longId}, {"is_admin", false}},
+       {"User ID"},
+       {"Email", "Role"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.reset();
+    if (!c.profile.is_null()) {
+      // The control endpoint replaces the profile until the next reset.
+      httplib::Client control("127.0.0.1", service.port());
+      auto res = control.Post("/__control/profile", c.profile.dump(), "application/json");
+      ASSERT_TRUE(res && res->status == 200);
+    }
+    AccountSettingsView pane(fetch());
+    showPane(pane);
+    for (const auto& t : c.shown) EXPECT_TRUE(shows(pane.widget(), t)) << t;
+    for (const auto& t : c.hidden) EXPECT_FALSE(shows(pane.widget(), t)) << t;
+    for (Gtk::Label* l : findAll<Gtk::Label>(pane.widget())) {
+      if (l->get_text().raw() == longId) {
+        EXPECT_EQ(l->get_ellipsize(), Pango::EllipsizeMode::MIDDLE);
+        EXPECT_TRUE(l->get_single_line_mode());
+        EXPECT_LT(l->get_width(), 540);
+      }
+    }
+    screenshot(c.name);
+    window->unset_child();
+    window.reset();
+  }
+}
+
+TEST_F(AccountPaneTest, FailuresShowTheSignInHintOrTheErrorAndAReloadReplacesThem) {
+  // No token at all: the sign-in hint.
+  {
+    AccountSettingsView pane(fetch());
+    showPane(pane);
+    EXPECT_TRUE(shows(pane.widget(), AccountSettingsModel::signInHint));
+    screenshot("account-signed-out");
+    window->unset_child();
+    window.reset();
+  }
+  client.cachedToken = service.token();
+  service.failWithStatus("/api/profile", 500, std::string("{\"error\":\"boom\"}"));
+  AccountSettingsView pane(fetch());
+  showPane(pane);
+  EXPECT_TRUE(shows(pane.widget(), "HTTP 500 — {\"error\":\"boom\"}")) << [&] {
+    std::string all;
+    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+    return all;
+  }();
+  bool bearish = false;
+  for (Gtk::Label* l : findAll<Gtk::Label>(pane.widget())) {
+    if (l->has_css_class("nb-bearish")) bearish = true;
+  }
+  EXPECT_TRUE(bearish);
+  screenshot("account-error");
+
+  // Showing the pane again loads again; the profile replaces the error.
+  service.reset();
+  window->set_visible(false);
+  drainMainLoop();
+  window->set_visible(true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), "trader@example.com"); }));
+  EXPECT_FALSE(shows(pane.widget(), "HTTP 500 — {\"error\":\"boom\"}"));
+  EXPECT_TRUE(shows(pane.widget(), "Open Profile in Dashboard"));
+}
+
+}  // namespace
+}  // namespace nb
