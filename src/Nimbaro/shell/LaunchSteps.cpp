@@ -1,7 +1,8 @@
 #include "Nimbaro/shell/LaunchSteps.hpp"
 
 #include "Nimbaro/service/AppGroupContainer.hpp"
-#include "Nimbaro/shell/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "Nimbaro/shell/NotificationManager.hpp"
 
 namespace nb {
@@ -20,8 +21,9 @@ LaunchSteps LaunchSteps::shared() {
     return NotificationManager::shared().requestAuthorization();
   };
   steps.startMenuBarPoller = [] { MenuBarPoller::shared().start(); };
-  // The assistant's hotkey and the desktop-search indexing join here when those subsystems
-  // exist: registerGlobalHotkey and startSpotlightIndexing stay empty until then.
+  steps.startSpotlightIndexing = [] { SpotlightIndexer::shared().start(); };
+  // The assistant's hotkey joins here when that subsystem exists: registerGlobalHotkey stays
+  // empty until then.
   return steps;
 }
 

@@ -7,7 +7,8 @@ namespace nb {
 namespace {
 
 // Sorted by symbol name, one entry per symbol.
-constexpr std::array<SymbolImage::Entry, 22> kEntries{{
+constexpr std::array<SymbolImage::Entry, 23> kEntries{{
+    {"arrow.clockwise", "view-refresh-symbolic"},
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},
