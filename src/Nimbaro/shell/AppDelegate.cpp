@@ -6,7 +6,8 @@
 
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "Nimbaro/shell/SpotlightIndexer.hpp"
+#include "Nimbaro/menubar/MenuBarController.hpp"
+#include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "platform/foundation/Color.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
@@ -24,7 +25,12 @@ AppDelegate::Environment AppDelegate::Environment::shared() {
   e.setAllowsAutomaticWindowTabbing = [](bool allow) {
     Window::setAllowsAutomaticWindowTabbing(allow);
   };
-  e.menuBarEnabled = [] { return SettingsStore::shared().menuBarEnabled.get(); };
+  // A menu-bar item no tray shows is no way back to the application: it counts as off.
+  e.menuBarEnabled = [] {
+    const MenuBarController* controller = MenuBarController::current();
+    return SettingsStore::shared().menuBarEnabled.get() && controller &&
+           controller->isItemVisible();
+  };
   e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
   e.activateApplication = [] {
     if (Application* app = Application::current()) app->activate();

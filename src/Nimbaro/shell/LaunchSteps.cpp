@@ -2,8 +2,9 @@
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "Nimbaro/service/NotificationManager.hpp"
-#include "Nimbaro/shell/MenuBarPoller.hpp"
 
 namespace nb {
 
@@ -22,8 +23,7 @@ LaunchSteps LaunchSteps::shared() {
   };
   steps.startMenuBarPoller = [] { MenuBarPoller::shared().start(); };
   steps.registerGlobalHotkey = [] { return GlobalHotkey::shared().register_(); };
-  // The desktop-search indexing joins here when that subsystem exists: startSpotlightIndexing
-  // stays empty until then.
+  steps.startSpotlightIndexing = [] { SpotlightIndexer::shared().start(); };
   return steps;
 }
 

@@ -4,7 +4,8 @@
 #include <tuple>
 
 #include "Nimbaro/shell/AppDelegate.hpp"
-#include "Nimbaro/shell/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/MenuBarController.hpp"
+#include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -48,10 +49,9 @@ NimbaroApp::NimbaroApp()
 std::vector<Scene> NimbaroApp::body() const {
   std::vector<Scene> scenes;
   scenes.emplace_back(mainWindowGroup());
-  // The menu-bar item draws nothing yet; its models start with the application, so the
-  // poller follows the menu-bar switch from launch on.
-  scenes.emplace_back(
-      MenuBarExtraScene{std::make_tuple(&SettingsStore::shared(), &MenuBarPoller::shared())});
+  // The menu-bar item; its models start with the application, so the poller follows the
+  // menu-bar switch from launch on.
+  scenes.emplace_back(MenuBarController::scene());
   scenes.emplace_back(SettingsScene(updaterController->updater()).body());
   return scenes;
 }

@@ -11,6 +11,11 @@
 #include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/RemoteNotificationRegistrar.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/log/Logger.hpp"
+#include "platform/search/GnomeShellSearchProvider.hpp"
+#include "platform/search/KRunnerRunner.hpp"
+#include "platform/search/SearchableIndex.hpp"
 #include "platform/search/UserActivity.hpp"
 #include "platform/ui/AboutDialog.hpp"
 #include "platform/ui/ApplicationDelegate.hpp"
@@ -29,11 +34,62 @@ bool nonEmpty(const char* value) {
   return value && *value;
 }
 
+// The GTK application with the desktop-search objects on its bus name. They are registered
+// before the name is taken, so a search that started the application finds them at once.
+class BusApplication : public Gtk::Application {
+ public:
+  static Glib::RefPtr<BusApplication> create(const std::string& id) {
+    return Glib::make_refptr_for_instance<BusApplication>(new BusApplication(id));
+  }
+
+  std::unique_ptr<GnomeShellSearchProvider> searchProvider;
+  std::unique_ptr<KRunnerRunner> runner;
+
+ protected:
+  explicit BusApplication(const std::string& id)
+      : Gtk::Application(id, Gio::Application::Flags::HANDLES_OPEN) {}
+
+  bool dbus_register_vfunc(const Glib::RefPtr<Gio::DBus::Connection>& connection,
+                           const Glib::ustring& objectPath) override {
+    if (!Gtk::Application::dbus_register_vfunc(connection, objectPath)) return false;
+    SearchActivation activation;
+    activation.activateResult = [](const std::string& identifier) {
+      UserActivity activity;
+      activity.activityType = std::string(UserActivity::searchableItemActionType);
+      activity.userInfo[std::string(UserActivity::searchableItemIdentifierKey)] = identifier;
+      if (nb::Application* a = nb::Application::current()) a->continueUserActivity(activity);
+    };
+    activation.launchSearch = [](const std::vector<std::string>&) {
+      if (nb::Application* a = nb::Application::current()) a->activate();
+    };
+    const std::string icon = Gio::Application::get_id();
+    try {
+      searchProvider = std::make_unique<GnomeShellSearchProvider>(
+          connection->gobj(), std::string(objectPath) + "/SearchProvider",
+          SearchableIndex::defaultIndex(), activation, icon);
+      runner = std::make_unique<KRunnerRunner>(connection->gobj(),
+                                               std::string(objectPath) + "/KRunner",
+                                               SearchableIndex::defaultIndex(), activation, icon);
+    } catch (const std::exception& e) {
+      // Without them the desktop's search just does not list the application's entries.
+      Logger(Bundle::main().bundleIdentifier(), "spotlight").error("%s", e.what());
+    }
+    return true;
+  }
+
+  void dbus_unregister_vfunc(const Glib::RefPtr<Gio::DBus::Connection>& connection,
+                             const Glib::ustring& objectPath) override {
+    runner.reset();
+    searchProvider.reset();
+    Gtk::Application::dbus_unregister_vfunc(connection, objectPath);
+  }
+};
+
 }  // namespace
 
 struct Application::Impl {
   Configuration config;
-  Glib::RefPtr<Gtk::Application> app;
+  Glib::RefPtr<BusApplication> app;
   std::vector<Scene> scenes;
   const WindowGroupScene* mainGroup = nullptr;
   const SettingsWindowScene* settingsScene = nullptr;
@@ -47,6 +103,8 @@ struct Application::Impl {
 
   std::vector<std::shared_ptr<SceneWindow>> mainWindows;
   std::shared_ptr<SceneWindow> settingsWindow;
+  // What the installed status-area items need for as long as the application runs.
+  std::vector<std::shared_ptr<void>> installedExtras;
   std::map<Gtk::Window*, std::shared_ptr<ForeignWindow>> foreignWindows;
   std::unique_ptr<RemoteNotificationEntryPoint> notificationEntryPoint;
   bool launched = false;
@@ -82,6 +140,11 @@ void Application::Impl::startup() {
     }
   }
   buildApplicationMenu();
+  for (const Scene& scene : scenes) {
+    if (auto* extra = std::get_if<MenuBarExtraScene>(&scene); extra && extra->install) {
+      installedExtras.push_back(extra->install());
+    }
+  }
   startNotifications();
 }
 
@@ -326,8 +389,7 @@ Application::~Application() {
 
 int Application::run(int argc, char** argv) {
   Impl& impl = *impl_;
-  impl.app =
-      Gtk::Application::create(impl.config.applicationId, Gio::Application::Flags::HANDLES_OPEN);
+  impl.app = BusApplication::create(impl.config.applicationId);
   impl.connections = {
       impl.app->signal_startup().connect([&impl] { impl.startup(); }),
       impl.app->signal_activate().connect([this, &impl] {
@@ -356,6 +418,8 @@ int Application::run(int argc, char** argv) {
   impl.menuRebuild.disconnect();
   auto foreign = std::move(impl.foreignWindows);
   auto settings = std::move(impl.settingsWindow);
+  auto extras = std::move(impl.installedExtras);
+  extras.clear();
   auto windows = std::move(impl.mainWindows);
   foreign.clear();
   settings.reset();

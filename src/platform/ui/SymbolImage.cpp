@@ -8,6 +8,7 @@ namespace {
 
 // Sorted by symbol name, one entry per symbol.
 constexpr auto kEntries = std::to_array<SymbolImage::Entry>({
+    {"arrow.clockwise", "view-refresh-symbolic"},
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},

@@ -245,12 +245,14 @@ TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
 TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   SettingsSceneView& view = openSettings();
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
-  ASSERT_EQ(view.paneCount(), 5);
+  ASSERT_EQ(view.paneCount(), 6);
 
-  const std::vector<std::string> titles{"General", "Notifications", "Updates", "Account", "About"};
+  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications",
+                                        "Updates", "Account",  "About"};
   const std::vector<std::string> icons{
-      "emblem-system-symbolic", "preferences-system-notifications-symbolic",
-      "view-refresh-symbolic", "avatar-default-symbolic", "dialog-information-symbolic"};
+      "emblem-system-symbolic",  "view-more-horizontal-symbolic",
+      "preferences-system-notifications-symbolic", "view-refresh-symbolic",
+      "avatar-default-symbolic", "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);
     Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));

@@ -12,7 +12,7 @@
 #include "FakeWindow.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "Nimbaro/shell/SpotlightIndexer.hpp"
+#include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"

@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "Nimbaro/shell/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "platform/async/ManualExecutor.hpp"
 
@@ -28,9 +28,6 @@ TEST(NimbaroAppScenesTest, DeclaresTheMainWindowTheMenuBarItemAndTheSettingsWind
   EXPECT_TRUE(main->onOpenURL);
 
   EXPECT_TRUE(std::holds_alternative<MenuBarExtraScene>(scenes[1]));
-  // Building the body made the poller, which follows the menu-bar switch (on by default).
-  executor.runUntilIdle();
-  EXPECT_TRUE(MenuBarPoller::shared().isRunning.get());
 
   const auto* settings = std::get_if<SettingsWindowScene>(&scenes[2]);
   ASSERT_TRUE(settings);

@@ -1,0 +1,138 @@
+#include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
+
+#include <gtkmm.h>
+
+#include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/menubar/MenuBarView.hpp"
+#include "Nimbaro/menubar/MenuBarViewModel.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/ui/WindowPlacement.hpp"
+
+namespace nb {
+
+namespace {
+
+std::unique_ptr<MenuBarPopoverWindow>& sharedSlot() {
+  static std::unique_ptr<MenuBarPopoverWindow> slot;
+  return slot;
+}
+
+}  // namespace
+
+struct MenuBarPopoverWindow::Impl {
+  Impl(MenuBarPoller& p, SettingsStore& s) : poller(p), view(p, s) {}
+
+  MenuBarPoller& poller;
+  Gtk::Window window;
+  MenuBarView view;
+  bool wasActive = false;
+  int clickX = 0;
+  int clickY = 0;
+  sigc::connection activeChanged;
+  sigc::connection mapped;
+
+  void place() {
+    if (!WindowPlacement::canPlaceWindows()) return;
+    auto display = window.get_display();
+    Glib::RefPtr<Gdk::Monitor> monitor;
+    auto monitors = display->get_monitors();
+    for (guint i = 0; i < monitors->get_n_items(); ++i) {
+      auto m = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
+      if (!m) continue;
+      Gdk::Rectangle g;
+      m->get_geometry(g);
+      if (!monitor) monitor = m;
+      if (clickX >= g.get_x() && clickX < g.get_x() + g.get_width() && clickY >= g.get_y() &&
+          clickY < g.get_y() + g.get_height()) {
+        monitor = m;
+        break;
+      }
+    }
+    if (!monitor) return;
+    Gdk::Rectangle g;
+    monitor->get_geometry(g);
+    const auto origin = WindowPlacement::panelOrigin(
+        {g.get_x(), g.get_y(), g.get_width(), g.get_height()}, MenuBarViewModel::width,
+        MenuBarViewModel::height, clickX, clickY);
+    WindowPlacement::moveTo(window, origin.x, origin.y);
+  }
+};
+
+MenuBarPopoverWindow* MenuBarPopoverWindow::shared() {
+  return sharedSlot().get();
+}
+
+void MenuBarPopoverWindow::toggle(int x, int y) {
+  auto& slot = sharedSlot();
+  if (!slot) {
+    slot = std::make_unique<MenuBarPopoverWindow>(MenuBarPoller::shared(), SettingsStore::shared());
+  }
+  if (slot->isVisible()) {
+    slot->hide();
+  } else {
+    slot->show(x, y);
+  }
+}
+
+MenuBarPopoverWindow::MenuBarPopoverWindow(MenuBarPoller& poller, SettingsStore& settings)
+    : impl_(std::make_unique<Impl>(poller, settings)) {
+  Gtk::Window& w = impl_->window;
+  w.set_title("Nimbaro");
+  w.set_decorated(false);
+  w.set_resizable(false);
+  w.set_default_size(MenuBarViewModel::width, MenuBarViewModel::height);
+  w.set_hide_on_close(true);
+  w.set_child(impl_->view);
+
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape) return false;
+        hide();
+        return true;
+      },
+      false);
+  w.add_controller(keys);
+
+  // Losing the focus (a click elsewhere) puts the glance away, as a popover does.
+  impl_->activeChanged = w.property_is_active().signal_changed().connect([this] {
+    if (impl_->window.is_active()) {
+      impl_->wasActive = true;
+    } else if (impl_->wasActive) {
+      impl_->wasActive = false;
+      hide();
+    }
+  });
+  impl_->mapped = w.signal_map().connect([this] { impl_->place(); });
+}
+
+MenuBarPopoverWindow::~MenuBarPopoverWindow() {
+  impl_->activeChanged.disconnect();
+  impl_->mapped.disconnect();
+  impl_->window.unset_child();
+  impl_->window.destroy();
+}
+
+void MenuBarPopoverWindow::show(int x, int y) {
+  impl_->clickX = x;
+  impl_->clickY = y;
+  impl_->view.redraw();
+  impl_->window.present();
+  impl_->place();
+  impl_->poller.refreshNow();
+}
+
+void MenuBarPopoverWindow::hide() {
+  impl_->wasActive = false;
+  impl_->window.set_visible(false);
+}
+
+bool MenuBarPopoverWindow::isVisible() const {
+  return impl_->window.get_visible();
+}
+
+Gtk::Window& MenuBarPopoverWindow::window() {
+  return impl_->window;
+}
+
+}  // namespace nb

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Gtk {
+class Window;
+}
+
+namespace nb {
+
+class MenuBarPoller;
+class SettingsStore;
+
+// The menu-bar glance: a 340 × 480 undecorated panel window with the portfolio card, the top
+// signals, the watchlist and the ways out (ticker pages, the watchlist tab, the dashboard, the
+// assistant). Each showing asks the poller for a refresh. It goes away on Escape and when it
+// loses the focus. On X11 it opens under the click; on Wayland the compositor places it.
+// Main thread only.
+class MenuBarPopoverWindow {
+ public:
+  // The application's glance on MenuBarPoller::shared() and SettingsStore::shared(), made on
+  // first use: shows it at the click position, or hides it when it is shown.
+  static void toggle(int x, int y);
+  // The application's glance once made; else null.
+  static MenuBarPopoverWindow* shared();
+
+  MenuBarPopoverWindow(MenuBarPoller& poller, SettingsStore& settings);
+  ~MenuBarPopoverWindow();
+  MenuBarPopoverWindow(const MenuBarPopoverWindow&) = delete;
+  MenuBarPopoverWindow& operator=(const MenuBarPopoverWindow&) = delete;
+
+  void show(int x, int y);
+  void hide();
+  bool isVisible() const;
+  Gtk::Window& window();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nb

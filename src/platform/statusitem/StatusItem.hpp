@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nb {
+
+// The application's item in the desktop's status area (tray): a StatusNotifierItem on the
+// session bus, registered with the desktop's StatusNotifierWatcher. Hosts draw its icon (a
+// freedesktop icon name) and, where they support it, its label text; the title and tool tip
+// carry the same text for hosts that draw no label. A click on the item (Activate) is handed
+// to onActivate with the pointer's screen position as the host gives it.
+//
+// Where no watcher or no host is on the bus (a desktop without a tray), the item cannot be
+// seen: availability() says so and the first such finding is logged once. A watcher that
+// comes later (a panel that starts after the application) gets the item then.
+// Main thread only.
+class StatusItem {
+ public:
+  enum class Availability {
+    pending,    // the watcher has not answered yet
+    shown,      // registered with a watcher that has a host
+    noWatcher,  // nothing on the bus takes status items
+    noHost,     // a watcher, but nothing draws its items
+  };
+
+  struct Appearance {
+    std::string iconName;
+    std::string label;
+    // The widest text the label takes, so hosts can keep its width steady.
+    std::string labelGuide;
+    std::string title;
+    std::string toolTip;
+    bool operator==(const Appearance&) const = default;
+  };
+
+  // `id`: the item's stable identifier (the application id). Nothing is on the bus until
+  // setInserted(true).
+  explicit StatusItem(std::string id);
+  ~StatusItem();
+  StatusItem(const StatusItem&) = delete;
+  StatusItem& operator=(const StatusItem&) = delete;
+
+  // Puts the item on the bus and registers it, or takes it off.
+  void setInserted(bool inserted);
+  bool isInserted() const;
+  // Changes what the item shows; hosts are told of each part that changed.
+  void setAppearance(const Appearance& appearance);
+  const Appearance& appearance() const;
+
+  Availability availability() const;
+  // The item can be seen: inserted and shown by a host.
+  bool isVisible() const;
+
+  // The well-known bus name the item is registered under (empty while not inserted).
+  std::string busName() const;
+  static constexpr const char* objectPath = "/StatusNotifierItem";
+
+  std::function<void(int x, int y)> onActivate;
+  std::function<void(Availability)> onAvailabilityChanged;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nb

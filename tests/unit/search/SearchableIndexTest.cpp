@@ -1,0 +1,81 @@
+// The application's search entries as the desktop's search providers see them.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/search/SearchableIndex.hpp"
+
+namespace nb {
+namespace {
+
+SearchableItem item(std::string id, std::string domain, std::string title,
+                    std::vector<std::string> keywords = {}, std::optional<Date> expires = {}) {
+  SearchableItem i;
+  i.uniqueIdentifier = std::move(id);
+  i.domainIdentifier = std::move(domain);
+  i.title = std::move(title);
+  i.contentDescription = "d";
+  i.keywords = std::move(keywords);
+  i.expirationDate = expires;
+  return i;
+}
+
+class SearchableIndexTest : public testing::Test {
+ protected:
+  SearchableIndexTest() {
+    static int counter = 0;
+    suite = DefaultsSuite::open("nb.test.search." + std::to_string(++counter));
+    index = std::make_unique<SearchableIndex>(suite);
+  }
+  std::vector<std::string> ids(const std::vector<SearchableItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i.uniqueIdentifier);
+    return out;
+  }
+  std::shared_ptr<DefaultsSuite> suite;
+  std::unique_ptr<SearchableIndex> index;
+  const Date now{1000};
+};
+
+TEST_F(SearchableIndexTest, IndexingReplacesByIdentifierAndDeletingTakesWholeDomains) {
+  index->indexSearchableItems({item("a", "d1", "A"), item("b", "d2", "B")});
+  index->indexSearchableItems({item("a", "d1", "A again")});
+  EXPECT_EQ(index->item("a", now)->title, "A again");
+  index->deleteSearchableItems({"d1"});
+  EXPECT_EQ(ids(index->items(now)), (std::vector<std::string>{"b"}));
+  // Another index on the same suite (another process) sees the same entries.
+  EXPECT_EQ(ids(SearchableIndex(suite).items(now)), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(SearchableIndexTest, MatchesWordBeginningsOfTheTitleAndPartsOfKeywords) {
+  index->indexSearchableItems({
+      item("1", "d", "NVDA — NVIDIA Corp.", {"NVDA", "NVIDIA Corp.", "nimbaro", "Strong Buy"}),
+      item("2", "d", "AAPL — Apple Inc.", {"AAPL", "Apple Inc.", "nimbaro"}),
+      item("3", "d", "BRK.B", {"BRK.B", "nimbaro"}, Date(999)),  // expired
+  });
+  struct Case {
+    std::vector<std::string> terms;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{"nvda"}, {"1"}},          {{"NVI"}, {"1"}},         {{"apple", "inc"}, {"2"}},
+      {{"nimbaro"}, {"2", "1"}},  {{"strong"}, {"1"}},      {{"corp", "apple"}, {}},
+      {{"brk"}, {}},              {{}, {}},                 {{"ppl"}, {"2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids(index->search(c.terms, now)), c.ids) << testing::PrintToString(c.terms);
+  }
+  EXPECT_EQ(index->refine({"1", "2", "gone"}, {"nvidia"}, now), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(SearchableIndexTest, UnreadableStoredEntriesAreLeftOut) {
+  suite->set("items", dataFromString(R"([{"id":"x"},{"id":"a","domain":"d","title":"A",)"
+                                     R"("description":"","keywords":["k",3]}])"));
+  const auto items = index->items(now);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].keywords, (std::vector<std::string>{"k"}));
+  suite->set("items", dataFromString("not json"));
+  EXPECT_TRUE(index->items(now).empty());
+}
+
+}  // namespace
+}  // namespace nb
