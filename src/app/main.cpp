@@ -2,6 +2,8 @@
 // nimbaro: links to the running one and exits.
 #include <cstdio>
 
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "platform/async/Executor.hpp"
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
 
   nb::UserNotificationCenter::current().setAuthorizationPrompt(
       nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
+
+  nb::AskNBPanelController::setDefaultPanelMaker(nb::AskNBPanelWindow::maker());
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{

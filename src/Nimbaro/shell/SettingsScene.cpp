@@ -9,7 +9,7 @@ const std::vector<SettingsScene::Pane>& SettingsScene::panes() {
       {PaneKind::general, "General", "gear", true},
       {PaneKind::menuBar, "Menu Bar", "menubar.rectangle", false},
       {PaneKind::notifications, "Notifications", "bell.badge", false},
-      {PaneKind::askNB, "Ask NB", "sparkles", false},
+      {PaneKind::askNB, "Ask NB", "sparkles", true},
       {PaneKind::updates, "Updates", "arrow.triangle.2.circlepath", true},
       {PaneKind::account, "Account", "person.crop.circle", false},
       {PaneKind::about, "About", "info.circle", true},

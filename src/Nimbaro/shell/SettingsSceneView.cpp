@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Nimbaro/assistant/AskNBSettingsView.hpp"
 #include "Nimbaro/shell/AboutSettingsView.hpp"
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -39,6 +40,9 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
     switch (pane.kind) {
       case SettingsScene::PaneKind::general:
         view = std::make_unique<GeneralSettingsView>(SettingsStore::shared());
+        break;
+      case SettingsScene::PaneKind::askNB:
+        view = std::make_unique<AskNBSettingsView>(SettingsStore::shared());
         break;
       case SettingsScene::PaneKind::updates:
         // The toggles start from the flags as they are now.

@@ -7,28 +7,37 @@ namespace nb {
 namespace {
 
 // Sorted by symbol name, one entry per symbol.
-constexpr std::array<SymbolImage::Entry, 22> kEntries{{
+constexpr std::array<SymbolImage::Entry, 31> kEntries{{
     {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
+    {"arrow.up.circle.fill", "go-up-symbolic"},
     {"bell.badge", "preferences-system-notifications-symbolic"},
     {"bolt.fill", "power-profile-performance-symbolic"},
+    {"chart.bar.xaxis", "x-office-spreadsheet-symbolic"},
     {"chart.line.uptrend.xyaxis", "x-office-presentation-symbolic"},
     {"chart.xyaxis.line", "x-office-spreadsheet-symbolic"},
     {"checkmark", "object-select-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", "pan-down-symbolic"},
+    {"chevron.right", "pan-end-symbolic"},
     {"creditcard", "auth-smartcard-symbolic"},
     {"doc.text", "x-office-document-symbolic"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"gear", "emblem-system-symbolic"},
     {"globe", "web-browser-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
     {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic"},
     {"menubar.rectangle", "view-more-horizontal-symbolic"},
+    {"mic", "audio-input-microphone-symbolic"},
+    {"mic.fill", "media-record-symbolic"},
     {"newspaper", "text-x-generic-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
     {"plus", "list-add-symbolic"},
     {"sidebar.leading", "sidebar-show-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"sparkles", "starred-symbolic"},
+    {"square.and.arrow.down", "document-save-symbolic"},
     {"square.grid.2x2", "view-grid-symbolic"},
+    {"stop.circle.fill", "media-playback-stop-symbolic"},
     {"xmark", "window-close-symbolic"},
 }};
 

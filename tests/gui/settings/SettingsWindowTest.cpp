@@ -232,11 +232,11 @@ TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
 TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   SettingsSceneView& view = openSettings();
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
-  ASSERT_EQ(view.paneCount(), 3);
+  ASSERT_EQ(view.paneCount(), 4);
 
-  const std::vector<std::string> titles{"General", "Updates", "About"};
-  const std::vector<std::string> icons{"emblem-system-symbolic", "view-refresh-symbolic",
-                                       "dialog-information-symbolic"};
+  const std::vector<std::string> titles{"General", "Ask NB", "Updates", "About"};
+  const std::vector<std::string> icons{"emblem-system-symbolic", "starred-symbolic",
+                                       "view-refresh-symbolic", "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);
     Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
@@ -324,8 +324,8 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   updater->setAutomaticallyChecksForUpdates(false);
   updater->setAutomaticallyDownloadsUpdates(true);
   SettingsSceneView& view = openSettings();
-  view.selectPane(1);
-  Gtk::Widget& updates = pane(view, 1);
+  view.selectPane(2);
+  Gtk::Widget& updates = pane(view, 2);
 
   const std::vector<std::string> texts = labelTexts(updates);
   for (const char* text :
@@ -379,7 +379,7 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   // The status shows the check once the pane is shown again.
   view.selectPane(0);
   drainMainLoop();
-  view.selectPane(1);
+  view.selectPane(2);
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
@@ -390,13 +390,13 @@ TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
   Gtk::IconTheme::get_for_display(Gdk::Display::get_default())
       ->add_search_path(std::string(NB_SOURCE_DIR) + "/data/icons");
   SettingsSceneView& view = openSettings();
-  view.selectPane(2);
-  const auto images = findAll<Gtk::Image>(pane(view, 2));
+  view.selectPane(3);
+  const auto images = findAll<Gtk::Image>(pane(view, 3));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->get_icon_name().raw(), Bundle::main().bundleIdentifier());
   EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "About-with-icon.png"));
 
-  const std::vector<std::string> texts = labelTexts(pane(view, 2));
+  const std::vector<std::string> texts = labelTexts(pane(view, 3));
   const Bundle& bundle = Bundle::main();
   for (const std::string& text :
        {std::string("Nimbaro"),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "unit/assistant/FakeAskNBPanel.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -101,7 +102,7 @@ class MenusTest : public ControllerTest {
 
   SettingsStore settings{freshMenusSuite()};
   OwnerGate gate{[this] { return webState.webView(); }};
-  AskNBPanelController panel;
+  AskNBPanelController panel{FakeAskNBPanel::maker(std::make_shared<FakeAskNBPanel::Log>())};
   std::vector<std::function<void(std::optional<std::string>)>> prompts;
   std::vector<std::shared_ptr<FakeWebView>> attached;
   NBKeyboardCommands commands{gate, settings, environment()};
