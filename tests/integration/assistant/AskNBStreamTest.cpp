@@ -138,9 +138,10 @@ TEST_F(AskNBStreamTest, TheDeadlineEndsAStreamThatHangs) {
   service_->fail("/api/research/chat", {{"mode", "hang-after-head"}});
   model->prompt = "Will it hang?";
   model->send();
-  ASSERT_TRUE(service_->waitForRequests(
-      [](const nlohmann::json& r) { return !r.empty(); }));
-  executor.runUntilIdle();
+  // The request goes out and its head arrives; then nothing more comes.
+  ASSERT_TRUE(executor.runUntil(
+      [] { return !service_->requests(std::string(AskNBViewModel::chatPath)).empty(); }, 20s));
+  executor.runUntil([] { return false; }, 300ms);
   executor.advance(90s);
   ASSERT_TRUE(executor.runUntil([&] { return !model->isStreaming.get(); }, 20s));
   EXPECT_EQ(model->error.get(), std::string(AskNBViewModel::stalledText));

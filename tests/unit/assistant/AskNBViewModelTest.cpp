@@ -55,6 +55,12 @@ class AskNBViewModelTest : public ::testing::Test {
   std::shared_ptr<AskNBViewModel> model = std::make_shared<AskNBViewModel>(canned.service());
   LogCapture log;
 
+  // A question still running at the end is stopped, so its task unwinds.
+  void TearDown() override {
+    model->cancel();
+    executor.runUntilIdle();
+  }
+
   void ask(const std::string& question) {
     model->prompt = question;
     model->send();
@@ -257,7 +263,7 @@ TEST_F(AskNBViewModelTest, StreamFailuresBecomeTheirLines) {
 TEST_F(AskNBViewModelTest, TheDeadlineCutsAnAnswerThatStillStreams) {
   model->reset(std::string("u"), std::nullopt);
   ask("q");
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 8; ++i) {
     executor.advance(10s);
     event(R"({"type":"text","content":"."})");
   }
@@ -266,7 +272,7 @@ TEST_F(AskNBViewModelTest, TheDeadlineCutsAnAnswerThatStillStreams) {
   executor.advance(10s);
   EXPECT_EQ(model->error.get(), std::string(AskNBViewModel::stalledText));
   EXPECT_FALSE(model->isStreaming.get());
-  EXPECT_EQ(model->transcript.back(), (Turn{"ai", "........."}));
+  EXPECT_EQ(model->transcript.back(), (Turn{"ai", "........"}));
   EXPECT_EQ(log.count("stream timed out after 90s"), 1u);
   EXPECT_TRUE(canned.last().isTerminated()) << "the transfer is stopped";
   EXPECT_EQ(executor.pendingTimers(), 0u);
