@@ -74,16 +74,16 @@ Task<std::optional<std::string>> AskNBPanelController::evaluate(std::string_view
   if (!view) co_return std::nullopt;
   std::function<void(Continuation<std::optional<std::string>>)> start =
       [view, script, uppercased](Continuation<std::optional<std::string>> c) {
-        view->evaluateJavaScript(std::string(script), [c, uppercased](
-                                                          std::optional<JSValue> result,
-                                                          std::optional<std::string> error) {
-          auto deliver = [c](std::optional<std::string> value) { c.resume(std::move(value)); };
-          if (uppercased) {
-            WebState::deliverUppercased(result, error, deliver);
-          } else {
-            WebState::deliverString(result, error, deliver);
-          }
-        });
+        view->evaluateJavaScript(
+            std::string(script),
+            [c, uppercased](std::optional<JSValue> result, std::optional<std::string> error) {
+              auto deliver = [c](std::optional<std::string> value) { c.resume(std::move(value)); };
+              if (uppercased) {
+                WebState::deliverUppercased(result, error, deliver);
+              } else {
+                WebState::deliverString(result, error, deliver);
+              }
+            });
       };
   auto value = co_await withContinuation<std::optional<std::string>>(std::move(start));
   co_return value;

@@ -11,6 +11,8 @@ struct AskNBPanelWindow::Impl {
   std::unique_ptr<AskNBView> view;
   Gtk::Window window;
   bool hintsApplied = false;
+  bool fitQueued = false;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& request,
@@ -25,8 +27,21 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
   w.set_resizable(false);
   w.set_hide_on_close(true);
   w.add_css_class("asknb-panel");
-  w.set_default_size(AskNBView::width, 200);
+  w.set_default_size(AskNBView::width, 1);
   w.set_child(d.view->widget());
+  // The window is as tall as the card needs: a default height of 1 lets it shrink to the
+  // card's minimum after every change (the card's scroll areas ask for their content).
+  d.view->setContentChanged([this] {
+    if (impl_ && !impl_->fitQueued) {
+      impl_->fitQueued = true;
+      Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(impl_->alive), this] {
+        if (alive.expired()) return;
+        impl_->fitQueued = false;
+        impl_->window.set_default_size(AskNBView::width, 1);
+        impl_->window.queue_resize();
+      });
+    }
+  });
   if (auto app = Gtk::Application::get_default()) {
     if (auto gtkApp = std::dynamic_pointer_cast<Gtk::Application>(app)) w.set_application(gtkApp);
   }
@@ -74,8 +89,7 @@ bool AskNBPanelWindow::isVisible() const {
 
 void AskNBPanelWindow::present() {
   Gtk::Window& w = impl_->window;
-  // Height follows the content: let the window shrink to the card again.
-  w.set_default_size(AskNBView::width, -1);
+  w.set_default_size(AskNBView::width, 1);
   if (w.get_visible()) FloatingPanel::placeUnderPointer(w, topInset);
   w.present();
   impl_->view->focusPrompt();

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -32,50 +33,78 @@ std::string styles() {
   const std::string secondary = rgba(Palette::textSecondary());
   const std::string bearish = rgba(Palette::bearish());
   return std::string() +
-         "window.asknb-panel, window.asknb-panel > * { background: transparent; }\n"
-         ".asknb-card { background-color: " + rgba(Palette::background(), 0.96) +
-         "; color: " + rgba(Palette::textPrimary()) +
+         "window.asknb-panel { background: transparent; box-shadow: none; }\n"
+         ".asknb-card { background-color: " +
+         rgba(Palette::background(), 0.96) + "; color: " + rgba(Palette::textPrimary()) +
          "; border-radius: 14px; border: 1px solid " + rgba(Palette::accent(), 0.35) +
          "; padding: 16px; }\n"
-         ".asknb-card label { color: inherit; }\n"
          ".asknb-card button { min-height: 0; min-width: 0; padding: 0; }\n"
          ".asknb-card button.flat { background: none; box-shadow: none; border: none; }\n"
          ".asknb-title { font-size: 14px; font-weight: 600; }\n"
-         ".asknb-accent { color: " + accent + "; }\n"
-         ".asknb-secondary { color: " + secondary + "; }\n"
-         ".asknb-bearish { color: " + bearish + "; }\n"
+         ".asknb-accent { color: " +
+         accent +
+         "; }\n"
+         ".asknb-secondary { color: " +
+         secondary +
+         "; }\n"
+         ".asknb-bearish { color: " +
+         bearish +
+         "; }\n"
          ".asknb-badge { font-size: 11px; font-weight: 600; font-family: monospace; color: " +
          accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
          "; border-radius: 4px; padding: 2px 8px; }\n"
-         ".asknb-hint { font-size: 10px; color: " + secondary + "; }\n"
-         ".asknb-prompt { background-color: " + rgba(Palette::surface()) +
+         ".asknb-hint { font-size: 10px; color: " +
+         secondary +
+         "; }\n"
+         ".asknb-prompt { background-color: " +
+         rgba(Palette::surface()) +
          "; border-radius: 10px; padding: 12px; }\n"
          ".asknb-prompt textview, .asknb-prompt textview text { background: transparent; color: " +
-         rgba(Palette::textPrimary()) + "; font-size: 16px; caret-color: " + accent + "; }\n"
-         ".asknb-placeholder { font-size: 16px; color: " + secondary + "; }\n"
+         rgba(Palette::textPrimary()) + "; font-size: 16px; caret-color: " + accent +
+         "; }\n"
+         ".asknb-placeholder { font-size: 16px; color: " +
+         secondary +
+         "; }\n"
          ".asknb-divider { background-color: rgba(255,255,255,0.08); min-height: 1px; }\n"
          ".asknb-reasoning { background-color: rgba(128,0,128,0.08); border-radius: 8px; "
          "padding: 8px; }\n"
          ".asknb-reasoning-heading { color: rgba(128,0,128,0.85); font-size: 11px; "
          "font-weight: 600; }\n"
          ".asknb-reasoning-heading label { color: rgba(190,120,230,0.95); }\n"
-         ".asknb-thinking { font-size: 11px; color: " + secondary + "; margin-top: 4px; }\n"
-         ".asknb-answer { background-color: " + rgba(Palette::surface()) +
+         ".asknb-thinking { font-size: 11px; color: " +
+         secondary +
+         "; margin-top: 4px; }\n"
+         ".asknb-answer { background-color: " +
+         rgba(Palette::surface()) +
          "; border-radius: 10px; }\n"
          ".asknb-answer-text { font-size: 13px; padding: 12px; color: " +
-         rgba(Palette::textPrimary()) + "; }\n"
-         ".asknb-answer-text link { color: " + accent + "; }\n"
-         ".asknb-chart-chip { font-size: 11px; font-weight: 500; color: " + accent +
-         "; background-color: " + rgba(Palette::accent(), 0.18) +
+         rgba(Palette::textPrimary()) +
+         "; }\n"
+         ".asknb-answer-text link { color: " +
+         accent +
+         "; }\n"
+         ".asknb-chart-chip { font-size: 11px; font-weight: 500; color: " +
+         accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
          "; border-radius: 4px; padding: 4px 8px; }\n"
-         ".asknb-caption { font-size: 9px; font-weight: 600; color: " + secondary + "; }\n"
-         ".asknb-followup { font-size: 11px; font-weight: 500; color: " + accent +
-         "; background-color: " + rgba(Palette::accent(), 0.12) +
+         ".asknb-caption { font-size: 9px; font-weight: 600; color: " +
+         secondary +
+         "; }\n"
+         ".asknb-followup { font-size: 11px; font-weight: 500; color: " +
+         accent + "; background-color: " + rgba(Palette::accent(), 0.12) +
          "; border-radius: 6px; padding: 6px 8px; }\n"
-         ".asknb-error { background-color: " + rgba(Palette::bearish(), 0.1) +
-         "; border-radius: 6px; padding: 8px; color: " + bearish + "; font-size: 11px; }\n"
-         ".asknb-save { font-size: 11px; font-weight: 500; padding: 3px 10px; }\n";
+         ".asknb-error { background-color: " +
+         rgba(Palette::bearish(), 0.1) + "; border-radius: 6px; padding: 8px; color: " + bearish +
+         "; font-size: 11px; }\n"
+         ".asknb-card button.asknb-save { font-size: 11px; font-weight: 500; padding: 3px 10px; "
+         "background: rgba(255,255,255,0.08); color: " +
+         rgba(Palette::textPrimary()) +
+         "; border: 1px solid rgba(255,255,255,0.16); border-radius: 6px; box-shadow: none; }\n"
+         ".asknb-card button.asknb-save:disabled { color: " +
+         secondary + "; }\n";
 }
+
+// The card's width inside its 16-point margins.
+constexpr int kInnerWidth = AskNBView::width - 32;
 
 Gtk::Image* symbol(std::string_view name, int size) {
   auto* image = Gtk::make_managed<Gtk::Image>();
@@ -136,6 +165,18 @@ struct AskNBView::Impl {
   std::shared_ptr<Gtk::MessageDialog> alert;
 
   bool updatingField = false;
+  std::function<void()> contentChanged;
+
+  // A scrolled area as tall as its content up to `limit`: its minimum height is set so the
+  // panel, whose height follows its content, grows and shrinks with it.
+  static void fitScroll(Gtk::ScrolledWindow& scroll, Gtk::Widget& content, int width, int limit) {
+    int minimum = 0, natural = 0, minBaseline = 0, natBaseline = 0;
+    content.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
+    scroll.set_min_content_height(std::min(natural, limit));
+  }
+  void changed() {
+    if (contentChanged) contentChanged();
+  }
   std::vector<Subscription> subscriptions;
 
   void build(AskNBView& view);
@@ -349,6 +390,8 @@ void AskNBView::Impl::showPrompt(const std::string& prompt) {
     updatingField = false;
   }
   placeholder.set_visible(prompt.empty());
+  fitScroll(fieldScroll, field, kInnerWidth - 24 - 70, 4 * 22);
+  changed();
   const bool sendable = AskNBView::canSend(prompt);
   sendButton.set_sensitive(sendable);
   views::setClass(sendImage, "asknb-accent", sendable);
@@ -369,6 +412,9 @@ void AskNBView::Impl::showThinking() {
                                                    : "\U0001F4AD Reasoning");
   thinkingScroll.set_visible(thinkingExpanded);
   if (std::string(thinkingText.get_text()) != thinking) thinkingText.set_text(thinking);
+  if (thinkingExpanded && !thinking.empty())
+    fitScroll(thinkingScroll, thinkingText, kInnerWidth - 16, 80);
+  changed();
 }
 
 void AskNBView::Impl::showAnswer() {
@@ -376,10 +422,12 @@ void AskNBView::Impl::showAnswer() {
   answerBlock.set_visible(!answer.empty());
   if (answer.empty()) {
     answerText.set_text("");
+    changed();
     return;
   }
   const MarkdownRenderer::RenderResult rendered = MarkdownRenderer::render(answer);
   answerText.set_markup(rendered.attributed.pangoMarkup());
+  fitScroll(answerScroll, answerText, kInnerWidth, 360);
   if (rendered.chartTickers != shownChartTickers) {
     shownChartTickers = rendered.chartTickers;
     while (auto* child = chartChips.get_first_child()) chartChips.remove(*child);
@@ -402,11 +450,13 @@ void AskNBView::Impl::showAnswer() {
     }
   }
   chartChips.set_visible(!shownChartTickers.empty());
+  changed();
 }
 
 void AskNBView::Impl::showFollowups() {
   const auto& followups = model->followups.get();
   followupBlock.set_visible(!followups.empty() && !model->isStreaming.get());
+  changed();
   if (followups == shownFollowups) return;
   shownFollowups = followups;
   while (auto* child = followupChips.get_first_child()) followupChips.remove(*child);
@@ -428,6 +478,7 @@ void AskNBView::Impl::showError() {
   const auto& error = model->error.get();
   errorRow.set_visible(error.has_value());
   errorText.set_text(error.value_or(""));
+  changed();
 }
 
 void AskNBView::Impl::showSave() {
@@ -532,6 +583,10 @@ AskNBView::~AskNBView() {
 
 Gtk::Widget& AskNBView::widget() {
   return impl_->card;
+}
+
+void AskNBView::setContentChanged(std::function<void()> handler) {
+  impl_->contentChanged = std::move(handler);
 }
 
 void AskNBView::focusPrompt() {

@@ -35,6 +35,8 @@ class AskNBView {
   AskNBView& operator=(const AskNBView&) = delete;
 
   Gtk::Widget& widget();
+  // Called after every change of what the card shows, so its window can follow its height.
+  void setContentChanged(std::function<void()> handler);
   // Puts the keyboard focus into the question field (the panel calls it when it is shown).
   void focusPrompt();
   // True while the view's own dialog (the dictation alert) is open: the panel then keeps

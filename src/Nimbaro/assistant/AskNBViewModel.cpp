@@ -118,9 +118,9 @@ std::string errorDescription(const std::exception_ptr& error) {
 }  // namespace
 
 nlohmann::ordered_json AskNBViewModel::Body::toJSON() const {
-  return nlohmann::ordered_json{{"user_id", user_id}, {"message", message},
-                                {"ticker", ticker},   {"mode", mode},
-                                {"request_type", request_type}, {"platform", platform}};
+  return nlohmann::ordered_json{
+      {"user_id", user_id}, {"message", message},           {"ticker", ticker},
+      {"mode", mode},       {"request_type", request_type}, {"platform", platform}};
 }
 
 AskNBViewModel::AskNBViewModel(Service service) : service_(std::move(service)) {
@@ -299,7 +299,8 @@ void AskNBViewModel::handleEventData(const std::string& data) {
     std::size_t end = data.find('\n', start);
     if (end == std::string::npos) end = data.size();
     if (end > start) {
-      std::string piece = text::trimmingSpacesAndTabs(std::string_view(data).substr(start, end - start));
+      std::string piece =
+          text::trimmingSpacesAndTabs(std::string_view(data).substr(start, end - start));
       if (!piece.empty()) handlePayload(piece);
     }
     start = end + 1;
@@ -314,7 +315,8 @@ void AskNBViewModel::handlePayload(const std::string& payload) {
   }
   const SSEEnvelope& e = *envelope;
   if (e.type == "text") {
-    if (const auto& piece = firstPresent(e.content, e.text, e.delta)) answer = answer.get() + *piece;
+    if (const auto& piece = firstPresent(e.content, e.text, e.delta))
+      answer = answer.get() + *piece;
   } else if (e.type == "thinking_start") {
     thinking = std::string();
   } else if (e.type == "thinking_delta") {

@@ -52,15 +52,15 @@ void FlowLayoutManagerView::measure_vfunc(const Gtk::Widget& widget, Gtk::Orient
   if (for_size >= 0) width = for_size;
   if (!width) {
     double row = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) row += sizes[i].width + (i ? layout_.spacing : 0);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      row += sizes[i].width + (i ? layout_.spacing : 0);
     width = row;
   }
   const FlowLayout::Size size = layout_.sizeThatFits(width, sizes);
   minimum = natural = int(std::ceil(size.height));
 }
 
-void FlowLayoutManagerView::allocate_vfunc(const Gtk::Widget& widget, int width, int height,
-                                           int) {
+void FlowLayoutManagerView::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) {
   const auto sizes = childSizes(widget);
   const auto points = layout_.placeSubviews({0, 0, double(width), double(height)}, sizes);
   std::size_t i = 0;

@@ -57,11 +57,11 @@ std::string decodeEntity(std::string_view entity) {
     return out;
   }
   static const std::pair<std::string_view, std::string_view> named[] = {
-      {"&amp;", "&"},       {"&lt;", "<"},        {"&gt;", ">"},         {"&quot;", "\""},
-      {"&apos;", "'"},      {"&nbsp;", "\u00a0"}, {"&mdash;", "\u2014"}, {"&ndash;", "\u2013"},
-      {"&hellip;", "\u2026"}, {"&copy;", "\u00a9"}, {"&reg;", "\u00ae"},  {"&trade;", "\u2122"},
-      {"&rarr;", "\u2192"}, {"&larr;", "\u2190"}, {"&middot;", "\u00b7"}, {"&bull;", "\u2022"},
-      {"&euro;", "\u20ac"}, {"&pound;", "\u00a3"}, {"&yen;", "\u00a5"},  {"&times;", "\u00d7"},
+      {"&amp;", "&"},         {"&lt;", "<"},         {"&gt;", ">"},          {"&quot;", "\""},
+      {"&apos;", "'"},        {"&nbsp;", "\u00a0"},  {"&mdash;", "\u2014"},  {"&ndash;", "\u2013"},
+      {"&hellip;", "\u2026"}, {"&copy;", "\u00a9"},  {"&reg;", "\u00ae"},    {"&trade;", "\u2122"},
+      {"&rarr;", "\u2192"},   {"&larr;", "\u2190"},  {"&middot;", "\u00b7"}, {"&bull;", "\u2022"},
+      {"&euro;", "\u20ac"},   {"&pound;", "\u00a3"}, {"&yen;", "\u00a5"},    {"&times;", "\u00d7"},
   };
   for (const auto& [name, value] : named) {
     if (entity == name) return std::string(value);
@@ -159,41 +159,69 @@ class RunBuilder {
 
   int enterSpan(MD_SPANTYPE type, void* detail) {
     switch (type) {
-      case MD_SPAN_EM: ++italic_; break;
-      case MD_SPAN_STRONG: ++bold_; break;
-      case MD_SPAN_CODE: ++code_; break;
-      case MD_SPAN_DEL: ++strike_; break;
+      case MD_SPAN_EM:
+        ++italic_;
+        break;
+      case MD_SPAN_STRONG:
+        ++bold_;
+        break;
+      case MD_SPAN_CODE:
+        ++code_;
+        break;
+      case MD_SPAN_DEL:
+        ++strike_;
+        break;
       case MD_SPAN_A: {
         const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
         links_.push_back(attributeText(href));
         break;
       }
-      default: break;
+      default:
+        break;
     }
     return 0;
   }
 
   int leaveSpan(MD_SPANTYPE type, void*) {
     switch (type) {
-      case MD_SPAN_EM: --italic_; break;
-      case MD_SPAN_STRONG: --bold_; break;
-      case MD_SPAN_CODE: --code_; break;
-      case MD_SPAN_DEL: --strike_; break;
+      case MD_SPAN_EM:
+        --italic_;
+        break;
+      case MD_SPAN_STRONG:
+        --bold_;
+        break;
+      case MD_SPAN_CODE:
+        --code_;
+        break;
+      case MD_SPAN_DEL:
+        --strike_;
+        break;
       case MD_SPAN_A:
         if (!links_.empty()) links_.pop_back();
         break;
-      default: break;
+      default:
+        break;
     }
     return 0;
   }
 
   int text(MD_TEXTTYPE type, std::string_view t) {
     switch (type) {
-      case MD_TEXT_NULLCHAR: emit("\uFFFD", current()); break;
-      case MD_TEXT_BR: emit("\n", current()); break;
-      case MD_TEXT_SOFTBR: emit(codeBlock_ ? "\n" : " ", current()); break;
-      case MD_TEXT_ENTITY: emit(decodeEntity(t), current()); break;
-      default: emit(t, current()); break;
+      case MD_TEXT_NULLCHAR:
+        emit("\uFFFD", current());
+        break;
+      case MD_TEXT_BR:
+        emit("\n", current());
+        break;
+      case MD_TEXT_SOFTBR:
+        emit(codeBlock_ ? "\n" : " ", current());
+        break;
+      case MD_TEXT_ENTITY:
+        emit(decodeEntity(t), current());
+        break;
+      default:
+        emit(t, current());
+        break;
     }
     return 0;
   }

@@ -14,9 +14,9 @@ struct StyledText {
   struct Style {
     bool bold = false;
     bool italic = false;
-    bool code = false;           // inline code or a code block: monospaced
+    bool code = false;  // inline code or a code block: monospaced
     bool strikethrough = false;
-    int headingLevel = 0;        // 1–6 inside a heading, 0 elsewhere
+    int headingLevel = 0;             // 1–6 inside a heading, 0 elsewhere
     std::optional<std::string> link;  // the target of a link
 
     bool operator==(const Style&) const = default;

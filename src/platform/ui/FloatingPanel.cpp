@@ -113,8 +113,7 @@ void FloatingPanel::placeUnderPointer(Gtk::Window& window, int topInset) {
   const int scale = gdk_surface_get_scale_factor(surface);
   const int width = std::max(window.get_width(), 1) * scale;
   const int height = std::max(window.get_height(), 1) * scale;
-  const auto origin =
-      PanelPlacement::origin(monitors[*chosen], width, height, topInset * scale);
+  const auto origin = PanelPlacement::origin(monitors[*chosen], width, height, topInset * scale);
   XMoveWindow(display, GDK_SURFACE_XID(surface), origin.x, origin.y);
   XFlush(display);
 }

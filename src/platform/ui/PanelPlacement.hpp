@@ -18,8 +18,8 @@ struct PanelPlacement {
     bool operator==(const Point&) const = default;
   };
   struct Monitor {
-    Rect frame;    // the whole monitor
-    Rect usable;   // without panels and docks
+    Rect frame;   // the whole monitor
+    Rect usable;  // without panels and docks
     bool primary = false;
   };
 

@@ -115,7 +115,10 @@ TEST_F(AskNBStreamTest, FailuresEndInTheirLinesAndTheModelStaysUsable) {
          ASSERT_TRUE(line);
          EXPECT_NE(line->find("503"), std::string::npos) << *line;
        }},
-      {"dropped mid-answer", [] { service_->fail("/api/research/chat", {{"mode", "break-mid-event"}}); },
+      {"dropped mid-answer",
+       [] {
+         service_->fail("/api/research/chat", {{"mode", "break-mid-event"}});
+       },
        [](const auto& line) { EXPECT_TRUE(line.has_value()); }},
   };
   for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
-#include "Nimbaro/web/UserIdScript.hpp"
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
+#include "Nimbaro/web/UserIdScript.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/web/FakeWebView.hpp"
 #include "unit/assistant/FakeAskNBPanel.hpp"

@@ -164,7 +164,9 @@ TEST_F(AskNBViewModelTest, PayloadsExtendTheAnswerReasoningAndFollowUps) {
   model->reset(std::string("u"), std::nullopt);
   ask("q");
   event(R"({"type":"thinking_start"})");
-  event("{\"type\":\"thinking_start\"}\n  {\"type\":\"thinking_delta\",\"delta\":\"a\",\"text\":\"b\"}");
+  event(
+      "{\"type\":\"thinking_start\"}\n  "
+      "{\"type\":\"thinking_delta\",\"delta\":\"a\",\"text\":\"b\"}");
   EXPECT_EQ(model->thinking.get(), "a");
   event(R"({"type":"thinking_delta","content":"c"})");
   event(R"({"type":"thinking_stop"})");
@@ -237,12 +239,11 @@ TEST_F(AskNBViewModelTest, StreamFailuresBecomeTheirLines) {
       {"refused token", std::make_exception_ptr(APIError::unauthenticated()),
        std::string(AskNBViewModel::unauthenticatedText), nullptr},
       {"service error", std::make_exception_ptr(APIError::http(502, "bad gateway")),
-       APIError::http(502, "bad gateway").errorDescription(),
-       "stream failed: "},
+       APIError::http(502, "bad gateway").errorDescription(), "stream failed: "},
       {"cancelled transfer", std::make_exception_ptr(APIError::canceled()), std::nullopt, nullptr},
       {"cancelled task", std::make_exception_ptr(CancellationError()), std::nullopt, nullptr},
-      {"cancelled URL load", std::make_exception_ptr(URLError(URLError::cancelled)),
-       std::nullopt, "stream cancelled by user (URLErrorCancelled)"},
+      {"cancelled URL load", std::make_exception_ptr(URLError(URLError::cancelled)), std::nullopt,
+       "stream cancelled by user (URLErrorCancelled)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

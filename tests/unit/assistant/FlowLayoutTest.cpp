@@ -20,12 +20,18 @@ TEST(FlowLayoutTest, RowsWrapAtTheWidth) {
     Size size;
     std::vector<Point> places;
   } cases[] = {
-      {"three chips in width 100", 100, {{40, 20}, {40, 20}, {40, 20}}, {100, 48},
+      {"three chips in width 100",
+       100,
+       {{40, 20}, {40, 20}, {40, 20}},
+       {100, 48},
        {{0, 0}, {48, 0}, {0, 28}}},
       {"an exact fit counts the spacing", 88, {{40, 20}, {40, 20}}, {88, 20}, {{0, 0}, {48, 0}}},
       {"one too wide stays on its row", 50, {{80, 10}, {10, 10}}, {50, 28}, {{0, 0}, {0, 18}}},
       {"width 0", 0, {{5, 10}, {5, 12}, {5, 14}}, {0, 52}, {{0, 0}, {0, 18}, {0, 38}}},
-      {"the tallest of a row decides", 100, {{30, 10}, {30, 30}, {80, 5}}, {100, 43},
+      {"the tallest of a row decides",
+       100,
+       {{30, 10}, {30, 30}, {80, 5}},
+       {100, 43},
        {{0, 0}, {38, 0}, {0, 38}}},
       {"the width is the proposed one", 500, {{10, 10}}, {500, 10}, {{0, 0}}},
   };

@@ -18,7 +18,8 @@ TEST(MarkdownRendererTest, ChartMarkersGiveTickersAndLeaveTheText) {
     const char* text;
   } cases[] = {
       {"See {{NBCHART:NVDA|1M}} and {{NBCHART:AAPL}} then {{NBCHART:NVDA|YTD}}.",
-       {"NVDA", "AAPL", "NVDA"}, "See  and  then ."},
+       {"NVDA", "AAPL", "NVDA"},
+       "See  and  then ."},
       {"{{NBCHART:BRK.B}} {{NBCHART:BF-B|x}}", {"BRK.B", "BF-B"}, ""},
       {"{{NBCHART:nvda}} stays", {}, "{{NBCHART:nvda}} stays"},
       {"{{NBCHART:AAPL|a}b}} stays", {}, "{{NBCHART:AAPL|a}b}} stays"},
@@ -43,22 +44,23 @@ TEST(MarkdownRendererTest, TheFirstFollowUpBlockIsCut) {
       {"Answer\n<followups>\n- a\n</followups>\nTail", "Answer\n\nTail"},
       {"Answer <FollowUps>a</FOLLOWUPS>", "Answer"},
       {"Answer\n<followups>\n- still streaming", "Answer"},
-      {"A <followups>1</followups> B <followups>2</followups>",
-       "A  B <followups>2</followups>"},
+      {"A <followups>1</followups> B <followups>2</followups>", "A  B <followups>2</followups>"},
       {"  no block  ", "  no block  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(MarkdownRenderer::stripFollowups(c.input), c.output);
   }
-  EXPECT_EQ(MarkdownRenderer::render("Answer\n<followups>\n- still streaming").attributed.plainText(),
-            "Answer");
+  EXPECT_EQ(
+      MarkdownRenderer::render("Answer\n<followups>\n- still streaming").attributed.plainText(),
+      "Answer");
 }
 
 TEST(MarkdownRendererTest, MarkdownBecomesStyledRuns) {
   using Style = StyledText::Style;
-  auto runs = MarkdownRenderer::render("## Title\n\n**bold** *it* `code` [link](https://x.test/a?b=1&c=2)")
-                  .attributed.runs;
+  auto runs =
+      MarkdownRenderer::render("## Title\n\n**bold** *it* `code` [link](https://x.test/a?b=1&c=2)")
+          .attributed.runs;
   Style heading;
   heading.bold = true;
   heading.headingLevel = 2;
@@ -108,8 +110,8 @@ TEST(MarkdownRendererTest, BlocksGetLineBreaksBulletsAndNumbers) {
 }
 
 TEST(MarkdownRendererTest, TextThatIsNotWellFormedStillRenders) {
-  const char* inputs[] = {"**open bold", "[broken](", "```\nunclosed fence", "* ",
-                          "\x01\x02 control", "\xff\xfe invalid UTF-8"};
+  const char* inputs[] = {"**open bold", "[broken](",        "```\nunclosed fence",
+                          "* ",          "\x01\x02 control", "\xff\xfe invalid UTF-8"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     auto result = MarkdownRenderer::render(input);
@@ -119,9 +121,9 @@ TEST(MarkdownRendererTest, TextThatIsNotWellFormedStillRenders) {
 }
 
 TEST(MarkdownRendererTest, PangoMarkupEscapesEverythingFromTheAnswer) {
-  auto markup = MarkdownRenderer::render(
-                    "a < b && c > \"d\" 'e' **<i>x</i>** [l](https://h.test/?a=1&b=2)")
-                    .attributed.pangoMarkup();
+  auto markup =
+      MarkdownRenderer::render("a < b && c > \"d\" 'e' **<i>x</i>** [l](https://h.test/?a=1&b=2)")
+          .attributed.pangoMarkup();
   EXPECT_EQ(markup,
             "a &lt; b &amp;&amp; c &gt; &quot;d&quot; &apos;e&apos; <b>&lt;i&gt;x&lt;/i&gt;</b> "
             "<a href=\"https://h.test/?a=1&amp;b=2\">l</a>");

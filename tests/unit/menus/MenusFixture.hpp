@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
-#include "unit/assistant/FakeAskNBPanel.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/ui/CommandGroup.hpp"
+#include "unit/assistant/FakeAskNBPanel.hpp"
 #include "unit/controller/ControllerFixture.hpp"
 
 namespace nb::test {
