@@ -94,7 +94,15 @@ struct Renderer {
   }
   int render(const std::string& answer) {
     auto result = nb::MarkdownRenderer::render(answer);
-    const std::string markup = result.attributed.pangoMarkup();
+    // GtkLabel reads <a href>; plain Pango does not, so links become underlined spans here.
+    std::string markup = result.attributed.pangoMarkup();
+    for (std::size_t at; (at = markup.find("<a href=\"")) != std::string::npos;) {
+      const std::size_t end = markup.find("\">", at);
+      markup.replace(at, end + 2 - at, "<span underline=\"single\">");
+    }
+    for (std::size_t at; (at = markup.find("</a>")) != std::string::npos;) {
+      markup.replace(at, 4, "</span>");
+    }
     pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
