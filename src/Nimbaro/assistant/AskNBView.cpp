@@ -167,6 +167,17 @@ struct AskNBView::Impl {
   bool updatingField = false;
   std::function<void()> contentChanged;
 
+  // Streamed pieces arrive far faster than frames: the answer and the reasoning are marked
+  // stale and redrawn once, on the card's next frame clock tick (or the next idle turn while
+  // the card is not on screen), so a burst of pieces costs one render instead of one each.
+  bool answerStale = false;
+  bool thinkingStale = false;
+  guint tickId = 0;
+  sigc::connection idleFlush;
+  void scheduleFlush();
+  void cancelFlush();
+  void flush();
+
   // A scrolled area as tall as its content up to `limit`: its minimum height is set so the
   // panel, whose height follows its content, grows and shrinks with it.
   static void fitScroll(Gtk::ScrolledWindow& scroll, Gtk::Widget& content, int width, int limit) {
@@ -383,6 +394,40 @@ void AskNBView::Impl::build(AskNBView& view) {
   card.add_controller(shortcuts);
 }
 
+void AskNBView::Impl::scheduleFlush() {
+  if (tickId != 0 || idleFlush.connected()) return;
+  if (card.get_mapped()) {
+    tickId = card.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      tickId = 0;
+      flush();
+      return false;
+    });
+  } else {
+    idleFlush = Glib::signal_idle().connect([this] {
+      flush();
+      return false;
+    });
+  }
+}
+
+void AskNBView::Impl::cancelFlush() {
+  if (tickId != 0) card.remove_tick_callback(tickId);
+  tickId = 0;
+  idleFlush.disconnect();
+}
+
+void AskNBView::Impl::flush() {
+  cancelFlush();
+  if (thinkingStale) {
+    thinkingStale = false;
+    showThinking();
+  }
+  if (answerStale) {
+    answerStale = false;
+    showAnswer();
+  }
+}
+
 void AskNBView::Impl::showPrompt(const std::string& prompt) {
   if (std::string(field.get_buffer()->get_text()) != prompt) {
     updatingField = true;
@@ -540,20 +585,38 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
     d.tickerBadge.set_visible(!t.empty());
   }));
   d.subscriptions.push_back(m.isStreaming.subscribe([&d](bool streaming) {
+    // The end of a stream shows its last pieces at once, with the follow-ups.
+    d.flush();
     d.thinkingExpanded = streaming;
     d.showStreaming(streaming);
     d.showThinking();
     d.showFollowups();
     d.showSave();
   }));
-  d.subscriptions.push_back(m.thinking.onChange([&d](const std::string&) { d.showThinking(); }));
-  d.subscriptions.push_back(m.answer.subscribe([&d](const std::string& a) {
+  d.subscriptions.push_back(m.thinking.onChange([&d](const std::string& t) {
+    // The reasoning block appears with its first piece; what follows only grows its text.
+    if (!d.reasoning.get_visible() && !t.empty()) return d.showThinking();
+    d.thinkingStale = true;
+    d.scheduleFlush();
+  }));
+  d.subscriptions.push_back(m.answer.onChange([&d](const std::string& a) {
     if (!a.empty() && d.thinkingExpanded) {
       d.thinkingExpanded = false;
-      d.showThinking();
+      d.thinkingStale = true;
     }
-    d.showAnswer();
+    d.answerStale = true;
+    d.scheduleFlush();
   }));
+  d.showAnswer();
+  // Off screen there is no frame clock: what is still stale is drawn before the card goes.
+  d.card.signal_unmap().connect([&d] {
+    if (d.tickId == 0) return;
+    d.cancelFlush();
+    d.idleFlush = Glib::signal_idle().connect([&d] {
+      d.flush();
+      return false;
+    });
+  });
   d.subscriptions.push_back(
       m.followups.subscribe([&d](const std::vector<std::string>&) { d.showFollowups(); }));
   d.subscriptions.push_back(
@@ -577,6 +640,7 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
 
 AskNBView::~AskNBView() {
   impl_->subscriptions.clear();
+  impl_->cancelFlush();
   impl_->alive.reset();
   if (impl_->alert) impl_->alert->hide();
 }
