@@ -4,7 +4,7 @@
 //    stamped with the service's monotonic clock at the moment it is written; each travels
 //    through APIClient::stream and the conversation model, and is rendered as the assistant
 //    view renders it (Markdown into styled runs, Pango markup, a Pango layout at the answer's
-//    width). Median and p99 of written → laid out.
+//    width), at most once per frame like the view. Median and p99 of written → laid out.
 // 2. Rendering a 10 KB answer once, as the view does on every redraw, against the 16.7 ms of
 //    one frame at 60 Hz.
 //
@@ -181,21 +181,42 @@ int main(int argc, char** argv) {
     return std::move(stream);
   };
   auto model = std::make_shared<AskNBViewModel>(s);
+  // As the view does: a piece only marks the answer stale; the answer is rendered once per
+  // frame (16.7 ms at 60 Hz) with every piece that arrived since the last one.
   std::vector<double> latencies;
+  std::vector<std::int64_t> pending;
+  bool stale = false;
   auto sub = model->answer.onChange([&](const std::string& answer) {
     if (answer.empty() || stamps.empty()) return;
-    renderer.render(answer);
-    const std::int64_t sent = stamps.front();
+    pending.push_back(stamps.front());
     stamps.pop_front();
+    stale = true;
+  });
+  const auto frame = std::chrono::microseconds(16667);
+  auto nextFrame = Clock::now();
+  auto renderFrame = [&] {
+    if (!stale) return;
+    stale = false;
+    renderer.render(model->answer.get());
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
             .count();
-    latencies.push_back((now - sent) / 1e6);
-  });
+    for (std::int64_t sent : pending) latencies.push_back((now - sent) / 1e6);
+    pending.clear();
+  };
   model->reset(std::string("bench_user"), std::string("NVDA"));
   model->prompt = "/pieces 1000";
   model->send();
-  executor.runUntil([&] { return !model->isStreaming.get(); }, 120s);
+  executor.runUntil(
+      [&] {
+        if (Clock::now() >= nextFrame) {
+          renderFrame();
+          nextFrame = Clock::now() + frame;
+        }
+        return !model->isStreaming.get();
+      },
+      120s);
+  renderFrame();  // the end of the stream shows its last pieces at once
   if (latencies.empty()) {
     std::fprintf(stderr, "bench_assistant: no pieces arrived (%s)\n",
                  model->error.get().value_or("").c_str());
