@@ -168,11 +168,10 @@ struct AskNBView::Impl {
   std::function<void()> contentChanged;
 
   // Streamed pieces arrive far faster than frames: the answer and the reasoning are marked
-  // stale and redrawn once, on the card's next frame clock tick (or the next idle turn while
-  // the card is not on screen), so a burst of pieces costs one render instead of one each.
+  // stale and redrawn once, on the main loop's next idle turn (after the pieces waiting and the
+  // frame's redraw), so a burst of pieces costs one render instead of one each.
   bool answerStale = false;
   bool thinkingStale = false;
-  guint tickId = 0;
   sigc::connection idleFlush;
   void scheduleFlush();
   void cancelFlush();
@@ -395,24 +394,17 @@ void AskNBView::Impl::build(AskNBView& view) {
 }
 
 void AskNBView::Impl::scheduleFlush() {
-  if (tickId != 0 || idleFlush.connected()) return;
-  if (card.get_mapped()) {
-    tickId = card.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      tickId = 0;
-      flush();
-      return false;
-    });
-  } else {
-    idleFlush = Glib::signal_idle().connect([this] {
-      flush();
-      return false;
-    });
-  }
+  if (idleFlush.connected()) return;
+  // Below the redraw priority: pieces that are already waiting are all taken in first.
+  idleFlush = Glib::signal_idle().connect(
+      [this] {
+        flush();
+        return false;
+      },
+      Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void AskNBView::Impl::cancelFlush() {
-  if (tickId != 0) card.remove_tick_callback(tickId);
-  tickId = 0;
   idleFlush.disconnect();
 }
 
@@ -608,15 +600,6 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
     d.scheduleFlush();
   }));
   d.showAnswer();
-  // Off screen there is no frame clock: what is still stale is drawn before the card goes.
-  d.card.signal_unmap().connect([&d] {
-    if (d.tickId == 0) return;
-    d.cancelFlush();
-    d.idleFlush = Glib::signal_idle().connect([&d] {
-      d.flush();
-      return false;
-    });
-  });
   d.subscriptions.push_back(
       m.followups.subscribe([&d](const std::vector<std::string>&) { d.showFollowups(); }));
   d.subscriptions.push_back(
