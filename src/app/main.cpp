@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "platform/async/Executor.hpp"
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
       nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
   nb::SpeechPermissions::current().setPrompt(
       nb::SpeechPermissionPromptDialog::prompt(nb::NimbaroApp::productName));
+
+  nb::AskNBPanelController::setDefaultPanelMaker(nb::AskNBPanelWindow::maker());
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{

@@ -9,7 +9,7 @@ const std::vector<SettingsScene::Pane>& SettingsScene::panes() {
       {PaneKind::general, "General", "gear", true},
       {PaneKind::menuBar, "Menu Bar", "menubar.rectangle", true},
       {PaneKind::notifications, "Notifications", "bell.badge", true},
-      {PaneKind::askNB, "Ask NB", "sparkles", false},
+      {PaneKind::askNB, "Ask NB", "sparkles", true},
       {PaneKind::updates, "Updates", "arrow.triangle.2.circlepath", true},
       {PaneKind::account, "Account", "person.crop.circle", true},
       {PaneKind::about, "About", "info.circle", true},

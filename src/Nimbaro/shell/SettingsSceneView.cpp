@@ -8,6 +8,7 @@
 #include "Nimbaro/service/AccountSettingsView.hpp"
 #include "Nimbaro/service/AlertsSettingsView.hpp"
 #include "Nimbaro/menubar/MenuBarSettingsView.hpp"
+#include "Nimbaro/assistant/AskNBSettingsView.hpp"
 #include "Nimbaro/shell/AboutSettingsView.hpp"
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -48,6 +49,9 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
         break;
       case SettingsScene::PaneKind::menuBar:
         view = std::make_unique<MenuBarSettingsView>(SettingsStore::shared());
+        break;
+      case SettingsScene::PaneKind::askNB:
+        view = std::make_unique<AskNBSettingsView>(SettingsStore::shared());
         break;
       case SettingsScene::PaneKind::updates:
         // The toggles start from the flags as they are now.

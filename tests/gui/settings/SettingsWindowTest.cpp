@@ -245,13 +245,13 @@ TEST_F(SettingsWindowTest, AutoFollowsTheDesktopPortalAndAnOwnChoiceWins) {
 TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   SettingsSceneView& view = openSettings();
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
-  ASSERT_EQ(view.paneCount(), 6);
+  ASSERT_EQ(view.paneCount(), 7);
 
-  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications",
+  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
                                         "Updates", "Account",  "About"};
   const std::vector<std::string> icons{
       "emblem-system-symbolic",  "view-more-horizontal-symbolic",
-      "preferences-system-notifications-symbolic", "view-refresh-symbolic",
+      "preferences-system-notifications-symbolic", "starred-symbolic", "view-refresh-symbolic",
       "avatar-default-symbolic", "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);

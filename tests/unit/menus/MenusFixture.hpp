@@ -16,6 +16,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/ui/CommandGroup.hpp"
+#include "unit/assistant/FakeAskNBPanel.hpp"
 #include "unit/controller/ControllerFixture.hpp"
 
 namespace nb::test {
@@ -101,7 +102,7 @@ class MenusTest : public ControllerTest {
 
   SettingsStore settings{freshMenusSuite()};
   OwnerGate gate{[this] { return webState.webView(); }};
-  AskNBPanelController panel;
+  AskNBPanelController panel{FakeAskNBPanel::maker(std::make_shared<FakeAskNBPanel::Log>())};
   std::vector<std::function<void(std::optional<std::string>)>> prompts;
   std::vector<std::shared_ptr<FakeWebView>> attached;
   NBKeyboardCommands commands{gate, settings, environment()};

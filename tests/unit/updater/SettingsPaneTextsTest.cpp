@@ -139,8 +139,8 @@ TEST(SettingsPaneTextsTest, SettingsTabsKeepTheirOrderAndShowTheBuiltPanes) {
   for (std::size_t i = 0; i < panes.size(); ++i) EXPECT_EQ(panes[i].title, titles[i]);
   std::vector<std::string_view> shown;
   for (const auto& p : SettingsScene::availablePanes()) shown.push_back(p.title);
-  EXPECT_EQ(shown, (std::vector<std::string_view>{"General", "Notifications", "Updates", "Account",
-                                                  "About"}));
+  EXPECT_EQ(shown, (std::vector<std::string_view>{"General", "Menu Bar", "Notifications", "Ask NB",
+                                                  "Updates", "Account", "About"}));
   EXPECT_EQ(SettingsScene::minimumSize.width, 520);
   EXPECT_EQ(SettingsScene::minimumSize.height, 360);
 }

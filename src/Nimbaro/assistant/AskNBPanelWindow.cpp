@@ -1,0 +1,110 @@
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+
+#include <gtkmm.h>
+
+#include "platform/ui/FloatingPanel.hpp"
+
+namespace nb {
+
+struct AskNBPanelWindow::Impl {
+  AskNBPanelController::PanelRequest request;
+  std::unique_ptr<AskNBView> view;
+  Gtk::Window window;
+  bool hintsApplied = false;
+  bool fitQueued = false;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& request,
+                                   AskNBView::URLOpener openURL)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.request = request;
+  d.view = std::make_unique<AskNBView>(request.viewModel, request.hideSoon, std::move(openURL));
+  Gtk::Window& w = d.window;
+  w.set_title("Ask NB");
+  w.set_decorated(false);
+  w.set_resizable(false);
+  w.set_hide_on_close(true);
+  w.add_css_class("asknb-panel");
+  w.set_default_size(AskNBView::width, 1);
+  w.set_child(d.view->widget());
+  // The window is as tall as the card needs: a default height of 1 lets it shrink to the
+  // card's minimum after every change (the card's scroll areas ask for their content).
+  d.view->setContentChanged([this] {
+    if (impl_ && !impl_->fitQueued) {
+      impl_->fitQueued = true;
+      Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(impl_->alive), this] {
+        if (alive.expired()) return;
+        impl_->fitQueued = false;
+        impl_->window.set_default_size(AskNBView::width, 1);
+        impl_->window.queue_resize();
+      });
+    }
+  });
+  if (auto app = Gtk::Application::get_default()) {
+    if (auto gtkApp = std::dynamic_pointer_cast<Gtk::Application>(app)) w.set_application(gtkApp);
+  }
+
+  // Esc hides at once.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Escape) return false;
+        impl_->request.hideNow();
+        return true;
+      },
+      false);
+  w.add_controller(keys);
+
+  // Losing the active state (a click in another window, another application in front) hides
+  // on a later turn, unless the view's own dialog took the focus.
+  w.property_is_active().signal_changed().connect([this] {
+    Impl& d = *impl_;
+    if (d.window.is_active() || !d.window.get_visible() || d.view->hasOpenDialog()) return;
+    d.request.hideSoon();
+  });
+  w.signal_realize().connect([this] {
+    FloatingPanel::applyHints(impl_->window);
+    impl_->hintsApplied = true;
+  });
+  w.signal_map().connect([this] {
+    FloatingPanel::placeUnderPointer(impl_->window, topInset);
+    impl_->view->focusPrompt();
+  });
+}
+
+AskNBPanelWindow::~AskNBPanelWindow() = default;
+
+AskNBPanelController::PanelMaker AskNBPanelWindow::maker() {
+  return [](const AskNBPanelController::PanelRequest& request) -> std::unique_ptr<AskNBPanel> {
+    return std::make_unique<AskNBPanelWindow>(request);
+  };
+}
+
+bool AskNBPanelWindow::isVisible() const {
+  return impl_->window.get_visible();
+}
+
+void AskNBPanelWindow::present() {
+  Gtk::Window& w = impl_->window;
+  w.set_default_size(AskNBView::width, 1);
+  if (w.get_visible()) FloatingPanel::placeUnderPointer(w, topInset);
+  w.present();
+  impl_->view->focusPrompt();
+}
+
+void AskNBPanelWindow::orderOut() {
+  impl_->window.set_visible(false);
+}
+
+Gtk::Window& AskNBPanelWindow::window() {
+  return impl_->window;
+}
+
+AskNBView& AskNBPanelWindow::view() {
+  return *impl_->view;
+}
+
+}  // namespace nb

@@ -1,0 +1,705 @@
+#include "Nimbaro/assistant/AskNBView.hpp"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "Nimbaro/assistant/AskNBViewModel.hpp"
+#include "Nimbaro/assistant/FlowLayoutManagerView.hpp"
+#include "Nimbaro/assistant/MarkdownRenderer.hpp"
+#include "Nimbaro/assistant/SpeechDictation.hpp"
+#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
+#include "platform/foundation/Text.hpp"
+#include "platform/ui/Workspace.hpp"
+
+namespace nb {
+
+namespace {
+
+std::string rgba(const Color& c, double opacity = 1.0) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.3f)", int(c.r * 255 + 0.5), int(c.g * 255 + 0.5),
+                int(c.b * 255 + 0.5), c.a * opacity);
+  return buf;
+}
+
+// Sizes are in points, one logical pixel each here.
+std::string styles() {
+  const std::string accent = rgba(Palette::accent());
+  const std::string secondary = rgba(Palette::textSecondary());
+  const std::string bearish = rgba(Palette::bearish());
+  return std::string() +
+         "window.asknb-panel { background: transparent; box-shadow: none; }\n"
+         ".asknb-card { background-color: " +
+         rgba(Palette::background(), 0.96) + "; color: " + rgba(Palette::textPrimary()) +
+         "; border-radius: 14px; border: 1px solid " + rgba(Palette::accent(), 0.35) +
+         "; padding: 16px; }\n"
+         ".asknb-card button { min-height: 0; min-width: 0; padding: 0; }\n"
+         ".asknb-card button.flat { background: none; box-shadow: none; border: none; }\n"
+         ".asknb-title { font-size: 14px; font-weight: 600; }\n"
+         ".asknb-accent { color: " +
+         accent +
+         "; }\n"
+         ".asknb-secondary { color: " +
+         secondary +
+         "; }\n"
+         ".asknb-bearish { color: " +
+         bearish +
+         "; }\n"
+         ".asknb-badge { font-size: 11px; font-weight: 600; font-family: monospace; color: " +
+         accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
+         "; border-radius: 4px; padding: 2px 8px; }\n"
+         ".asknb-hint { font-size: 10px; color: " +
+         secondary +
+         "; }\n"
+         ".asknb-prompt { background-color: " +
+         rgba(Palette::surface()) +
+         "; border-radius: 10px; padding: 12px; }\n"
+         ".asknb-prompt textview, .asknb-prompt textview text { background: transparent; color: " +
+         rgba(Palette::textPrimary()) + "; font-size: 16px; caret-color: " + accent +
+         "; }\n"
+         ".asknb-placeholder { font-size: 16px; color: " +
+         secondary +
+         "; }\n"
+         ".asknb-divider { background-color: rgba(255,255,255,0.08); min-height: 1px; }\n"
+         ".asknb-reasoning { background-color: rgba(128,0,128,0.08); border-radius: 8px; "
+         "padding: 8px; }\n"
+         ".asknb-reasoning-heading { color: rgba(128,0,128,0.85); font-size: 11px; "
+         "font-weight: 600; }\n"
+         ".asknb-reasoning-heading label { color: rgba(190,120,230,0.95); }\n"
+         ".asknb-thinking { font-size: 11px; color: " +
+         secondary +
+         "; margin-top: 4px; }\n"
+         ".asknb-answer { background-color: " +
+         rgba(Palette::surface()) +
+         "; border-radius: 10px; }\n"
+         ".asknb-answer-text { font-size: 13px; padding: 12px; color: " +
+         rgba(Palette::textPrimary()) +
+         "; }\n"
+         ".asknb-answer-text link { color: " +
+         accent +
+         "; }\n"
+         ".asknb-chart-chip { font-size: 11px; font-weight: 500; color: " +
+         accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
+         "; border-radius: 4px; padding: 4px 8px; }\n"
+         ".asknb-caption { font-size: 9px; font-weight: 600; color: " +
+         secondary +
+         "; }\n"
+         ".asknb-followup { font-size: 11px; font-weight: 500; color: " +
+         accent + "; background-color: " + rgba(Palette::accent(), 0.12) +
+         "; border-radius: 6px; padding: 6px 8px; }\n"
+         ".asknb-error { background-color: " +
+         rgba(Palette::bearish(), 0.1) + "; border-radius: 6px; padding: 8px; color: " + bearish +
+         "; font-size: 11px; }\n"
+         ".asknb-card button.asknb-save { font-size: 11px; font-weight: 500; padding: 3px 10px; "
+         "background: rgba(255,255,255,0.08); color: " +
+         rgba(Palette::textPrimary()) +
+         "; border: 1px solid rgba(255,255,255,0.16); border-radius: 6px; box-shadow: none; }\n"
+         ".asknb-card button.asknb-save:disabled { color: " +
+         secondary + "; }\n";
+}
+
+// The card's width inside its 16-point margins.
+constexpr int kInnerWidth = AskNBView::width - 32;
+
+Gtk::Image* symbol(std::string_view name, int size) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  views::setSymbol(*image, name, size);
+  return image;
+}
+
+Gtk::Widget* spacer() {
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_hexpand(true);
+  return box;
+}
+
+}  // namespace
+
+struct AskNBView::Impl {
+  std::shared_ptr<AskNBViewModel> model;
+  std::function<void()> onDismiss;
+  URLOpener openURL;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  // View state.
+  bool thinkingExpanded = true;
+  std::optional<std::string> savedReportId;
+  bool saveInFlight = false;
+  std::unique_ptr<SpeechDictation> dictation = std::make_unique<SpeechDictation>();
+
+  Gtk::Box card{Gtk::Orientation::VERTICAL, 12};
+  Gtk::Label tickerBadge;
+  Gtk::TextView field;
+  Gtk::Label placeholder{"Ask anything about a stock, ETF, or the market\u2026"};
+  Gtk::ScrolledWindow fieldScroll;
+  Gtk::Button micButton;
+  Gtk::Image micImage;
+  Gtk::Button stopButton;
+  Gtk::Button sendButton;
+  Gtk::Image sendImage;
+  Gtk::Box reasoning{Gtk::Orientation::VERTICAL, 0};
+  Gtk::Image chevron;
+  Gtk::Label reasoningTitle;
+  Gtk::ScrolledWindow thinkingScroll;
+  Gtk::Label thinkingText;
+  Gtk::Box answerBlock{Gtk::Orientation::VERTICAL, 8};
+  Gtk::ScrolledWindow answerScroll;
+  Gtk::Label answerText;
+  Gtk::Box chartChips{Gtk::Orientation::HORIZONTAL, 8};
+  std::vector<std::string> shownChartTickers;
+  Gtk::Box followupBlock{Gtk::Orientation::VERTICAL, 8};
+  Gtk::Box followupChips;
+  std::vector<std::string> shownFollowups;
+  Gtk::Box errorRow{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Label errorText;
+  Gtk::Button saveButton;
+  Gtk::Box saveLabel{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Spinner saveSpinner;
+  Gtk::Image saveImage;
+  Gtk::Label saveText;
+  std::shared_ptr<Gtk::MessageDialog> alert;
+
+  bool updatingField = false;
+  std::function<void()> contentChanged;
+
+  // Streamed pieces arrive far faster than frames: the answer and the reasoning are marked
+  // stale and redrawn once, on the main loop's next idle turn (after the pieces waiting and the
+  // frame's redraw), so a burst of pieces costs one render instead of one each.
+  bool answerStale = false;
+  bool thinkingStale = false;
+  sigc::connection idleFlush;
+  void scheduleFlush();
+  void cancelFlush();
+  void flush();
+
+  // A scrolled area as tall as its content up to `limit`: its minimum height is set so the
+  // panel, whose height follows its content, grows and shrinks with it.
+  static void fitScroll(Gtk::ScrolledWindow& scroll, Gtk::Widget& content, int width, int limit) {
+    int minimum = 0, natural = 0, minBaseline = 0, natBaseline = 0;
+    content.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
+    scroll.set_min_content_height(std::min(natural, limit));
+  }
+  void changed() {
+    if (contentChanged) contentChanged();
+  }
+  std::vector<Subscription> subscriptions;
+
+  void build(AskNBView& view);
+  void showPrompt(const std::string& prompt);
+  void showStreaming(bool streaming);
+  void showThinking();
+  void showAnswer();
+  void showFollowups();
+  void showError();
+  void showSave();
+  void showDictation();
+  void showDictationError();
+  static Task<void> runSave(std::weak_ptr<bool> alive, Impl* d,
+                            std::shared_ptr<AskNBViewModel> model);
+};
+
+void AskNBView::Impl::build(AskNBView& view) {
+  views::installStyles(styles().c_str());
+  card.add_css_class("asknb-card");
+  card.set_size_request(AskNBView::width, -1);
+  card.set_halign(Gtk::Align::START);
+  card.set_valign(Gtk::Align::START);
+
+  // Header.
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  auto* sparkles = symbol("sparkles", 14);
+  sparkles->add_css_class("asknb-accent");
+  header->append(*sparkles);
+  auto* title = Gtk::make_managed<Gtk::Label>("Ask NB");
+  title->add_css_class("asknb-title");
+  header->append(*title);
+  tickerBadge.add_css_class("asknb-badge");
+  header->append(tickerBadge);
+  header->append(*spacer());
+  auto* escHint = Gtk::make_managed<Gtk::Label>("Esc to dismiss");
+  escHint->add_css_class("asknb-hint");
+  header->append(*escHint);
+  card.append(*header);
+
+  // Question box.
+  auto* promptRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  promptRow->add_css_class("asknb-prompt");
+  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  field.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  field.set_accepts_tab(false);
+  field.set_hexpand(true);
+  fieldScroll.set_child(field);
+  fieldScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  fieldScroll.set_propagate_natural_height(true);
+  fieldScroll.set_max_content_height(4 * 22);  // four lines of 16-point text, then it scrolls
+  fieldScroll.set_hexpand(true);
+  overlay->set_child(fieldScroll);
+  placeholder.add_css_class("asknb-placeholder");
+  placeholder.set_halign(Gtk::Align::START);
+  placeholder.set_valign(Gtk::Align::START);
+  placeholder.set_can_target(false);
+  overlay->add_overlay(placeholder);
+  overlay->set_hexpand(true);
+  promptRow->append(*overlay);
+
+  field.get_buffer()->signal_changed().connect([this] {
+    if (updatingField) return;
+    model->prompt = std::string(field.get_buffer()->get_text());
+  });
+  // Return sends (Shift+Return starts a new line); it does not stop dictation.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType state) {
+        if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) &&
+            (state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                      Gdk::ModifierType::ALT_MASK)) == Gdk::ModifierType{}) {
+          model->send();
+          return true;
+        }
+        return false;
+      },
+      false);
+  field.add_controller(keys);
+
+  micButton.add_css_class("flat");
+  micButton.set_child(micImage);
+  micButton.set_valign(Gtk::Align::CENTER);
+  micButton.signal_clicked().connect([this] { dictation->toggle(); });
+  promptRow->append(micButton);
+
+  stopButton.add_css_class("flat");
+  auto* stopImage = symbol("stop.circle.fill", 18);
+  stopImage->add_css_class("asknb-bearish");
+  stopButton.set_child(*stopImage);
+  stopButton.set_tooltip_text("Stop streaming");
+  stopButton.set_valign(Gtk::Align::CENTER);
+  stopButton.signal_clicked().connect([this] { model->cancel(); });
+  promptRow->append(stopButton);
+
+  sendButton.add_css_class("flat");
+  views::setSymbol(sendImage, "arrow.up.circle.fill", 22);
+  sendButton.set_child(sendImage);
+  sendButton.set_valign(Gtk::Align::CENTER);
+  sendButton.signal_clicked().connect([&view] { view.submit(); });
+  promptRow->append(sendButton);
+  card.append(*promptRow);
+
+  auto* divider = Gtk::make_managed<Gtk::Box>();
+  divider->add_css_class("asknb-divider");
+  card.append(*divider);
+
+  // Reasoning.
+  reasoning.add_css_class("asknb-reasoning");
+  auto* heading = Gtk::make_managed<Gtk::Button>();
+  heading->add_css_class("flat");
+  auto* headingRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  headingRow->add_css_class("asknb-reasoning-heading");
+  chevron.set_pixel_size(10);
+  headingRow->append(chevron);
+  headingRow->append(reasoningTitle);
+  headingRow->append(*spacer());
+  heading->set_child(*headingRow);
+  heading->signal_clicked().connect([this] {
+    thinkingExpanded = !thinkingExpanded;
+    showThinking();
+  });
+  reasoning.append(*heading);
+  thinkingText.add_css_class("asknb-thinking");
+  thinkingText.set_wrap(true);
+  thinkingText.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  thinkingText.set_xalign(0);
+  thinkingText.set_halign(Gtk::Align::FILL);
+  thinkingScroll.set_child(thinkingText);
+  thinkingScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  thinkingScroll.set_propagate_natural_height(true);
+  thinkingScroll.set_max_content_height(80);
+  reasoning.append(thinkingScroll);
+  card.append(reasoning);
+
+  // Answer.
+  answerScroll.add_css_class("asknb-answer");
+  answerText.add_css_class("asknb-answer-text");
+  answerText.set_wrap(true);
+  answerText.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  answerText.set_xalign(0);
+  answerText.set_yalign(0);
+  answerText.set_halign(Gtk::Align::FILL);
+  answerText.set_selectable(true);
+  answerScroll.set_child(answerText);
+  answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  answerScroll.set_propagate_natural_height(true);
+  answerScroll.set_max_content_height(360);
+  answerBlock.append(answerScroll);
+  answerBlock.append(chartChips);
+  card.append(answerBlock);
+
+  // Follow-ups.
+  auto* caption = Gtk::make_managed<Gtk::Label>("FOLLOW UP");
+  caption->add_css_class("asknb-caption");
+  caption->set_halign(Gtk::Align::START);
+  followupBlock.append(*caption);
+  followupChips.set_layout_manager(FlowLayoutManagerView::create(8));
+  followupBlock.append(followupChips);
+  card.append(followupBlock);
+
+  // Error.
+  errorRow.add_css_class("asknb-error");
+  errorRow.append(*symbol("exclamationmark.triangle.fill", 12));
+  errorText.set_wrap(true);
+  errorText.set_xalign(0);
+  errorText.set_selectable(true);
+  errorRow.append(errorText);
+  errorRow.append(*spacer());
+  card.append(errorRow);
+
+  // Footer.
+  auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  saveButton.add_css_class("asknb-save");
+  saveImage.set_pixel_size(11);
+  saveLabel.append(saveSpinner);
+  saveLabel.append(saveImage);
+  saveLabel.append(saveText);
+  saveButton.set_child(saveLabel);
+  saveButton.signal_clicked().connect([&view] { view.saveTranscript(); });
+  footer->append(saveButton);
+  footer->append(*spacer());
+  auto* footHint =
+      Gtk::make_managed<Gtk::Label>("Ctrl+S to save \u00b7 \u21a9 to send \u00b7 Esc to dismiss");
+  footHint->add_css_class("asknb-hint");
+  footer->append(*footHint);
+  card.append(*footer);
+
+  // Ctrl+S saves, Ctrl+D dictates: anywhere in the card.
+  auto shortcuts = Gtk::ShortcutController::create();
+  shortcuts->set_scope(Gtk::ShortcutScope::MANAGED);
+  shortcuts->add_shortcut(Gtk::Shortcut::create(
+      Gtk::KeyvalTrigger::create(GDK_KEY_s, Gdk::ModifierType::CONTROL_MASK),
+      Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+        if (saveButton.get_sensitive()) saveButton.activate();
+        return true;
+      })));
+  shortcuts->add_shortcut(Gtk::Shortcut::create(
+      Gtk::KeyvalTrigger::create(GDK_KEY_d, Gdk::ModifierType::CONTROL_MASK),
+      Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+        if (micButton.get_visible()) dictation->toggle();
+        return true;
+      })));
+  card.add_controller(shortcuts);
+}
+
+void AskNBView::Impl::scheduleFlush() {
+  if (idleFlush.connected()) return;
+  // Below the redraw priority: pieces that are already waiting are all taken in first.
+  idleFlush = Glib::signal_idle().connect(
+      [this] {
+        flush();
+        return false;
+      },
+      Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void AskNBView::Impl::cancelFlush() {
+  idleFlush.disconnect();
+}
+
+void AskNBView::Impl::flush() {
+  cancelFlush();
+  if (thinkingStale) {
+    thinkingStale = false;
+    showThinking();
+  }
+  if (answerStale) {
+    answerStale = false;
+    showAnswer();
+  }
+}
+
+void AskNBView::Impl::showPrompt(const std::string& prompt) {
+  if (std::string(field.get_buffer()->get_text()) != prompt) {
+    updatingField = true;
+    field.get_buffer()->set_text(prompt);
+    updatingField = false;
+  }
+  placeholder.set_visible(prompt.empty());
+  fitScroll(fieldScroll, field, kInnerWidth - 24 - 70, 4 * 22);
+  changed();
+  const bool sendable = AskNBView::canSend(prompt);
+  sendButton.set_sensitive(sendable);
+  views::setClass(sendImage, "asknb-accent", sendable);
+  views::setClass(sendImage, "asknb-secondary", !sendable);
+}
+
+void AskNBView::Impl::showStreaming(bool streaming) {
+  micButton.set_visible(!streaming);
+  stopButton.set_visible(streaming);
+  sendButton.set_visible(!streaming);
+}
+
+void AskNBView::Impl::showThinking() {
+  const std::string& thinking = model->thinking.get();
+  reasoning.set_visible(!thinking.empty());
+  views::setSymbol(chevron, thinkingExpanded ? "chevron.down" : "chevron.right", 10);
+  reasoningTitle.set_text(model->isStreaming.get() ? "\U0001F4AD Reasoning\u2026"
+                                                   : "\U0001F4AD Reasoning");
+  thinkingScroll.set_visible(thinkingExpanded);
+  if (std::string(thinkingText.get_text()) != thinking) thinkingText.set_text(thinking);
+  if (thinkingExpanded && !thinking.empty())
+    fitScroll(thinkingScroll, thinkingText, kInnerWidth - 16, 80);
+  changed();
+}
+
+void AskNBView::Impl::showAnswer() {
+  const std::string& answer = model->answer.get();
+  answerBlock.set_visible(!answer.empty());
+  if (answer.empty()) {
+    answerText.set_text("");
+    changed();
+    return;
+  }
+  const MarkdownRenderer::RenderResult rendered = MarkdownRenderer::render(answer);
+  answerText.set_markup(rendered.attributed.pangoMarkup());
+  fitScroll(answerScroll, answerText, kInnerWidth, 360);
+  if (rendered.chartTickers != shownChartTickers) {
+    shownChartTickers = rendered.chartTickers;
+    while (auto* child = chartChips.get_first_child()) chartChips.remove(*child);
+    for (const std::string& ticker : shownChartTickers) {
+      auto* chip = Gtk::make_managed<Gtk::Button>();
+      chip->add_css_class("flat");
+      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+      row->add_css_class("asknb-chart-chip");
+      row->append(*symbol("chart.bar.xaxis", 11));
+      row->append(*Gtk::make_managed<Gtk::Label>("Open " + ticker + " chart \u2192"));
+      chip->set_child(*row);
+      chip->signal_clicked().connect([this, ticker] {
+        // The view outlives its widgets, so `this` is valid while a chip can be clicked.
+        if (auto url = AskNBView::tickerURL(ticker)) {
+          openURL(*url);
+          if (onDismiss) onDismiss();
+        }
+      });
+      chartChips.append(*chip);
+    }
+  }
+  chartChips.set_visible(!shownChartTickers.empty());
+  changed();
+}
+
+void AskNBView::Impl::showFollowups() {
+  const auto& followups = model->followups.get();
+  followupBlock.set_visible(!followups.empty() && !model->isStreaming.get());
+  changed();
+  if (followups == shownFollowups) return;
+  shownFollowups = followups;
+  while (auto* child = followupChips.get_first_child()) followupChips.remove(*child);
+  for (const std::string& text : shownFollowups) {
+    auto* chip = Gtk::make_managed<Gtk::Button>();
+    chip->add_css_class("flat");
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->add_css_class("asknb-followup");
+    chip->set_child(*label);
+    chip->signal_clicked().connect([this, text] {
+      model->prompt = text;
+      model->send();
+    });
+    followupChips.append(*chip);
+  }
+}
+
+void AskNBView::Impl::showError() {
+  const auto& error = model->error.get();
+  errorRow.set_visible(error.has_value());
+  errorText.set_text(error.value_or(""));
+  changed();
+}
+
+void AskNBView::Impl::showSave() {
+  saveSpinner.set_visible(saveInFlight);
+  saveSpinner.set_spinning(saveInFlight);
+  saveImage.set_visible(!saveInFlight);
+  views::setSymbol(saveImage, savedReportId ? "checkmark.circle.fill" : "square.and.arrow.down",
+                   11);
+  saveText.set_text(savedReportId ? "Saved" : "Save");
+  saveButton.set_sensitive(!model->transcript.empty() && !saveInFlight && !savedReportId);
+}
+
+void AskNBView::Impl::showDictation() {
+  const bool recording = dictation->isRecording.get();
+  views::setSymbol(micImage, recording ? "mic.fill" : "mic", 18);
+  views::setClass(micImage, "asknb-accent", recording);
+  views::setClass(micImage, "asknb-secondary", !recording);
+  micButton.set_tooltip_text(recording ? "Stop dictation" : "Speak your question");
+}
+
+void AskNBView::Impl::showDictationError() {
+  const auto& error = dictation->error.get();
+  if (!error) {
+    if (alert) {
+      auto closing = std::move(alert);
+      closing->hide();
+    }
+    return;
+  }
+  if (alert) {
+    alert->set_secondary_text(*error);
+    return;
+  }
+  auto* root = dynamic_cast<Gtk::Window*>(card.get_root());
+  alert = std::make_shared<Gtk::MessageDialog>("Dictation error", false, Gtk::MessageType::WARNING,
+                                               Gtk::ButtonsType::NONE, true);
+  alert->set_secondary_text(*error);
+  alert->add_button("OK", Gtk::ResponseType::OK);
+  if (root) alert->set_transient_for(*root);
+  alert->set_hide_on_close(true);
+  alert->signal_response().connect([this](int) { dictation->error = std::nullopt; });
+  alert->present();
+}
+
+AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<void()> onDismiss,
+                     URLOpener openURL)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.model = std::move(viewModel);
+  d.onDismiss = std::move(onDismiss);
+  d.openURL = openURL ? std::move(openURL)
+                      : [](const URL& url) { return Workspace::shared().openURL(url); };
+  d.build(*this);
+
+  AskNBViewModel& m = *d.model;
+  d.subscriptions.push_back(m.prompt.subscribe([&d](const std::string& p) { d.showPrompt(p); }));
+  d.subscriptions.push_back(m.ticker.subscribe([&d](const std::string& t) {
+    d.tickerBadge.set_text(t);
+    d.tickerBadge.set_visible(!t.empty());
+  }));
+  d.subscriptions.push_back(m.isStreaming.subscribe([&d](bool streaming) {
+    // The end of a stream shows its last pieces at once, with the follow-ups.
+    d.flush();
+    d.thinkingExpanded = streaming;
+    d.showStreaming(streaming);
+    d.showThinking();
+    d.showFollowups();
+    d.showSave();
+  }));
+  d.subscriptions.push_back(m.thinking.onChange([&d](const std::string& t) {
+    // The reasoning block appears with its first piece; what follows only grows its text.
+    if (!d.reasoning.get_visible() && !t.empty()) return d.showThinking();
+    d.thinkingStale = true;
+    d.scheduleFlush();
+  }));
+  d.subscriptions.push_back(m.answer.onChange([&d](const std::string& a) {
+    if (!a.empty() && d.thinkingExpanded) {
+      d.thinkingExpanded = false;
+      d.thinkingStale = true;
+    }
+    d.answerStale = true;
+    d.scheduleFlush();
+  }));
+  d.showAnswer();
+  d.subscriptions.push_back(
+      m.followups.subscribe([&d](const std::vector<std::string>&) { d.showFollowups(); }));
+  d.subscriptions.push_back(
+      m.error.subscribe([&d](const std::optional<std::string>&) { d.showError(); }));
+  // The transcript changes only together with published values; the save button follows it.
+  d.subscriptions.push_back(m.objectWillChange.connect([&d, alive = std::weak_ptr<bool>(d.alive)] {
+    Glib::signal_idle().connect_once([&d, alive] {
+      if (!alive.expired()) d.showSave();
+    });
+  }));
+
+  SpeechDictation& dict = *d.dictation;
+  d.subscriptions.push_back(dict.isRecording.subscribe([&d](bool) { d.showDictation(); }));
+  d.subscriptions.push_back(dict.transcript.onChange([&d](const std::string& t) {
+    if (d.dictation->isRecording.get() && !t.empty()) d.model->prompt = t;
+  }));
+  d.subscriptions.push_back(
+      dict.error.subscribe([&d](const std::optional<std::string>&) { d.showDictationError(); }));
+  d.showSave();
+}
+
+AskNBView::~AskNBView() {
+  impl_->subscriptions.clear();
+  impl_->cancelFlush();
+  impl_->alive.reset();
+  if (impl_->alert) impl_->alert->hide();
+}
+
+Gtk::Widget& AskNBView::widget() {
+  return impl_->card;
+}
+
+void AskNBView::setContentChanged(std::function<void()> handler) {
+  impl_->contentChanged = std::move(handler);
+}
+
+void AskNBView::focusPrompt() {
+  impl_->field.grab_focus();
+}
+
+bool AskNBView::hasOpenDialog() const {
+  return impl_->alert && impl_->alert->get_visible();
+}
+
+bool AskNBView::thinkingExpanded() const {
+  return impl_->thinkingExpanded;
+}
+
+const std::optional<std::string>& AskNBView::savedReportId() const {
+  return impl_->savedReportId;
+}
+
+bool AskNBView::saveInFlight() const {
+  return impl_->saveInFlight;
+}
+
+SpeechDictation& AskNBView::dictation() {
+  return *impl_->dictation;
+}
+
+void AskNBView::submit() {
+  if (impl_->dictation->isRecording.get()) impl_->dictation->stop();
+  impl_->model->send();
+}
+
+void AskNBView::openTicker(const std::string& ticker) {
+  auto url = tickerURL(ticker);
+  if (!url) return;
+  impl_->openURL(*url);
+  if (impl_->onDismiss) impl_->onDismiss();
+}
+
+void AskNBView::askFollowup(const std::string& text) {
+  impl_->model->prompt = text;
+  impl_->model->send();
+}
+
+Task<void> AskNBView::Impl::runSave(std::weak_ptr<bool> alive, Impl* d,
+                                    std::shared_ptr<AskNBViewModel> model) {
+  auto id = co_await model->saveReport();
+  if (alive.expired()) co_return;
+  if (id) d->savedReportId = id;
+  d->saveInFlight = false;
+  d->showSave();
+}
+
+void AskNBView::saveTranscript() {
+  Impl& d = *impl_;
+  if (d.saveInFlight) return;
+  d.saveInFlight = true;
+  d.showSave();
+  (void)spawn(Impl::runSave(d.alive, &d, d.model));
+}
+
+std::optional<URL> AskNBView::tickerURL(const std::string& ticker) {
+  return URL::parse("nimbaro://stock-detail?ticker=" + text::uppercased(ticker));
+}
+
+bool AskNBView::canSend(const std::string& prompt) {
+  return !text::trimmingSpacesAndTabs(prompt).empty();
+}
+
+}  // namespace nb

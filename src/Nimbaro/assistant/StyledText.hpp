@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nb {
+
+// Text in runs of one style each: what the assistant's answer becomes once its Markdown is
+// read. Views draw it; pangoMarkup() gives it as Pango markup with every character of the text
+// escaped, so nothing in an answer can act as markup.
+struct StyledText {
+  struct Style {
+    bool bold = false;
+    bool italic = false;
+    bool code = false;  // inline code or a code block: monospaced
+    bool strikethrough = false;
+    int headingLevel = 0;             // 1–6 inside a heading, 0 elsewhere
+    std::optional<std::string> link;  // the target of a link
+
+    bool operator==(const Style&) const = default;
+  };
+  struct Run {
+    std::string text;
+    Style style;
+    bool operator==(const Run&) const = default;
+  };
+
+  std::vector<Run> runs;
+
+  // Appends `text` in `style`, joining it to the last run when that has the same style.
+  void append(std::string_view text, const Style& style);
+  void append(std::string_view text);
+  // All runs' text, without styles.
+  std::string plainText() const;
+  bool empty() const { return runs.empty(); }
+
+  // The runs as Pango markup: bold, italic, monospaced code, struck text, larger bold headings
+  // and links. Text and link targets are escaped.
+  std::string pangoMarkup() const;
+  // Escapes &, <, >, " and ' for Pango markup text and attribute values.
+  static std::string escapeMarkup(std::string_view text);
+
+  bool operator==(const StyledText&) const = default;
+};
+
+}  // namespace nb

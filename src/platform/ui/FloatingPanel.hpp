@@ -1,0 +1,26 @@
+#pragma once
+
+namespace Gtk {
+class Window;
+}
+
+namespace nb {
+
+// Makes an undecorated window behave as a floating panel. On X11: kept above other windows,
+// on every desktop, without a taskbar or pager entry, and placed by the application under the
+// pointer. Elsewhere (Wayland), where a client cannot place its windows, the compositor
+// places it and only what the protocol allows is applied.
+class FloatingPanel {
+ public:
+  FloatingPanel() = delete;
+
+  // True when the application can place this window itself (X11).
+  static bool canPlace(Gtk::Window& window);
+  // The window-manager hints; call once the window is realized (they are kept across hides).
+  static void applyHints(Gtk::Window& window);
+  // Moves the realized window to the monitor under the pointer, centred, its top `topInset`
+  // below the top of the monitor's usable area. Does nothing where windows cannot be placed.
+  static void placeUnderPointer(Gtk::Window& window, int topInset);
+};
+
+}  // namespace nb
