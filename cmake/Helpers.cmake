@@ -54,6 +54,6 @@ function(nb_add_test_dirs kind)
       TEST_PREFIX "${kind}.${area}."
       NO_PRETTY_VALUES
       PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1"
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT 300)
   endforeach()
 endfunction()

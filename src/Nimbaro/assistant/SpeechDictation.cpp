@@ -131,7 +131,8 @@ void SpeechDictation::startRecognition(SpeechRecognizer& recognizer) {
 
   const std::uint64_t generation = ++generation_;
   std::weak_ptr<SpeechDictation*> weakLife = life_;
-  Executor* executor = &mainExecutor();
+  // The recognizer answers on its own thread, possibly after the main loop has ended.
+  std::shared_ptr<Executor::Anchor> executor = mainExecutor().anchor();
   task_ = recognizer.recognitionTask(
       request,
       [weakLife, executor, generation](const std::optional<SpeechRecognitionResult>& result,

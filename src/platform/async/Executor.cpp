@@ -22,6 +22,24 @@ Executor& mainExecutor() {
   return *e;
 }
 
+bool Executor::Anchor::post(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    if (executor_) {
+      executor_->post(std::move(fn));
+      return true;
+    }
+  }
+  // Dropped outside the lock: destroying the work may tear down tasks that post again.
+  fn = nullptr;
+  return false;
+}
+
+void Executor::Anchor::detach() {
+  std::lock_guard lock(mutex_);
+  executor_ = nullptr;
+}
+
 void setMainExecutor(Executor* executor) {
   gMainExecutor.store(executor, std::memory_order_release);
 }

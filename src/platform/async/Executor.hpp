@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace nb {
 
@@ -15,7 +17,32 @@ class Executor {
  public:
   using TimerId = std::uint64_t;
 
-  virtual ~Executor() = default;
+  // A handle on an executor that outlives it. Work posted through the anchor once the executor
+  // is gone is dropped instead of reaching freed memory: a transfer that completes on its own
+  // thread after the main loop has ended (at quit, or after a test's executor is torn down)
+  // finds no executor and does nothing. Any thread.
+  class Anchor {
+   public:
+    explicit Anchor(Executor* executor) : executor_(executor) {}
+    Anchor(const Anchor&) = delete;
+    Anchor& operator=(const Anchor&) = delete;
+
+    // Posts fn when the executor is still there; false (fn dropped) when it is gone.
+    bool post(std::function<void()> fn);
+    // Called by the executor as it goes; waits for a post that is under way.
+    void detach();
+
+   private:
+    std::mutex mutex_;
+    Executor* executor_;
+  };
+
+  Executor() : anchor_(std::make_shared<Anchor>(this)) {}
+  virtual ~Executor() { anchor_->detach(); }
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
 
   // Queues fn to run on the executor's thread, never inline. Safe from any thread.
   virtual void post(std::function<void()> fn) = 0;
@@ -27,6 +54,14 @@ class Executor {
   virtual SteadyClock::time_point now() const = 0;
   // Wall-clock time in seconds since 1970-01-01 00:00 UTC (virtual for ManualExecutor).
   virtual double wallClockSeconds() const = 0;
+
+ protected:
+  // Every executor calls this first in its destructor, before its own members go, so that no
+  // post through the anchor reaches a half-destroyed executor.
+  void detachAnchor() { anchor_->detach(); }
+
+ private:
+  std::shared_ptr<Anchor> anchor_;
 };
 
 // The process's main executor; installed by the application or a test before first use.

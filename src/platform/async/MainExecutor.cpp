@@ -98,6 +98,7 @@ struct MainExecutor::Impl {
 MainExecutor::MainExecutor() : impl_(std::make_unique<Impl>()) {}
 
 MainExecutor::~MainExecutor() {
+  detachAnchor();
   impl_->alive->store(false, std::memory_order_release);
   std::map<TimerId, SourcePtr> timers;
   {

@@ -8,6 +8,7 @@ namespace nb {
 ManualExecutor::ManualExecutor(double wallStart) : wallStart_(wallStart) {}
 
 ManualExecutor::~ManualExecutor() {
+  detachAnchor();
   // Dropping the remaining work may tear down tasks that can no longer run, and their
   // clean-up may queue more; take everything out first so no container is changed while
   // it is being destroyed.

@@ -44,7 +44,7 @@ class TaskRoot {
 class Resumption {
  public:
   Resumption(std::coroutine_handle<> handle, std::shared_ptr<TaskRoot> root, Executor& executor)
-      : handle_(handle), root_(std::move(root)), executor_(&executor) {}
+      : handle_(handle), root_(std::move(root)), executor_(&executor), anchor_(executor.anchor()) {}
 
   // Resumes the coroutine here and now. Executor thread.
   void resumeNow() {
@@ -54,18 +54,21 @@ class Resumption {
     runCoroutine(h);
   }
 
-  // Queues the resumption on its executor. Any thread.
+  // Queues the resumption on its executor. Any thread. Once the executor is gone the
+  // coroutine can never run again, and the resumption is dropped.
   static void post(std::shared_ptr<Resumption> r) {
-    Executor* executor = r->executor_;
-    executor->post([r = std::move(r)] { r->resumeNow(); });
+    std::shared_ptr<Executor::Anchor> anchor = r->anchor_;
+    anchor->post([r = std::move(r)] { r->resumeNow(); });
   }
 
+  // Executor thread only, while the executor runs.
   Executor& executor() const { return *executor_; }
 
  private:
   std::coroutine_handle<> handle_;
   std::shared_ptr<TaskRoot> root_;
   Executor* executor_;
+  std::shared_ptr<Executor::Anchor> anchor_;
 };
 
 // What every coroutine promise of this layer carries: the task's cancellation context, a weak

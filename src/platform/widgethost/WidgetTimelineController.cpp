@@ -56,7 +56,8 @@ void WidgetTimelineController::display(const TimelineEntryPtr& entry) {
 void WidgetTimelineController::requestSnapshot() {
   std::weak_ptr<WidgetTimelineController> weak = weak_from_this();
   const std::uint64_t generation = generation_;
-  Executor* executor = &executor_;
+  // Providers answer on the worker thread; the host may be gone by then.
+  std::shared_ptr<Executor::Anchor> executor = executor_.anchor();
   const TimelineProvider* provider = &provider_;
   const TimelineProviderContext context = context_;
   runProvider_([=] {
@@ -75,7 +76,8 @@ void WidgetTimelineController::requestSnapshot() {
 void WidgetTimelineController::requestTimeline() {
   std::weak_ptr<WidgetTimelineController> weak = weak_from_this();
   const std::uint64_t generation = generation_;
-  Executor* executor = &executor_;
+  // Providers answer on the worker thread; the host may be gone by then.
+  std::shared_ptr<Executor::Anchor> executor = executor_.anchor();
   const TimelineProvider* provider = &provider_;
   const TimelineProviderContext context = context_;
   nextReload_.reset();

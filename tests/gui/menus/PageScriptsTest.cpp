@@ -22,7 +22,14 @@ namespace {
 constexpr const char* kRecorder = R"(<script>
   window.__events = [];
   window.__opened = [];
-  window.__retries = { scheduled: 0, fired: 0 };
+  // Retries run on their own timers, or, while `hold` is set, only when the test releases
+  // them one by one, so a test can change the page between two attempts.
+  window.__retries = { scheduled: 0, fired: 0, hold: false, held: [] };
+  window.__releaseRetry = function () {
+    var fire = window.__retries.held.shift();
+    if (fire) fire();
+    return fire ? 'released' : 'none';
+  };
   ['nb-mac-focus-search', 'nb-mac-new-watchlist'].forEach(function (name) {
     window.addEventListener(name, function (e) { window.__events.push(e.type); });
   });
@@ -34,7 +41,9 @@ constexpr const char* kRecorder = R"(<script>
   window.setTimeout = function (fn, ms) {
     if (ms !== 150) return plainTimeout(fn, ms);
     window.__retries.scheduled += 1;
-    return plainTimeout(function () { window.__retries.fired += 1; fn(); }, ms);
+    var fire = function () { window.__retries.fired += 1; fn(); };
+    if (window.__retries.hold) { window.__retries.held.push(fire); return 0; }
+    return plainTimeout(fire, ms);
   };
 </script>)";
 
@@ -112,11 +121,19 @@ TEST_F(PageScriptsTest, FindTickerAsksThePageOnceAndKeepsLookingForTheSearch) {
 
 TEST_F(PageScriptsTest, FindTickerFocusesASearchThatAppearsWhileItRetries) {
   show("/stock-universe-dashboard", "<p>building</p>");
+  evaluate("window.__retries.hold = true; 'held'");
   run(NBKeyboardCommands::focusSearchScript);
-  ASSERT_TRUE(runMainLoopUntil([&] { return evaluate("String(window.__retries.fired)") == "1"; }));
+  // The first attempt finds nothing and schedules a retry, which finds nothing either.
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return evaluate("String(window.__retries.scheduled)") == "1"; }));
+  EXPECT_EQ(evaluate("window.__releaseRetry()"), "released");
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return evaluate("String(window.__retries.scheduled)") == "2"; }));
+  // The search appears before the next attempt, which focuses it.
   evaluate(
       "var i = document.createElement('input'); i.id = 'nb-global-search'; "
       "document.body.appendChild(i); 'added'");
+  EXPECT_EQ(evaluate("window.__releaseRetry()"), "released");
   EXPECT_TRUE(runMainLoopUntil(
       [&] { return evaluate("document.activeElement.id") == "nb-global-search"; }));
   // Found: no more attempts, and the one event stays the only one.

@@ -288,7 +288,8 @@ TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome)
   ASSERT_TRUE(window->chrome().fullSizeContent);
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
   drainMainLoop();
-  const std::vector<std::string> titles{"General", "Updates", "About"};
+  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
+                                        "Updates", "Account",  "About"};
   ASSERT_EQ(view.paneCount(), static_cast<int>(titles.size()));
   for (int i = view.paneCount() - 1; i >= 0; --i) {
     SCOPED_TRACE(titles[i]);
@@ -516,11 +517,12 @@ TEST_F(SettingsWindowTest, AboutPaneFindsTheIconNextToTheProgramWithoutAnInstall
   EXPECT_TRUE(std::filesystem::exists(*folder / "hicolor" / "scalable" / "apps" /
                                       (Bundle::main().bundleIdentifier() + ".svg")));
   SettingsSceneView& view = openSettings();
-  view.selectPane(2);
+  const int aboutIndex = paneIndex(view, "About");
+  view.selectPane(aboutIndex);
   const auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
   const auto paths = theme->get_search_path();
   EXPECT_NE(std::find(paths.begin(), paths.end(), folder->string()), paths.end());
-  EXPECT_EQ(findAll<Gtk::Image>(pane(view, 2)).size(), 1u);
+  EXPECT_EQ(findAll<Gtk::Image>(pane(view, aboutIndex)).size(), 1u);
 }
 
 TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
