@@ -5,8 +5,9 @@
 
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/shell/SignalColor.hpp"
+#include "platform/foundation/CurrencyFormatter.hpp"
 #include "platform/foundation/NumberFormatting.hpp"
-#include "platform/foundation/NumberFormatting.hpp"
+#include "platform/foundation/RelativeDateTimeFormatter.hpp"
 #include "platform/foundation/Text.hpp"
 
 namespace nb {
@@ -30,9 +31,13 @@ std::vector<MenuBarViewModel::Row> firstRows(const std::vector<RowT>& rows, Make
 
 }  // namespace
 
-std::string MenuBarViewModel::formatCurrency(double value, const std::optional<std::string>& locale) {
+std::string MenuBarViewModel::formatCurrency(double value,
+                                             const std::optional<std::string>& locale) {
   const int digits = value >= 10'000 ? 0 : 2;
-  if (auto text = NumberFormatting::currency(value, "USD", digits, digits, locale)) return *text;
+  CurrencyFormatter formatter("USD", locale.value_or(""));
+  formatter.setMinimumFractionDigits(digits);
+  formatter.setMaximumFractionDigits(digits);
+  if (auto text = formatter.string(value)) return *text;
   return "$" + NumberFormatting::shortest(value);
 }
 
@@ -74,7 +79,8 @@ MenuBarViewModel::Card MenuBarViewModel::card(const PortfolioSnapshot& s,
   return c;
 }
 
-std::vector<MenuBarViewModel::Row> MenuBarViewModel::signalRows(const std::vector<SignalRow>& rows) {
+std::vector<MenuBarViewModel::Row> MenuBarViewModel::signalRows(
+    const std::vector<SignalRow>& rows) {
   return firstRows(rows, [](const SignalRow& s) {
     Row r;
     if (s.companyName && !s.companyName->empty()) r.detail = *s.companyName;
@@ -103,15 +109,16 @@ std::vector<MenuBarViewModel::Row> MenuBarViewModel::watchlistRows(
   });
 }
 
-MenuBarViewModel::StatusLine MenuBarViewModel::statusLine(const std::optional<std::string>& lastError,
-                                                          const std::optional<Date>& lastSync,
-                                                          Date now,
-                                                          const std::optional<std::string>& locale) {
+MenuBarViewModel::StatusLine MenuBarViewModel::statusLine(
+    const std::optional<std::string>& lastError, const std::optional<Date>& lastSync, Date now,
+    const std::optional<std::string>& locale) {
   if (lastError) return {StatusLine::Kind::error, *lastError};
   if (lastSync) {
     return {StatusLine::Kind::lastUpdate,
             "Last update " +
-                RelativeDateFormatting::shortDescription(lastSync->timeIntervalSince(now), locale)};
+                RelativeDateTimeFormatter(RelativeDateTimeFormatter::UnitsStyle::abbreviated,
+                                          locale.value_or(""))
+                    .localizedString(*lastSync, now)};
   }
   return {};
 }

@@ -1,26 +1,16 @@
 #include "platform/notify/AuthorizationPromptDialog.hpp"
 
-#include <gtkmm.h>
-
-#include <memory>
 #include <utility>
 
-#include "platform/ui/ModalDialog.hpp"
+#include "platform/ui/AllowQuestionDialog.hpp"
 
 namespace nb {
 
 UserNotificationCenter::Prompt AuthorizationPromptDialog::prompt(std::string applicationName) {
   return [applicationName](unsigned, std::function<void(bool)> answer) {
-    auto dialog = std::make_shared<Gtk::MessageDialog>(
-        "“" + applicationName + "” would like to send you notifications", false,
-        Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, false);
-    dialog->set_secondary_text("Notifications may include alerts, sounds and badges.");
-    dialog->add_button("Don't Allow", Gtk::ResponseType::REJECT);
-    dialog->add_button("Allow", Gtk::ResponseType::ACCEPT);
-    dialog->set_default_response(Gtk::ResponseType::ACCEPT);
-    ModalDialog::present(dialog, [answer = std::move(answer)](int response) {
-      if (answer) answer(response == Gtk::ResponseType::ACCEPT);
-    });
+    AllowQuestionDialog::ask("“" + applicationName + "” would like to send you notifications",
+                             "Notifications may include alerts, sounds and badges.",
+                             std::move(answer));
   };
 }
 

@@ -2,11 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <stdexcept>
 #include <vector>
 
-#include "platform/search/SearchableIndex.hpp"
 #include "platform/search/SearchVariants.hpp"
+#include "platform/search/SearchableIndex.hpp"
 
 namespace nb {
 
@@ -52,57 +51,39 @@ GnomeShellSearchProvider::GnomeShellSearchProvider(GDBusConnection* connection,
                                                    std::string objectPath, SearchableIndex& index,
                                                    SearchActivation activation,
                                                    std::string fallbackIconName)
-    : connection_(connection),
-      objectPath_(std::move(objectPath)),
-      index_(index),
+    : index_(index),
       activation_(std::move(activation)),
-      fallbackIconName_(std::move(fallbackIconName)) {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {
-      reinterpret_cast<GDBusInterfaceMethodCallFunc>(&handleMethodCall), nullptr, nullptr, {}};
-  GError* error = nullptr;
-  registration_ = g_dbus_connection_register_object(connection_, objectPath_.c_str(),
-                                                    node->interfaces[0], &vtable, this, nullptr,
-                                                    &error);
-  if (!registration_) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw std::runtime_error("search provider not registered: " + message);
-  }
-  g_object_ref(connection_);
-}
+      fallbackIconName_(std::move(fallbackIconName)),
+      bus_(connection, std::move(objectPath), kIntrospection, "search provider",
+           [this](const std::string& method, GVariant* parameters,
+                  GDBusMethodInvocation* invocation) {
+             handleMethodCall(method, parameters, invocation);
+           }) {}
 
-GnomeShellSearchProvider::~GnomeShellSearchProvider() {
-  g_dbus_connection_unregister_object(connection_, registration_);
-  g_object_unref(connection_);
-}
-
-void GnomeShellSearchProvider::handleMethodCall(GDBusConnection*, const char*, const char*,
-                                                const char*, const char* method,
-                                                GVariant* parameters,
-                                                GDBusMethodInvocation* invocation, void* data) {
-  auto* self = static_cast<GnomeShellSearchProvider*>(data);
-  const std::string name = method;
+void GnomeShellSearchProvider::handleMethodCall(const std::string& name, GVariant* parameters,
+                                                GDBusMethodInvocation* invocation) {
   const Date now = Date::now();
   if (name == "GetInitialResultSet") {
-    std::vector<std::string> terms = searchvariant::strings(g_variant_get_child_value(parameters, 0));
+    std::vector<std::string> terms =
+        searchvariant::strings(g_variant_get_child_value(parameters, 0));
     std::vector<std::string> ids;
-    for (const SearchableItem& item : self->index_.search(terms, now)) {
+    for (const SearchableItem& item : index_.search(terms, now)) {
       ids.push_back(item.uniqueIdentifier);
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", identifiers(ids)));
   } else if (name == "GetSubsearchResultSet") {
     std::vector<std::string> previous =
         searchvariant::strings(g_variant_get_child_value(parameters, 0));
-    std::vector<std::string> terms = searchvariant::strings(g_variant_get_child_value(parameters, 1));
-    std::vector<std::string> ids = self->index_.refine(previous, terms, now);
+    std::vector<std::string> terms =
+        searchvariant::strings(g_variant_get_child_value(parameters, 1));
+    std::vector<std::string> ids = index_.refine(previous, terms, now);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", identifiers(ids)));
   } else if (name == "GetResultMetas") {
     std::vector<std::string> ids = searchvariant::strings(g_variant_get_child_value(parameters, 0));
     GVariantBuilder metas;
     g_variant_builder_init(&metas, G_VARIANT_TYPE("aa{sv}"));
     for (const std::string& id : ids) {
-      std::optional<SearchableItem> item = self->index_.item(id, now);
+      std::optional<SearchableItem> item = index_.item(id, now);
       if (!item) continue;
       GVariantBuilder meta;
       g_variant_builder_init(&meta, G_VARIANT_TYPE("a{sv}"));
@@ -110,25 +91,21 @@ void GnomeShellSearchProvider::handleMethodCall(GDBusConnection*, const char*, c
       g_variant_builder_add(&meta, "{sv}", "name", g_variant_new_string(item->title.c_str()));
       g_variant_builder_add(&meta, "{sv}", "description",
                             g_variant_new_string(item->contentDescription.c_str()));
-      const std::string icon = item->iconName.value_or(self->fallbackIconName_);
+      const std::string icon = item->iconName.value_or(fallbackIconName_);
       g_variant_builder_add(&meta, "{sv}", "gicon", g_variant_new_string(icon.c_str()));
       g_variant_builder_add_value(&metas, g_variant_builder_end(&meta));
     }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(@aa{sv})", g_variant_builder_end(&metas)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@aa{sv})", g_variant_builder_end(&metas)));
   } else if (name == "ActivateResult") {
-    const char* id = nullptr;
-    g_variant_get_child(parameters, 0, "&s", &id);
-    const std::string identifier = id ? id : "";
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (self->activation_.activateResult) self->activation_.activateResult(identifier);
+    SearchBusObject::activateResult(parameters, invocation, activation_);
   } else if (name == "LaunchSearch") {
-    std::vector<std::string> terms = searchvariant::strings(g_variant_get_child_value(parameters, 0));
+    std::vector<std::string> terms =
+        searchvariant::strings(g_variant_get_child_value(parameters, 0));
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (self->activation_.launchSearch) self->activation_.launchSearch(terms);
+    if (activation_.launchSearch) activation_.launchSearch(terms);
   } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                          "no method %s", method);
+    SearchBusObject::rejectUnknownMethod(invocation, name);
   }
 }
 

@@ -3,10 +3,7 @@
 #include <string>
 
 #include "platform/search/SearchActivation.hpp"
-
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
-typedef struct _GVariant GVariant;
+#include "platform/search/SearchBusObject.hpp"
 
 namespace nb {
 
@@ -23,23 +20,20 @@ class GnomeShellSearchProvider {
   GnomeShellSearchProvider(GDBusConnection* connection, std::string objectPath,
                            SearchableIndex& index, SearchActivation activation,
                            std::string fallbackIconName);
-  ~GnomeShellSearchProvider();
   GnomeShellSearchProvider(const GnomeShellSearchProvider&) = delete;
   GnomeShellSearchProvider& operator=(const GnomeShellSearchProvider&) = delete;
 
-  const std::string& objectPath() const { return objectPath_; }
+  const std::string& objectPath() const { return bus_.objectPath(); }
 
  private:
-  static void handleMethodCall(GDBusConnection*, const char*, const char*, const char*,
-                               const char* method, GVariant* parameters,
-                               GDBusMethodInvocation* invocation, void* self);
+  void handleMethodCall(const std::string& method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation);
 
-  GDBusConnection* connection_;
-  std::string objectPath_;
   SearchableIndex& index_;
   SearchActivation activation_;
   std::string fallbackIconName_;
-  unsigned registration_ = 0;
+  // Last, so the object leaves the bus before the rest goes.
+  SearchBusObject bus_;
 };
 
 }  // namespace nb

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "platform/foundation/Text.hpp"
@@ -39,36 +38,17 @@ constexpr int kPossibleMatch = 20;
 KRunnerRunner::KRunnerRunner(GDBusConnection* connection, std::string objectPath,
                              SearchableIndex& index, SearchActivation activation,
                              std::string fallbackIconName)
-    : connection_(connection),
-      objectPath_(std::move(objectPath)),
-      index_(index),
+    : index_(index),
       activation_(std::move(activation)),
-      fallbackIconName_(std::move(fallbackIconName)) {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {
-      reinterpret_cast<GDBusInterfaceMethodCallFunc>(&handleMethodCall), nullptr, nullptr, {}};
-  GError* error = nullptr;
-  registration_ = g_dbus_connection_register_object(connection_, objectPath_.c_str(),
-                                                    node->interfaces[0], &vtable, this, nullptr,
-                                                    &error);
-  if (!registration_) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw std::runtime_error("runner not registered: " + message);
-  }
-  g_object_ref(connection_);
-}
+      fallbackIconName_(std::move(fallbackIconName)),
+      bus_(connection, std::move(objectPath), kIntrospection, "runner",
+           [this](const std::string& method, GVariant* parameters,
+                  GDBusMethodInvocation* invocation) {
+             handleMethodCall(method, parameters, invocation);
+           }) {}
 
-KRunnerRunner::~KRunnerRunner() {
-  g_dbus_connection_unregister_object(connection_, registration_);
-  g_object_unref(connection_);
-}
-
-void KRunnerRunner::handleMethodCall(GDBusConnection*, const char*, const char*, const char*,
-                                     const char* method, GVariant* parameters,
-                                     GDBusMethodInvocation* invocation, void* data) {
-  auto* self = static_cast<KRunnerRunner*>(data);
-  const std::string name = method;
+void KRunnerRunner::handleMethodCall(const std::string& name, GVariant* parameters,
+                                     GDBusMethodInvocation* invocation) {
   if (name == "Actions") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(sss))", nullptr));
   } else if (name == "Match") {
@@ -78,32 +58,26 @@ void KRunnerRunner::handleMethodCall(GDBusConnection*, const char*, const char*,
     const std::string first = terms.empty() ? "" : text::lowercased(terms.front());
     GVariantBuilder matches;
     g_variant_builder_init(&matches, G_VARIANT_TYPE("a(sssida{sv})"));
-    for (const SearchableItem& item : self->index_.search(terms, Date::now())) {
+    for (const SearchableItem& item : index_.search(terms, Date::now())) {
       const bool exact = terms.size() == 1 && item.relatedUniqueIdentifier &&
                          text::lowercased(*item.relatedUniqueIdentifier) == first;
       GVariantBuilder properties;
       g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
       g_variant_builder_add(&properties, "{sv}", "subtext",
                             g_variant_new_string(item.contentDescription.c_str()));
-      const std::string icon = item.iconName.value_or(self->fallbackIconName_);
+      const std::string icon = item.iconName.value_or(fallbackIconName_);
       g_variant_builder_add(&matches, "(sssida{sv})", item.uniqueIdentifier.c_str(),
                             item.title.c_str(), icon.c_str(), exact ? kExactMatch : kPossibleMatch,
                             exact ? 1.0 : 0.7, &properties);
     }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(@a(sssida{sv}))",
-                                                        g_variant_builder_end(&matches)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@a(sssida{sv}))", g_variant_builder_end(&matches)));
   } else if (name == "Run") {
-    const char* id = nullptr;
-    g_variant_get_child(parameters, 0, "&s", &id);
-    const std::string identifier = id ? id : "";
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (self->activation_.activateResult) self->activation_.activateResult(identifier);
+    SearchBusObject::activateResult(parameters, invocation, activation_);
   } else if (name == "Teardown") {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                          "no method %s", method);
+    SearchBusObject::rejectUnknownMethod(invocation, name);
   }
 }
 
