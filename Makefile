@@ -3,8 +3,9 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 # GUI tests mostly wait on the web engine and the virtual display: they run in a pool of their
-# own beside the JOBS pool of unit and integration tests (see cmake/Helpers.cmake).
-GUI_JOBS ?= $(JOBS)
+# own beside the JOBS pool of unit and integration tests (see cmake/Helpers.cmake); each brings
+# a display, a bus and the engine's processes, so the pool is half the cores (at least one).
+GUI_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 1 ] && n=1; echo $$n)
 
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
