@@ -121,6 +121,7 @@ class AskNBPanelTest : public GuiTest {
   void showPanel() {
     controller->toggle();
     ASSERT_TRUE(runMainLoopUntil([&] { return controller->hasVisiblePanel(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
     ASSERT_TRUE(runMainLoopUntil([&] { return window().get_width() > 0; }));
   }
   // Types into the question field and presses the send button.
