@@ -49,7 +49,7 @@ std::string SystemNotificationSettings::placeName(Desktop desktop) {
     case Desktop::gnome:
       return "Settings → Notifications → Nimbaro";
     case Desktop::kde:
-      return "System Settings → Notifications → Applications → Nimbaro";
+      return "Plasma's settings: Notifications → Applications → Nimbaro";
     case Desktop::other:
       break;
   }
