@@ -4,8 +4,9 @@ TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 # GUI tests mostly wait on the web engine and the virtual display: they run in a pool of their
 # own beside the JOBS pool of unit and integration tests (see cmake/Helpers.cmake); each brings
-# a display, a bus and the engine's processes, so the pool is half the cores (at least one).
-GUI_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 1 ] && n=1; echo $$n)
+# a display, a bus and the engine's processes, so the pool is half the cores, but at least two:
+# on a small machine the GUI tests are the longest chain of the run.
+GUI_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
 
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -26,8 +27,11 @@ run: build
 	scripts/run-local $(BUILD_DIR)
 
 # Builds everything once with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
+# Line tables are all the sanitizers' reports and backtraces need, and full debug information
+# would make every object and program several times larger (configure with -g for gdb).
 test: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF \
+	      -DCMAKE_CXX_FLAGS_DEBUG=-g1
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	scripts/test-resources $(JOBS) $(GUI_JOBS) > $(TEST_BUILD_DIR)/resources.json
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + $(GUI_JOBS))) \

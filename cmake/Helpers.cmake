@@ -1,5 +1,6 @@
 # nb_add_test_dirs(KIND LIBS...): one test executable per folder under tests/<KIND>/<folder>,
 # so that each area builds and fails on its own. GUI tests run through tests/support/run-gui.
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 #
 # Scheduling: every CTest test asks for one slot of a resource (see tests/resources.json.in,
 # which `make test` fills in): unit and integration tests for a "cpus" slot, GUI tests for a
@@ -48,12 +49,20 @@ function(nb_add_test_dirs kind)
     else()
       set(timeout 120)
     endif()
-    # Parameterised cases are named by their name generators; the raw parameter bytes gtest
-    # prints after them would otherwise become part of the CTest name.
-    gtest_discover_tests(${target}
-      TEST_PREFIX "${kind}.${area}."
-      NO_PRETTY_VALUES
-      PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1"
-      DISCOVERY_TIMEOUT 300)
+    if(kind STREQUAL "unit")
+      # Unit cases take less time than a sanitized program takes to start: one process per
+      # suite (cmake/TestSuites.cmake).
+      nb_discover_test_suites(${target} PREFIX "${kind}.${area}." LABEL ${kind} TIMEOUT 300
+                              RESOURCE ${resource})
+    else()
+      # Integration and GUI cases start services, displays and web processes of their own:
+      # one process per case. Parameterised cases are named by their name generators; the raw
+      # parameter bytes gtest prints after them would otherwise become part of the CTest name.
+      gtest_discover_tests(${target}
+        TEST_PREFIX "${kind}.${area}."
+        NO_PRETTY_VALUES
+        PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1"
+        DISCOVERY_TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()
