@@ -90,7 +90,9 @@ MenuBarController::Label MenuBarController::menuBarLabel(const PortfolioSnapshot
   label.chartSymbol = false;
   label.pointsDown = r < 0;
   label.text = labelPercentText(r);
-  label.color = r > 0.001 ? Palette::bullish() : r < -0.001 ? Palette::bearish() : Palette::neutral();
+  label.color = r > 0.001    ? Palette::bullish()
+                : r < -0.001 ? Palette::bearish()
+                             : Palette::neutral();
   return label;
 }
 

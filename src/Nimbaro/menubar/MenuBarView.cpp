@@ -64,7 +64,8 @@ void installStyle() {
       "button.nb-glance-prominent { background-image: none; background-color: " +
       hex(Palette::accent()) +
       "; color: #FFFFFF; border: none; }\n"
-      "button.nb-glance-bordered { background-image: none; background-color: rgba(255,255,255,0.08); "
+      "button.nb-glance-bordered { background-image: none; background-color: "
+      "rgba(255,255,255,0.08); "
       "color: " +
       hex(Palette::textPrimary()) + "; border: 1px solid rgba(255,255,255,0.12); }\n";
   for (const Color& c : {Palette::bullish(), Palette::bearish(), Palette::neutral()}) {
@@ -354,11 +355,12 @@ Gtk::Widget* MenuBarView::footer() {
   buttons->append(*ask);
   footer->append(*buttons);
 
-  const auto status = MenuBarViewModel::statusLine(poller_.lastError.get(), poller_.lastSync.get(),
-                                                   Date::now());
+  const auto status =
+      MenuBarViewModel::statusLine(poller_.lastError.get(), poller_.lastSync.get(), Date::now());
   if (status.kind != MenuBarViewModel::StatusLine::Kind::none) {
     const bool error = status.kind == MenuBarViewModel::StatusLine::Kind::error;
-    auto* line = text(status.text, 9, "normal", error ? Palette::bearish() : Palette::textSecondary());
+    auto* line =
+        text(status.text, 9, "normal", error ? Palette::bearish() : Palette::textSecondary());
     line->set_name("nb-menubar-status");
     line->set_ellipsize(Pango::EllipsizeMode::END);
     line->set_single_line_mode(true);

@@ -42,7 +42,8 @@ class MenuBarView : public Gtk::Box {
   Gtk::Widget* footer();
   Gtk::Widget* list(const std::vector<MenuBarViewModel::Row>& rows, const std::string& prefix,
                     bool monospacedDetail);
-  Gtk::Widget* row(const MenuBarViewModel::Row& row, const std::string& name, bool monospacedDetail);
+  Gtk::Widget* row(const MenuBarViewModel::Row& row, const std::string& name,
+                   bool monospacedDetail);
   void scheduleRedraw();
 
   MenuBarPoller& poller_;
