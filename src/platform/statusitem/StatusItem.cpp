@@ -234,7 +234,8 @@ struct StatusItem::Impl {
     if (name == "Status") return text("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconName") return text(a.iconName);
-    if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName") {
+    if (name == "IconThemePath") return text(a.iconThemePath);
+    if (name == "OverlayIconName" || name == "AttentionIconName") {
       return text("");
     }
     if (name == "IconPixmap") return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
@@ -277,7 +278,9 @@ bool StatusItem::isInserted() const {
 void StatusItem::setAppearance(const Appearance& next) {
   const Appearance previous = std::exchange(impl_->appearance, next);
   if (previous.title != next.title) impl_->emit("NewTitle", nullptr);
-  if (previous.iconName != next.iconName) impl_->emit("NewIcon", nullptr);
+  if (previous.iconName != next.iconName || previous.iconThemePath != next.iconThemePath) {
+    impl_->emit("NewIcon", nullptr);
+  }
   if (previous.toolTip != next.toolTip || previous.title != next.title ||
       previous.iconName != next.iconName) {
     impl_->emit("NewToolTip", nullptr);
