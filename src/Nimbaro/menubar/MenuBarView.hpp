@@ -48,7 +48,10 @@ class MenuBarView : public Gtk::Box {
 
   MenuBarPoller& poller_;
   SettingsStore& settings_;
+  Gtk::Box headerPart_{Gtk::Orientation::VERTICAL, 0};
   Gtk::ScrolledWindow scroll_;
+  Gtk::Box content_{Gtk::Orientation::VERTICAL, 16};
+  Gtk::Box footerPart_{Gtk::Orientation::VERTICAL, 0};
   std::vector<Subscription> observers_;
   sigc::connection pendingRedraw_;
 };
