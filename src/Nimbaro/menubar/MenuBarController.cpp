@@ -11,6 +11,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NumberFormatting.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/ProgramIcons.hpp"
 
 namespace nb {
 
@@ -90,7 +91,9 @@ MenuBarController::Label MenuBarController::menuBarLabel(const PortfolioSnapshot
   label.chartSymbol = false;
   label.pointsDown = r < 0;
   label.text = labelPercentText(r);
-  label.color = r > 0.001 ? Palette::bullish() : r < -0.001 ? Palette::bearish() : Palette::neutral();
+  label.color = r > 0.001    ? Palette::bullish()
+                : r < -0.001 ? Palette::bearish()
+                             : Palette::neutral();
   return label;
 }
 
@@ -101,6 +104,9 @@ std::string MenuBarController::labelPercentText(double value) {
 StatusItem::Appearance MenuBarController::appearance(const Label& label) {
   StatusItem::Appearance a;
   a.iconName = Bundle::main().bundleIdentifier();
+  // Run from the build folder the icon is only next to the program; the tray host looks there.
+  static const std::string iconFolder = ProgramIcons::folder().value_or("").string();
+  a.iconThemePath = iconFolder;
   a.title = "Nimbaro";
   if (!label.chartSymbol) {
     a.label = std::string(label.pointsDown ? "▼" : "▲") + " " + label.text;

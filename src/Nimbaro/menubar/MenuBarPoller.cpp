@@ -205,8 +205,8 @@ Task<void> MenuBarPoller::runSignalsLoop() {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
     co_await refreshSignals();
-    const std::uint64_t seconds = signalsIntervalSeconds(
-        settings_.menuBarPollSecondsOverride.get(), isMarketHours(Date::now()));
+    const std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
+                                                         isMarketHours(Date::now()));
     co_await sleepSeconds(seconds);
   }
 }

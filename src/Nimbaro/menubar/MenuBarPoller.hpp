@@ -39,8 +39,7 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
     std::function<Task<PortfolioSnapshotResponse>(PortfolioSnapshotRequest)> portfolioSnapshot;
     std::function<Task<std::vector<SignalsOverlayResponse::Row>>(std::int64_t limit)>
         signalsOverlay;
-    std::function<Task<std::vector<WatchlistsResponse::Watchlist>>(std::string userId)>
-        watchlists;
+    std::function<Task<std::vector<WatchlistsResponse::Watchlist>>(std::string userId)> watchlists;
     // The dashboard web view the signed-in user's id is read from (null: none right now).
     std::function<std::shared_ptr<WebView>()> dashboardView;
     // The shared container's suite the records and the last-sync time go to.
@@ -61,8 +60,8 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   // Seeds the state from the cache and the suite's last-sync time, then subscribes to the
   // menu-bar switch (repeated equal values skipped): each value starts or stops the poller
   // from a job of its own on the main executor.
-  static std::shared_ptr<MenuBarPoller> make(SettingsStore& settings,
-                                             PortfolioSnapshotCache& cache, Services services);
+  static std::shared_ptr<MenuBarPoller> make(SettingsStore& settings, PortfolioSnapshotCache& cache,
+                                             Services services);
 
   struct PrivateTag {};
   MenuBarPoller(PrivateTag, SettingsStore& settings, PortfolioSnapshotCache& cache,

@@ -84,7 +84,10 @@ MenuBarPopoverWindow::MenuBarPopoverWindow(MenuBarPoller& poller, SettingsStore&
   w.set_hide_on_close(true);
   w.set_child(impl_->view);
 
+  // Escape hides it wherever the focus is inside: the content is rebuilt on every change, so
+  // the focused widget may be one that has just left the window.
   auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType) {
         if (keyval != GDK_KEY_Escape) return false;
@@ -118,6 +121,10 @@ void MenuBarPopoverWindow::show(int x, int y) {
   impl_->clickY = y;
   impl_->view.redraw();
   impl_->window.present();
+  // A window hidden while it had the focus may still read as active when it comes back, and
+  // then no change of the active state announces it: count it as active from here, so that
+  // the next loss of the focus puts it away again.
+  if (impl_->window.is_active()) impl_->wasActive = true;
   impl_->place();
   impl_->poller.refreshNow();
 }

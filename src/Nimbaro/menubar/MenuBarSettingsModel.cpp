@@ -4,8 +4,11 @@ namespace nb {
 
 const std::vector<MenuBarSettingsModel::Interval>& MenuBarSettingsModel::intervals() {
   static const std::vector<Interval> list{
-      {"Auto (30s during market hours)", 0}, {"Every 30 seconds", 30}, {"Every 1 minute", 60},
-      {"Every 2 minutes", 120},              {"Every 5 minutes", 300},
+      {"Auto (30s during market hours)", 0},
+      {"Every 30 seconds", 30},
+      {"Every 1 minute", 60},
+      {"Every 2 minutes", 120},
+      {"Every 5 minutes", 300},
   };
   return list;
 }

@@ -66,8 +66,8 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsStore& settings)
   d.follow(settings.menuBarShowSignals, d.signals);
   d.follow(settings.menuBarShowWatchlist, d.watchlist);
   // The watchlist switch only means something while the item is there.
-  d.changes.push_back(settings.menuBarEnabled.subscribe(
-      [&d](const bool& on) { d.watchlist->set_sensitive(on); }));
+  d.changes.push_back(
+      settings.menuBarEnabled.subscribe([&d](const bool& on) { d.watchlist->set_sensitive(on); }));
   d.changes.push_back(settings.menuBarPollSecondsOverride.subscribe([&d](const std::int64_t& s) {
     d.updating = true;
     // A value no row offers (written by other means) selects no row.

@@ -51,6 +51,7 @@ void installStyle() {
       ".nb-glance-surface { background-color: " +
       hex(Palette::surface()) +
       "; border-radius: 8px; }\n"
+      ".nb-glance-spinner { -gtk-icon-size: 8px; min-width: 8px; min-height: 8px; }\n"
       ".nb-glance-accent { color: " +
       hex(Palette::accent()) +
       "; }\n"
@@ -64,7 +65,8 @@ void installStyle() {
       "button.nb-glance-prominent { background-image: none; background-color: " +
       hex(Palette::accent()) +
       "; color: #FFFFFF; border: none; }\n"
-      "button.nb-glance-bordered { background-image: none; background-color: rgba(255,255,255,0.08); "
+      "button.nb-glance-bordered { background-image: none; background-color: "
+      "rgba(255,255,255,0.08); "
       "color: " +
       hex(Palette::textPrimary()) + "; border: 1px solid rgba(255,255,255,0.12); }\n";
   for (const Color& c : {Palette::bullish(), Palette::bearish(), Palette::neutral()}) {
@@ -80,15 +82,25 @@ void installStyle() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// A label of one style: size in points, a Pango weight name, a colour, optionally monospaced.
-Gtk::Label* text(const std::string& s, double points, const char* weight, const Color& color,
+// A label of one style: size in points (a point is a logical pixel here, as everywhere in the
+// application's views), a weight, a colour, optionally the monospaced design.
+Gtk::Label* text(const std::string& s, double points, Pango::Weight weight, const Color& color,
                  bool mono = false) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  std::string markup = "<span size=\"" + std::to_string(static_cast<int>(points * 1024)) +
-                       "\" weight=\"" + weight + "\" foreground=\"" + hex(color) + "\"";
-  if (mono) markup += " font_family=\"monospace\"";
-  markup += ">" + Glib::Markup::escape_text(s) + "</span>";
-  label->set_markup(markup);
+  auto* label = Gtk::make_managed<Gtk::Label>(s);
+  Pango::AttrList attributes;
+  auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(points * PANGO_SCALE));
+  attributes.insert(size);
+  auto bold = Pango::Attribute::create_attr_weight(weight);
+  attributes.insert(bold);
+  auto channel = [](double v) { return static_cast<guint16>(v * 65535 + 0.5); };
+  auto foreground = Pango::Attribute::create_attr_foreground(channel(color.r), channel(color.g),
+                                                             channel(color.b));
+  attributes.insert(foreground);
+  if (mono) {
+    auto family = Pango::Attribute::create_attr_family("monospace");
+    attributes.insert(family);
+  }
+  label->set_attributes(attributes);
   label->set_xalign(0);
   return label;
 }
@@ -127,9 +139,16 @@ MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
   installStyle();
   add_css_class("nb-glance");
   set_size_request(MenuBarViewModel::width, MenuBarViewModel::height);
-  scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroll_.set_overlay_scrolling(true);
+  // Scrolls with the wheel and touchpad but draws no scroll indicator.
+  scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
   scroll_.set_vexpand(true);
+  pad(content_, 12, 12);
+  scroll_.set_child(content_);
+  append(headerPart_);
+  append(*divider("nb-glance-divider"));
+  append(scroll_);
+  append(*divider("nb-glance-divider"));
+  append(footerPart_);
   // The models say that they will change; the redraw reads them once the change has landed.
   observers_.push_back(poller_.objectWillChange.connect([this] { scheduleRedraw(); }));
   observers_.push_back(settings_.objectWillChange.connect([this] { scheduleRedraw(); }));
@@ -138,6 +157,9 @@ MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
 
 MenuBarView::~MenuBarView() {
   pendingRedraw_.disconnect();
+  // The parts are members: take them out of the tree before they go.
+  scroll_.unset_child();
+  while (Gtk::Widget* child = get_first_child()) remove(*child);
 }
 
 void MenuBarView::scheduleRedraw() {
@@ -150,26 +172,16 @@ void MenuBarView::scheduleRedraw() {
 
 void MenuBarView::redraw() {
   pendingRedraw_.disconnect();
-  while (Gtk::Widget* child = get_first_child()) {
-    if (child == &scroll_) {
-      remove(scroll_);
-    } else {
-      remove(*child);
-    }
+  // The frame stays; only what is inside the three parts is made again, so the scroll area
+  // keeps its position across refreshes.
+  for (Gtk::Box* part : {&headerPart_, &content_, &footerPart_}) {
+    while (Gtk::Widget* child = part->get_first_child()) part->remove(*child);
   }
-  append(*header());
-  append(*divider("nb-glance-divider"));
-
-  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
-  pad(*content, 12, 12);
-  content->append(*portfolioCard());
-  if (settings_.menuBarShowSignals.get()) content->append(*signalsSection());
-  if (settings_.menuBarShowWatchlist.get()) content->append(*watchlistSection());
-  scroll_.set_child(*content);
-  append(scroll_);
-
-  append(*divider("nb-glance-divider"));
-  append(*footer());
+  headerPart_.append(*header());
+  content_.append(*portfolioCard());
+  if (settings_.menuBarShowSignals.get()) content_.append(*signalsSection());
+  if (settings_.menuBarShowWatchlist.get()) content_.append(*watchlistSection());
+  footerPart_.append(*footer());
 }
 
 Gtk::Widget* MenuBarView::header() {
@@ -178,12 +190,14 @@ Gtk::Widget* MenuBarView::header() {
   auto* chart = symbol("chart.line.uptrend.xyaxis", 16);
   chart->add_css_class("nb-glance-accent");
   box->append(*chart);
-  box->append(*text("Nimbaro", 13, "semibold", Palette::textPrimary()));
+  box->append(*text("Nimbaro", 13, Pango::Weight::SEMIBOLD, Palette::textPrimary()));
   box->append(*spacer());
   if (poller_.isLoading.get()) {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_name("nb-menubar-spinner");
-    spinner->set_size_request(12, 12);
+    spinner->add_css_class("nb-glance-spinner");
+    spinner->set_size_request(8, 8);
+    pad(*spinner, 2, 2);  // half the small spinner, in a 12 x 12 frame
     spinner->start();
     box->append(*spinner);
   }
@@ -205,28 +219,36 @@ Gtk::Widget* MenuBarView::portfolioCard() {
   pad(*inner, 12, 12);
   card->append(*inner);
 
+  // The first two rows line their texts up on the first baseline.
+  auto onBaseline = [](Gtk::Widget* w) {
+    w->set_valign(Gtk::Align::BASELINE);
+    return w;
+  };
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  top->append(*text(c.source, 11, "semibold", Palette::textSecondary()));
+  top->append(*onBaseline(text(c.source, 11, Pango::Weight::SEMIBOLD, Palette::textSecondary())));
   top->append(*spacer());
-  if (c.holdings) top->append(*text(*c.holdings, 10, "normal", Palette::textSecondary()));
+  if (c.holdings) {
+    top->append(
+        *onBaseline(text(*c.holdings, 10, Pango::Weight::NORMAL, Palette::textSecondary())));
+  }
   inner->append(*top);
 
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* total = text(c.total, 22, "bold", c.totalColor);
+  auto* total = text(c.total, 22, Pango::Weight::BOLD, c.totalColor);
   total->set_name("nb-menubar-total");
-  middle->append(*total);
+  middle->append(*onBaseline(total));
   middle->append(*spacer());
-  auto* badge = text(c.returnText, 12, "semibold", c.returnColor);
+  auto* badge = text(c.returnText, 12, Pango::Weight::SEMIBOLD, c.returnColor);
   badge->add_css_class(std::string("nb-return-") + toneName(c.returnColor));
-  badge->set_valign(Gtk::Align::CENTER);
-  middle->append(*badge);
+  middle->append(*onBaseline(badge));
   inner->append(*middle);
 
   auto* stats = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   auto stat = [&](const char* title, const std::string& value, const Color& color) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    column->append(*text(Glib::ustring(title).uppercase(), 9, "medium", Palette::textSecondary()));
-    column->append(*text(value, 11, "semibold", color));
+    column->append(*text(Glib::ustring(title).uppercase(), 9, Pango::Weight::MEDIUM,
+                         Palette::textSecondary()));
+    column->append(*text(value, 11, Pango::Weight::SEMIBOLD, color));
     stats->append(*column);
   };
   stat("P&L", c.pnl, c.pnlColor);
@@ -243,26 +265,26 @@ Gtk::Widget* MenuBarView::row(const MenuBarViewModel::Row& r, const std::string&
   button->add_css_class("nb-glance-row");
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   pad(*box, 12, 8);
-  auto* ticker = text(r.ticker, 12, "semibold", Palette::textPrimary(), true);
+  auto* ticker = text(r.ticker, 12, Pango::Weight::SEMIBOLD, Palette::textPrimary(), true);
   ticker->set_size_request(60, -1);
   box->append(*ticker);
   if (r.detail) {
-    auto* detail = text(*r.detail, 11, "normal", Palette::textSecondary(), monospacedDetail);
+    auto* detail =
+        text(*r.detail, 11, Pango::Weight::NORMAL, Palette::textSecondary(), monospacedDetail);
     detail->set_ellipsize(Pango::EllipsizeMode::END);
     detail->set_single_line_mode(true);
     detail->set_hexpand(false);
-    detail->set_max_width_chars(18);
     box->append(*detail);
   }
   box->append(*spacer());
   if (r.badge) {
-    auto* badge = text(*r.badge, 10, "semibold", r.badgeColor);
+    auto* badge = text(*r.badge, 10, Pango::Weight::SEMIBOLD, r.badgeColor);
     badge->add_css_class(std::string("nb-badge-") + toneName(r.badgeColor));
     badge->set_valign(Gtk::Align::CENTER);
     box->append(*badge);
   }
   if (r.trailing) {
-    auto* trailing = text(*r.trailing, 10, "medium", r.trailingColor, true);
+    auto* trailing = text(*r.trailing, 10, Pango::Weight::MEDIUM, r.trailingColor, true);
     trailing->set_xalign(1);
     trailing->set_size_request(monospacedDetail ? 50 : 24, -1);
     box->append(*trailing);
@@ -287,10 +309,11 @@ Gtk::Widget* MenuBarView::list(const std::vector<MenuBarViewModel::Row>& rows,
 
 Gtk::Widget* MenuBarView::signalsSection() {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-  section->append(*text("TOP SIGNALS", 11, "semibold", Palette::textSecondary()));
+  section->append(*text("TOP SIGNALS", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary()));
   const auto rows = MenuBarViewModel::signalRows(poller_.topSignals.get());
   if (rows.empty()) {
-    auto* empty = text(MenuBarViewModel::noSignalsText, 11, "normal", Palette::textSecondary());
+    auto* empty =
+        text(MenuBarViewModel::noSignalsText, 11, Pango::Weight::NORMAL, Palette::textSecondary());
     empty->set_margin_top(8);
     empty->set_margin_bottom(8);
     empty->set_wrap(true);
@@ -304,18 +327,19 @@ Gtk::Widget* MenuBarView::signalsSection() {
 Gtk::Widget* MenuBarView::watchlistSection() {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  head->append(*text("WATCHLIST", 11, "semibold", Palette::textSecondary()));
+  head->append(*text("WATCHLIST", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary()));
   head->append(*spacer());
   auto* open = Gtk::make_managed<Gtk::Button>();
   open->set_name("nb-menubar-open-watchlist");
   open->add_css_class("nb-glance-plain");
-  open->set_child(*text("Open →", 10, "medium", Palette::accent()));
+  open->set_child(*text("Open →", 10, Pango::Weight::MEDIUM, Palette::accent()));
   open->signal_clicked().connect([] { openWatchlist(); });
   head->append(*open);
   section->append(*head);
   const auto rows = MenuBarViewModel::watchlistRows(poller_.watchlist.get());
   if (rows.empty()) {
-    auto* empty = text(MenuBarViewModel::noWatchlistText, 11, "normal", Palette::textSecondary());
+    auto* empty = text(MenuBarViewModel::noWatchlistText, 11, Pango::Weight::NORMAL,
+                       Palette::textSecondary());
     empty->set_margin_top(8);
     empty->set_margin_bottom(8);
     empty->set_wrap(true);
@@ -333,7 +357,7 @@ Gtk::Widget* MenuBarView::footer() {
   auto* dashboard = Gtk::make_managed<Gtk::Button>();
   dashboard->set_name("nb-menubar-dashboard");
   dashboard->add_css_class("nb-glance-prominent");
-  auto* dashboardText = text("Open Dashboard", 11, "semibold", Color::white());
+  auto* dashboardText = text("Open Dashboard", 11, Pango::Weight::SEMIBOLD, Color::white());
   dashboardText->set_xalign(0.5);
   dashboardText->set_margin_top(4);
   dashboardText->set_margin_bottom(4);
@@ -347,25 +371,26 @@ Gtk::Widget* MenuBarView::footer() {
   ask->add_css_class("nb-glance-bordered");
   auto* askBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   askBox->append(*symbol("sparkles", 12));
-  askBox->append(*text("Ask NB", 11, "medium", Palette::textPrimary()));
+  askBox->append(*text("Ask NB", 11, Pango::Weight::MEDIUM, Palette::textPrimary()));
   ask->set_child(*askBox);
   ask->set_tooltip_text(MenuBarViewModel::assistantHelp(settings_.globalHotkeyEnabled.get()));
   ask->signal_clicked().connect([] { toggleAskPanel(); });
   buttons->append(*ask);
   footer->append(*buttons);
 
-  const auto status = MenuBarViewModel::statusLine(poller_.lastError.get(), poller_.lastSync.get(),
-                                                   Date::now());
+  const auto status =
+      MenuBarViewModel::statusLine(poller_.lastError.get(), poller_.lastSync.get(), Date::now());
   if (status.kind != MenuBarViewModel::StatusLine::Kind::none) {
     const bool error = status.kind == MenuBarViewModel::StatusLine::Kind::error;
-    auto* line = text(status.text, 9, "normal", error ? Palette::bearish() : Palette::textSecondary());
+    auto* line = text(status.text, 9, Pango::Weight::NORMAL,
+                      error ? Palette::bearish() : Palette::textSecondary());
     line->set_name("nb-menubar-status");
     line->set_ellipsize(Pango::EllipsizeMode::END);
     line->set_single_line_mode(true);
     line->set_xalign(0.5);
     line->set_margin_start(12);
     line->set_margin_end(12);
-    line->set_margin_bottom(4);
+    line->set_margin_bottom(2);
     footer->append(*line);
   }
   return footer;

@@ -42,12 +42,16 @@ class MenuBarView : public Gtk::Box {
   Gtk::Widget* footer();
   Gtk::Widget* list(const std::vector<MenuBarViewModel::Row>& rows, const std::string& prefix,
                     bool monospacedDetail);
-  Gtk::Widget* row(const MenuBarViewModel::Row& row, const std::string& name, bool monospacedDetail);
+  Gtk::Widget* row(const MenuBarViewModel::Row& row, const std::string& name,
+                   bool monospacedDetail);
   void scheduleRedraw();
 
   MenuBarPoller& poller_;
   SettingsStore& settings_;
+  Gtk::Box headerPart_{Gtk::Orientation::VERTICAL, 0};
   Gtk::ScrolledWindow scroll_;
+  Gtk::Box content_{Gtk::Orientation::VERTICAL, 16};
+  Gtk::Box footerPart_{Gtk::Orientation::VERTICAL, 0};
   std::vector<Subscription> observers_;
   sigc::connection pendingRedraw_;
 };

@@ -41,9 +41,9 @@ struct MenuBarViewModel {
   };
 
   struct Row {
-    std::string ticker;  // as the service gave it; the link upper-cases it
-    std::optional<std::string> detail;   // company name (signals) or price (watchlist)
-    std::optional<std::string> badge;    // the signal
+    std::string ticker;                 // as the service gave it; the link upper-cases it
+    std::optional<std::string> detail;  // company name (signals) or price (watchlist)
+    std::optional<std::string> badge;   // the signal
     Color badgeColor;
     std::optional<std::string> trailing;  // score (signals) or change (watchlist)
     Color trailingColor;
@@ -58,7 +58,8 @@ struct MenuBarViewModel {
     bool operator==(const StatusLine&) const = default;
   };
 
-  static Card card(const PortfolioSnapshot& snapshot, const std::optional<std::string>& locale = {});
+  static Card card(const PortfolioSnapshot& snapshot,
+                   const std::optional<std::string>& locale = {});
   static std::vector<Row> signalRows(const std::vector<SignalRow>& rows);
   static std::vector<Row> watchlistRows(const std::vector<WatchlistRow>& rows,
                                         const std::optional<std::string>& locale = {});

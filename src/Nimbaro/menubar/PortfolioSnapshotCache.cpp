@@ -16,8 +16,8 @@ PortfolioSnapshotCache::PortfolioSnapshotCache(const DefaultsSuite& suite)
       topSignals(
           AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey, suite)
               .value_or(std::vector<SignalRow>{})),
-      watchlist(AppGroupContainer::read<std::vector<WatchlistRow>>(
-                    AppGroupContainer::kWatchlistKey, suite)
+      watchlist(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
+                                                                   suite)
                     .value_or(std::vector<WatchlistRow>{})) {}
 
 }  // namespace nb

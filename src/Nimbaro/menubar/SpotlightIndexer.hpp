@@ -27,7 +27,7 @@ struct UserActivity;
 class SpotlightIndexer : public std::enable_shared_from_this<SpotlightIndexer> {
  public:
   static constexpr std::string_view tickerIdentifierPrefix = "nb.ticker.";
-  static constexpr double refreshSeconds = 21'600;     // six hours
+  static constexpr double refreshSeconds = 21'600;    // six hours
   static constexpr double expirySeconds = 2'592'000;  // thirty days
 
   // One ticker to index.
@@ -67,7 +67,8 @@ class SpotlightIndexer : public std::enable_shared_from_this<SpotlightIndexer> {
   // ticker is not there yet; in that order.
   static std::vector<SymbolPayload> makePayloads(const std::vector<WatchlistRow>& watchlist,
                                                  const std::vector<SignalRow>& topSignals);
-  static std::vector<SearchableItem> makeItems(const std::vector<SymbolPayload>& payloads, Date now);
+  static std::vector<SearchableItem> makeItems(const std::vector<SymbolPayload>& payloads,
+                                               Date now);
   static SearchableItem makeItem(const SymbolPayload& payload, Date now);
   static std::string contentDescription(const SymbolPayload& payload);
 

@@ -123,9 +123,8 @@ bool SearchableIndex::matches(const SearchableItem& item, const std::vector<std:
   for (const std::string& rawTerm : terms) {
     const std::string term = text::lowercased(rawTerm);
     if (term.empty()) continue;
-    const bool inTitle = std::any_of(titleWords.begin(), titleWords.end(), [&](const auto& w) {
-      return w.starts_with(term);
-    });
+    const bool inTitle = std::any_of(titleWords.begin(), titleWords.end(),
+                                     [&](const auto& w) { return w.starts_with(term); });
     const bool inKeywords = std::any_of(keywords.begin(), keywords.end(), [&](const auto& k) {
       return k.find(term) != std::string::npos;
     });

@@ -33,7 +33,8 @@ SearchableItem SearchableItem::fromJSON(const nlohmann::json& j) {
       if (k.is_string()) item.keywords.push_back(k.get<std::string>());
     }
   }
-  if (j.contains("related") && j["related"].is_string()) item.relatedUniqueIdentifier = j["related"];
+  if (j.contains("related") && j["related"].is_string())
+    item.relatedUniqueIdentifier = j["related"];
   if (j.contains("icon") && j["icon"].is_string()) item.iconName = j["icon"];
   if (j.contains("expires") && j["expires"].is_number()) {
     item.expirationDate = Date(j["expires"].get<double>());

@@ -97,9 +97,8 @@ struct StatusItem::Impl {
     }
     cancellable = g_cancellable_new();
     static const GDBusInterfaceVTable vtable = {&Impl::methodCall, &Impl::getProperty, nullptr, {}};
-    registration = g_dbus_connection_register_object(connection, StatusItem::objectPath,
-                                                     itemInterface(), &vtable, this, nullptr,
-                                                     &error);
+    registration = g_dbus_connection_register_object(
+        connection, StatusItem::objectPath, itemInterface(), &vtable, this, nullptr, &error);
     if (!registration) {
       g_clear_error(&error);
       setAvailability(Availability::noWatcher);
@@ -107,13 +106,12 @@ struct StatusItem::Impl {
     }
     busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
               std::to_string(++gItemCounter);
-    nameOwner = g_bus_own_name_on_connection(connection, busName.c_str(),
-                                             G_BUS_NAME_OWNER_FLAGS_NONE, &Impl::nameAcquiredCb,
-                                             &Impl::nameLostCb, this, nullptr);
-    watcherWatch = g_bus_watch_name_on_connection(connection, kWatcherName,
-                                                  G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  &Impl::watcherAppeared, &Impl::watcherVanished,
-                                                  this, nullptr);
+    nameOwner =
+        g_bus_own_name_on_connection(connection, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     &Impl::nameAcquiredCb, &Impl::nameLostCb, this, nullptr);
+    watcherWatch = g_bus_watch_name_on_connection(
+        connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &Impl::watcherAppeared,
+        &Impl::watcherVanished, this, nullptr);
     hostSignal = g_dbus_connection_signal_subscribe(
         connection, kWatcherName, kWatcherInterface, "StatusNotifierHostRegistered", kWatcherPath,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::hostRegistered, this, nullptr);
@@ -140,16 +138,15 @@ struct StatusItem::Impl {
     if (!nameAcquired || !watcherPresent) return;
     g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherInterface,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable,
-                           &Impl::registered, this);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::registered,
+                           this);
   }
 
   void askForHost() {
-    g_dbus_connection_call(connection, kWatcherName, kWatcherPath,
-                           "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable,
-                           &Impl::hostAnswer, this);
+    g_dbus_connection_call(
+        connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::hostAnswer, this);
   }
 
   // MARK: GDBus callbacks
@@ -237,7 +234,8 @@ struct StatusItem::Impl {
     if (name == "Status") return text("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconName") return text(a.iconName);
-    if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName") {
+    if (name == "IconThemePath") return text(a.iconThemePath);
+    if (name == "OverlayIconName" || name == "AttentionIconName") {
       return text("");
     }
     if (name == "IconPixmap") return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
@@ -280,7 +278,9 @@ bool StatusItem::isInserted() const {
 void StatusItem::setAppearance(const Appearance& next) {
   const Appearance previous = std::exchange(impl_->appearance, next);
   if (previous.title != next.title) impl_->emit("NewTitle", nullptr);
-  if (previous.iconName != next.iconName) impl_->emit("NewIcon", nullptr);
+  if (previous.iconName != next.iconName || previous.iconThemePath != next.iconThemePath) {
+    impl_->emit("NewIcon", nullptr);
+  }
   if (previous.toolTip != next.toolTip || previous.title != next.title ||
       previous.iconName != next.iconName) {
     impl_->emit("NewToolTip", nullptr);

@@ -32,6 +32,10 @@ class StatusItem {
     std::string labelGuide;
     std::string title;
     std::string toolTip;
+    // A folder of icon themes the host searches for iconName before the desktop's own: how a
+    // program that is not installed (run from its build folder) gets its icon drawn. Empty:
+    // the desktop's themes only.
+    std::string iconThemePath;
     bool operator==(const Appearance&) const = default;
   };
 

@@ -249,10 +249,13 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
 
   const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
                                         "Updates", "Account",  "About"};
-  const std::vector<std::string> icons{
-      "emblem-system-symbolic",  "view-more-horizontal-symbolic",
-      "preferences-system-notifications-symbolic", "starred-symbolic", "view-refresh-symbolic",
-      "avatar-default-symbolic", "dialog-information-symbolic"};
+  const std::vector<std::string> icons{"emblem-system-symbolic",
+                                       "view-more-horizontal-symbolic",
+                                       "preferences-system-notifications-symbolic",
+                                       "starred-symbolic",
+                                       "view-refresh-symbolic",
+                                       "avatar-default-symbolic",
+                                       "dialog-information-symbolic"};
   for (int i = 0; i < view.paneCount(); ++i) {
     SCOPED_TRACE(titles[i]);
     Gtk::Widget* label = tabs.get_tab_label(*tabs.get_nth_page(i));
@@ -375,6 +378,86 @@ TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
   view.selectPane(0);
   ASSERT_TRUE(runMainLoopUntil([] { return prefersDarkTheme(); }));
   store.appearance = SettingsStore::AppearanceMode::auto_;
+}
+
+// The second tab: the menu-bar item's switch, the popover's sections and the poller's
+// interval, each bound to the shared store and following it.
+TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterval) {
+  SettingsStore& store = SettingsStore::shared();
+  store.menuBarEnabled = true;
+  store.menuBarShowSignals = true;
+  store.menuBarShowWatchlist = true;
+  store.menuBarPollSecondsOverride = 0;
+  SettingsSceneView& view = openSettings();
+  ASSERT_EQ(paneIndex(view, "Menu Bar"), 1);
+  view.selectPane(1);
+  Gtk::Widget& menuBar = pane(view, 1);
+  const std::vector<std::string> texts = labelTexts(menuBar);
+  for (const char* text :
+       {"Menu Bar Item", "Show Nimbaro in the menu bar",
+        "Click the menu bar item for a live portfolio glance, top signals, and watchlist tickers "
+        "\u2014 no need to keep the dashboard window open.",
+        "Popover Contents", "Show top signals", "Show watchlist", "Refresh Cadence",
+        "Refresh every",
+        "Auto switches between 30 seconds (regular session) and 5 minutes (after-hours) so the "
+        "menu bar isn't pulling data when the market is closed."}) {
+    EXPECT_TRUE(contains(texts, text)) << text;
+  }
+  const auto switches = findAll<Gtk::Switch>(menuBar);
+  ASSERT_EQ(switches.size(), 3u);
+  Gtk::Switch& item = *switches[0];
+  Gtk::Switch& signals = *switches[1];
+  Gtk::Switch& watchlist = *switches[2];
+  const auto dropDowns = findAll<Gtk::DropDown>(menuBar);
+  ASSERT_EQ(dropDowns.size(), 1u);
+  Gtk::DropDown& interval = *dropDowns[0];
+  std::vector<std::string> options;
+  auto strings = std::dynamic_pointer_cast<Gtk::StringList>(interval.get_model());
+  ASSERT_TRUE(strings);
+  for (guint i = 0; i < strings->get_n_items(); ++i) options.push_back(strings->get_string(i));
+  EXPECT_EQ(options,
+            (std::vector<std::string>{"Auto (30s during market hours)", "Every 30 seconds",
+                                      "Every 1 minute", "Every 2 minutes", "Every 5 minutes"}));
+  EXPECT_EQ(interval.get_selected(), 0u);
+  EXPECT_TRUE(item.get_active() && signals.get_active() && watchlist.get_active());
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Menu Bar-pane.png"));
+
+  // Without the item only the watchlist switch is held; both keep their values.
+  item.set_active(false);
+  EXPECT_FALSE(store.menuBarEnabled.get());
+  EXPECT_EQ(store.defaults->boolValue("nb.settings.menuBarEnabled"), false);
+  EXPECT_FALSE(watchlist.get_sensitive());
+  EXPECT_TRUE(watchlist.get_active());
+  EXPECT_TRUE(signals.get_sensitive());
+  EXPECT_TRUE(signals.get_active());
+  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Menu Bar-item-off.png"));
+  signals.set_active(false);
+  EXPECT_FALSE(store.menuBarShowSignals.get());
+  EXPECT_EQ(store.defaults->boolValue("nb.settings.menuBarShowSignals"), false);
+  EXPECT_TRUE(store.menuBarShowWatchlist.get());
+
+  struct Choice {
+    guint row;
+    std::int64_t seconds;
+  };
+  for (const Choice c : {Choice{1, 30}, Choice{4, 300}, Choice{0, 0}}) {
+    interval.set_selected(c.row);
+    EXPECT_EQ(store.menuBarPollSecondsOverride.get(), c.seconds) << c.row;
+    EXPECT_EQ(store.defaults->integer("nb.settings.menuBarPollSeconds"), c.seconds) << c.row;
+  }
+
+  // Written elsewhere: the pane follows; a value no row offers selects none and stays stored.
+  store.menuBarPollSecondsOverride = 120;
+  EXPECT_EQ(interval.get_selected(), 3u);
+  store.menuBarPollSecondsOverride = 45;
+  EXPECT_EQ(interval.get_selected(), GTK_INVALID_LIST_POSITION);
+  EXPECT_EQ(store.menuBarPollSecondsOverride.get(), 45);
+  store.menuBarEnabled = true;
+  store.menuBarShowSignals = true;
+  EXPECT_TRUE(item.get_active());
+  EXPECT_TRUE(signals.get_active());
+  EXPECT_TRUE(watchlist.get_sensitive());
+  store.menuBarPollSecondsOverride = 0;
 }
 
 // Holds a label and an entry, as a main window's content would.
