@@ -1,5 +1,6 @@
 // The assistant panel and the Ask NB settings pane in real GTK windows, against the local
-// service: a question streams in, a chart chip opens its ticker, the session is saved.
+// service: a question streams in, a chart chip opens its ticker, the session is saved, and a
+// focus loss hides only the showing it belongs to.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -215,6 +216,26 @@ TEST_F(AskNBPanelTest, TheSessionIsSavedAndFailuresShowTheirLine) {
   showPanel();
   EXPECT_TRUE(model().transcript.empty());
   EXPECT_EQ(visibleText(window()).find("FOLLOW UP"), std::string::npos);
+}
+
+// Hidden and shown again before the display server has reported that the hidden window lost
+// the focus: that late report belongs to the earlier showing, and the new one stays shown
+// until it loses the focus itself.
+TEST_F(AskNBPanelTest, AQuickReshowOutlivesTheEarlierShowingsFocusLoss) {
+  showPanel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+  controller->hide();
+  panel->present();  // at once, before the hidden window's focus loss has been read
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active() && window().get_width() > 0; }));
+  drainMainLoop();
+  EXPECT_TRUE(controller->hasVisiblePanel());
+  EXPECT_EQ(window().get_width(), AskNBView::width);
+
+  // Its own focus loss still hides it.
+  Gtk::Window other;
+  other.present();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+  other.set_visible(false);
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
