@@ -79,7 +79,7 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
     impl_->hintsApplied = true;
   });
   w.signal_map().connect([this] {
-    FloatingPanel::placeUnderPointer(impl_->window, topInset);
+    FloatingPanel::placeUnderPointer(impl_->window, AskNBView::width, topInset);
     impl_->view->focusPrompt();
   });
 }
@@ -99,7 +99,7 @@ bool AskNBPanelWindow::isVisible() const {
 void AskNBPanelWindow::present() {
   Gtk::Window& w = impl_->window;
   w.set_default_size(AskNBView::width, 1);
-  if (w.get_visible()) FloatingPanel::placeUnderPointer(w, topInset);
+  if (w.get_visible()) FloatingPanel::placeUnderPointer(w, AskNBView::width, topInset);
   w.present();
   impl_->view->focusPrompt();
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+
+// After gtkmm: Xlib's macros break glibmm's headers.
+#include <gdk/x11/gdkx.h>
+
+#include <X11/Xlib.h>
 
 namespace nb {
 namespace {
@@ -65,6 +72,28 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
     }
   }
   return nullptr;
+}
+
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ScreenPoint& p) {
+  return out << "(" << p.x << ", " << p.y << ")";
+}
+
+// Where the window's top-left corner is on the screen, as the X server has it.
+std::optional<ScreenPoint> screenOrigin(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return std::nullopt;
+  Display* display = GDK_SURFACE_XDISPLAY(surface->gobj());
+  ::Window child = 0;
+  ScreenPoint p;
+  if (!XTranslateCoordinates(display, GDK_SURFACE_XID(surface->gobj()), DefaultRootWindow(display),
+                             0, 0, &p.x, &p.y, &child)) {
+    return std::nullopt;
+  }
+  return p;
 }
 
 class AskNBPanelTest : public GuiTest {
@@ -236,6 +265,28 @@ TEST_F(AskNBPanelTest, AQuickReshowOutlivesTheEarlierShowingsFocusLoss) {
   other.present();
   EXPECT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
   other.set_visible(false);
+}
+
+// The display is one monitor with the pointer on it and no desktop panels: the panel stands
+// centred on it, its top edge the inset below the monitor's top, every time it is shown.
+TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
+  showPanel();
+  auto monitors = window().get_display()->get_monitors();
+  ASSERT_EQ(monitors->get_n_items(), 1u);
+  auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(0));
+  ASSERT_TRUE(monitor);
+  Gdk::Rectangle frame;
+  monitor->get_geometry(frame);
+  const ScreenPoint expected{frame.get_x() + (frame.get_width() - AskNBView::width) / 2,
+                             frame.get_y() + AskNBPanelWindow::topInset};
+  std::optional<ScreenPoint> origin;
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+      << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
+
+  controller->toggle();
+  showPanel();
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+      << "shown again: " << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
