@@ -28,6 +28,21 @@ struct NodeUnref {
 
 bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
   GtkWidget* w = widget.gobj();
+  // The paintable keeps the last frame the widget drew. The widget's own drawing is dropped
+  // whenever it is about to change (a window that is still settling its size), so a paintable
+  // made at that moment alone would have nothing to show.
+  std::unique_ptr<GdkPaintable, Unref<GdkPaintable>> paintable(gtk_widget_paintable_new(w));
+  int width = 0;
+  int height = 0;
+  const auto drawing = [&]() -> std::unique_ptr<GskRenderNode, NodeUnref> {
+    width = gtk_widget_get_width(w);
+    height = gtk_widget_get_height(w);
+    if (width <= 0 || height <= 0) return nullptr;
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
+    return std::unique_ptr<GskRenderNode, NodeUnref>(gtk_snapshot_free_to_node(snapshot));
+  };
+
   // A few frames, so that what changed last has been laid out and drawn.
   int frames = 0;
   const guint tick = gtk_widget_add_tick_callback(
@@ -37,21 +52,20 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
         return G_SOURCE_CONTINUE;
       },
       &frames, nullptr);
-  GuiTest::runMainLoopUntil([&] { return frames >= 4; }, std::chrono::seconds(5));
+  std::unique_ptr<GskRenderNode, NodeUnref> node;
+  GuiTest::runMainLoopUntil(
+      [&] {
+        if (frames < 4) return false;
+        node = drawing();
+        return node != nullptr;
+      },
+      std::chrono::seconds(5));
   gtk_widget_remove_tick_callback(w, tick);
 
-  const int width = gtk_widget_get_width(w);
-  const int height = gtk_widget_get_height(w);
   GtkNative* native = gtk_widget_get_native(w);
-  if (width <= 0 || height <= 0 || !native) return false;
+  if (!node || !native) return false;
   GskRenderer* renderer = gtk_native_get_renderer(native);
   if (!renderer) return false;
-
-  std::unique_ptr<GdkPaintable, Unref<GdkPaintable>> paintable(gtk_widget_paintable_new(w));
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
-  std::unique_ptr<GskRenderNode, NodeUnref> node(gtk_snapshot_free_to_node(snapshot));
-  if (!node) return false;
   graphene_rect_t bounds =
       GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
   std::unique_ptr<GdkTexture, Unref<GdkTexture>> texture(

@@ -12,6 +12,8 @@ struct AskNBPanelWindow::Impl {
   Gtk::Window window;
   bool hintsApplied = false;
   bool fitQueued = false;
+  // Whether the window has been the active one since it was last shown.
+  bool focusedWhileShown = false;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -59,18 +61,25 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
   w.add_controller(keys);
 
   // Losing the active state (a click in another window, another application in front) hides
-  // on a later turn, unless the view's own dialog took the focus.
+  // on a later turn, unless the view's own dialog took the focus. Only a showing that has had
+  // the focus can lose it: the focus loss of an earlier showing (the display server reports it
+  // once the window is gone, which can be after it is shown again) is not this one's.
   w.property_is_active().signal_changed().connect([this] {
     Impl& d = *impl_;
-    if (d.window.is_active() || !d.window.get_visible() || d.view->hasOpenDialog()) return;
+    if (d.window.is_active()) {
+      d.focusedWhileShown = d.window.get_visible();
+      return;
+    }
+    if (!d.window.get_visible() || !d.focusedWhileShown || d.view->hasOpenDialog()) return;
     d.request.hideSoon();
   });
+  w.signal_hide().connect([this] { impl_->focusedWhileShown = false; });
   w.signal_realize().connect([this] {
     FloatingPanel::applyHints(impl_->window);
     impl_->hintsApplied = true;
   });
   w.signal_map().connect([this] {
-    FloatingPanel::placeUnderPointer(impl_->window, topInset);
+    FloatingPanel::placeUnderPointer(impl_->window, AskNBView::width, topInset);
     impl_->view->focusPrompt();
   });
 }
@@ -90,7 +99,7 @@ bool AskNBPanelWindow::isVisible() const {
 void AskNBPanelWindow::present() {
   Gtk::Window& w = impl_->window;
   w.set_default_size(AskNBView::width, 1);
-  if (w.get_visible()) FloatingPanel::placeUnderPointer(w, topInset);
+  if (w.get_visible()) FloatingPanel::placeUnderPointer(w, AskNBView::width, topInset);
   w.present();
   impl_->view->focusPrompt();
 }

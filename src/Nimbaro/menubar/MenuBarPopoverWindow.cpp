@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include <optional>
+
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/MenuBarView.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
@@ -32,29 +34,13 @@ struct MenuBarPopoverWindow::Impl {
   sigc::connection mapped;
 
   void place() {
-    if (!WindowPlacement::canPlaceWindows()) return;
-    auto display = window.get_display();
-    Glib::RefPtr<Gdk::Monitor> monitor;
-    auto monitors = display->get_monitors();
-    for (guint i = 0; i < monitors->get_n_items(); ++i) {
-      auto m = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
-      if (!m) continue;
-      Gdk::Rectangle g;
-      m->get_geometry(g);
-      if (!monitor) monitor = m;
-      if (clickX >= g.get_x() && clickX < g.get_x() + g.get_width() && clickY >= g.get_y() &&
-          clickY < g.get_y() + g.get_height()) {
-        monitor = m;
-        break;
-      }
-    }
-    if (!monitor) return;
-    Gdk::Rectangle g;
-    monitor->get_geometry(g);
-    const auto origin = WindowPlacement::panelOrigin(
-        {g.get_x(), g.get_y(), g.get_width(), g.get_height()}, MenuBarViewModel::width,
-        MenuBarViewModel::height, clickX, clickY);
-    WindowPlacement::moveTo(window, origin.x, origin.y);
+    // (0, 0) is no click position: the status item did not say where it was clicked.
+    std::optional<PanelPlacement::Point> click;
+    if (clickX != 0 || clickY != 0) click = PanelPlacement::Point{clickX, clickY};
+    WindowPlacement::place(window, {MenuBarViewModel::width, MenuBarViewModel::height}, click,
+                           [&](const PanelPlacement::Monitor& monitor, PanelPlacement::Size panel) {
+                             return PanelPlacement::atClick(monitor, panel, click);
+                           });
   }
 };
 

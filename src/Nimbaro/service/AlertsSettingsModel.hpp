@@ -22,13 +22,13 @@ class AlertsSettingsModel {
     std::string text;
     std::string symbol;
     SymbolColor color;
-    bool showsOpenSettings;  // "Open System Settings" at the end of the row
+    bool showsOpenSettings;  // "Open Notification Settings" at the end of the row
     bool showsRequest;       // "Request notification permission" below the row
   };
 
   static constexpr const char* permissionHeader = "System Permission";
   static constexpr const char* categoriesHeader = "Alert Categories";
-  static constexpr const char* openSettingsTitle = "Open System Settings";
+  static constexpr const char* openSettingsTitle = "Open Notification Settings";
   static constexpr const char* requestTitle = "Request notification permission";
   static constexpr const char* masterTitle = "Master switch — enable notifications";
   static constexpr const char* caption =

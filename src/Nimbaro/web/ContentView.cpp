@@ -62,6 +62,10 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
   sheetLayer_.set_visible(false);
   root_.add_overlay(sheetLayer_);
 
+  // A window that shows this content is titled after the current page from the start: the
+  // page may have loaded before the window was made (a main window opened again).
+  root_.signal_map().connect([this] { webState_.retitleWindows(); });
+
   auto redraw = [this] { scheduleRender(); };
   subscriptions_.push_back(settings_.objectWillChange.connect(redraw));
   subscriptions_.push_back(controller_.objectWillChange.connect(redraw));

@@ -128,6 +128,11 @@ void WebState::updateWindowTitles(const std::optional<std::string>& rawTitle) {
   }
 }
 
+void WebState::retitleWindows() {
+  auto view = webView();
+  updateWindowTitles(view ? view->title() : std::nullopt);
+}
+
 void WebState::deliverString(const std::optional<JSValue>& result,
                              const std::optional<std::string>& /*error*/,
                              std::function<void(std::optional<std::string>)> callback) {

@@ -55,6 +55,9 @@ class WebState {
 
   // Titles every visible window after the page title, cleaned; "Nimbaro" when nothing is left.
   void updateWindowTitles(const std::optional<std::string>& rawTitle);
+  // The same after the current view's page as it is now: for a window shown over pages that
+  // have loaded already, whose titles change no more.
+  void retitleWindows();
   void setWindowTitleSink(WindowTitleSink sink) { titleSink_ = std::move(sink); }
 
   // Completions for script evaluations: hand a string result (as is, or upper-cased) to the

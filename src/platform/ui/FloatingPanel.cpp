@@ -9,10 +9,9 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 #include "platform/ui/PanelPlacement.hpp"
+#include "platform/ui/WindowPlacement.hpp"
 
 namespace nb {
 
@@ -46,10 +45,6 @@ void addWindowState(Display* display, Window xid, const char* state) {
 
 }  // namespace
 
-bool FloatingPanel::canPlace(Gtk::Window& window) {
-  return isX11(surfaceOf(window));
-}
-
 void FloatingPanel::applyHints(Gtk::Window& window) {
   GdkSurface* surface = surfaceOf(window);
   if (!isX11(surface)) return;
@@ -76,46 +71,14 @@ void FloatingPanel::applyHints(Gtk::Window& window) {
   XFlush(display);
 }
 
-void FloatingPanel::placeUnderPointer(Gtk::Window& window, int topInset) {
-  GdkSurface* surface = surfaceOf(window);
-  if (!isX11(surface)) return;
-  GdkDisplay* gdkDisplay = gdk_surface_get_display(surface);
-  Display* display = GDK_SURFACE_XDISPLAY(surface);
-
-  std::vector<PanelPlacement::Monitor> monitors;
-  GListModel* list = gdk_display_get_monitors(gdkDisplay);
-  const guint count = g_list_model_get_n_items(list);
-  for (guint i = 0; i < count; ++i) {
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(list, i));
-    GdkRectangle frame, usable;
-    gdk_monitor_get_geometry(monitor, &frame);
-    gdk_x11_monitor_get_workarea(monitor, &usable);
-    // GDK's monitor geometry is in application pixels; X11 moves in device pixels.
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    PanelPlacement::Monitor m;
-    m.frame = {frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale};
-    m.usable = {usable.x * scale, usable.y * scale, usable.width * scale, usable.height * scale};
-    m.primary = monitor == gdk_x11_display_get_primary_monitor(gdkDisplay);
-    monitors.push_back(m);
-    g_object_unref(monitor);
-  }
-
-  std::optional<PanelPlacement::Point> pointer;
-  Window root, child;
-  int rootX = 0, rootY = 0, winX = 0, winY = 0;
-  unsigned int mask = 0;
-  if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX,
-                    &winY, &mask)) {
-    pointer = PanelPlacement::Point{rootX, rootY};
-  }
-  auto chosen = PanelPlacement::chooseMonitor(monitors, pointer);
-  if (!chosen) return;  // no monitors: the window stays where it was
-  const int scale = gdk_surface_get_scale_factor(surface);
-  const int width = std::max(window.get_width(), 1) * scale;
-  const int height = std::max(window.get_height(), 1) * scale;
-  const auto origin = PanelPlacement::origin(monitors[*chosen], width, height, topInset * scale);
-  XMoveWindow(display, GDK_SURFACE_XID(surface), origin.x, origin.y);
-  XFlush(display);
+void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topInset) {
+  // The height is the window's as it stands: it follows the content.
+  const PanelPlacement::Size size{width, std::max(window.get_height(), 1)};
+  const int scale = window.get_scale_factor();
+  WindowPlacement::place(window, size, WindowPlacement::pointer(window),
+                         [&](const PanelPlacement::Monitor& monitor, PanelPlacement::Size panel) {
+                           return PanelPlacement::centredBelowTop(monitor, panel, topInset * scale);
+                         });
 }
 
 }  // namespace nb

@@ -14,13 +14,12 @@ class FloatingPanel {
  public:
   FloatingPanel() = delete;
 
-  // True when the application can place this window itself (X11).
-  static bool canPlace(Gtk::Window& window);
   // The window-manager hints; call once the window is realized (they are kept across hides).
   static void applyHints(Gtk::Window& window);
-  // Moves the realized window to the monitor under the pointer, centred, its top `topInset`
-  // below the top of the monitor's usable area. Does nothing where windows cannot be placed.
-  static void placeUnderPointer(Gtk::Window& window, int topInset);
+  // Moves the realized window, `width` wide, to the monitor under the pointer, centred, its top
+  // `topInset` below the top of the monitor's usable area (both in application pixels). Does
+  // nothing where windows cannot be placed.
+  static void placeUnderPointer(Gtk::Window& window, int width, int topInset);
 };
 
 }  // namespace nb

@@ -1,58 +1,80 @@
 #include "platform/ui/WindowPlacement.hpp"
 
+// gtkmm first: Xlib's macros break glibmm's headers.
 #include <gtkmm.h>
 
-#include <algorithm>
-
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
-#endif
+
+#include <X11/Xlib.h>
+
+#include <vector>
 
 namespace nb {
 
-bool WindowPlacement::canPlaceWindows() {
-#ifdef GDK_WINDOWING_X11
-  GdkDisplay* display = gdk_display_get_default();
-  return display && GDK_IS_X11_DISPLAY(display);
-#else
-  return false;
-#endif
+namespace {
+
+GdkSurface* x11SurfaceOf(Gtk::Window& window) {
+  auto native = window.get_surface();
+  GdkSurface* surface = native ? native->gobj() : nullptr;
+  return surface && GDK_IS_X11_SURFACE(surface) ? surface : nullptr;
 }
 
-WindowPlacement::Point WindowPlacement::panelOrigin(Area monitor, int width, int height,
-                                                    int clickX, int clickY) {
-  constexpr int kTopGap = 32;
-  Point p;
-  if (clickX == 0 && clickY == 0) {
-    p.x = monitor.x + (monitor.width - width) / 2;
-    p.y = monitor.y + kTopGap;
-    return p;
+PanelPlacement::Rect scaled(const GdkRectangle& r, int scale) {
+  return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
+// The display's monitors in its own pixels (GDK gives them in application pixels).
+std::vector<PanelPlacement::Monitor> monitorsOf(GdkSurface* surface) {
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  GdkMonitor* primary = gdk_x11_display_get_primary_monitor(display);
+  std::vector<PanelPlacement::Monitor> monitors;
+  GListModel* list = gdk_display_get_monitors(display);
+  const guint count = g_list_model_get_n_items(list);
+  for (guint i = 0; i < count; ++i) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(list, i));
+    GdkRectangle frame, usable;
+    gdk_monitor_get_geometry(monitor, &frame);
+    gdk_x11_monitor_get_workarea(monitor, &usable);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    monitors.push_back({scaled(frame, scale), scaled(usable, scale), monitor == primary});
+    g_object_unref(monitor);
   }
-  p.x = clickX - width / 2;
-  // A click in the lower half (a panel at the bottom) opens the panel above it.
-  const bool below = clickY < monitor.y + monitor.height / 2;
-  p.y = below ? clickY + 4 : clickY - height - 4;
-  p.x = std::clamp(p.x, monitor.x, std::max(monitor.x, monitor.x + monitor.width - width));
-  p.y = std::clamp(p.y, monitor.y, std::max(monitor.y, monitor.y + monitor.height - height));
-  return p;
+  return monitors;
 }
 
-void WindowPlacement::moveTo(Gtk::Window& window, int x, int y) {
-#ifdef GDK_WINDOWING_X11
-  if (!canPlaceWindows()) return;
-  auto surface = window.get_surface();
-  if (!surface) return;
-  GdkSurface* s = surface->gobj();
-  if (!GDK_IS_X11_SURFACE(s)) return;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_surface_get_display(s));
-  XMoveWindow(xdisplay, gdk_x11_surface_get_xid(s), x, y);
-  XFlush(xdisplay);
-#else
-  (void)window;
-  (void)x;
-  (void)y;
-#endif
+}  // namespace
+
+bool WindowPlacement::canPlace(Gtk::Window& window) {
+  return x11SurfaceOf(window) != nullptr;
+}
+
+std::optional<PanelPlacement::Point> WindowPlacement::pointer(Gtk::Window& window) {
+  GdkSurface* surface = x11SurfaceOf(window);
+  if (!surface) return std::nullopt;
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX,
+                     &winY, &mask)) {
+    return std::nullopt;  // the pointer is on another screen
+  }
+  return PanelPlacement::Point{rootX, rootY};
+}
+
+void WindowPlacement::place(Gtk::Window& window, PanelPlacement::Size size,
+                            std::optional<PanelPlacement::Point> point, const Rule& rule) {
+  GdkSurface* surface = x11SurfaceOf(window);
+  if (!surface || !rule) return;
+  const std::vector<PanelPlacement::Monitor> monitors = monitorsOf(surface);
+  const auto chosen = PanelPlacement::chooseMonitor(monitors, point);
+  if (!chosen) return;  // no monitors: the window stays where it was
+  const int scale = gdk_surface_get_scale_factor(surface);
+  const PanelPlacement::Point origin =
+      rule(monitors[*chosen], {size.width * scale, size.height * scale});
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  XMoveWindow(display, GDK_SURFACE_XID(surface), origin.x, origin.y);
+  XFlush(display);
 }
 
 }  // namespace nb

@@ -1,32 +1,35 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "platform/ui/PanelPlacement.hpp"
+
 namespace Gtk {
 class Window;
 }
 
 namespace nb {
 
-// Where a small panel window goes on the screen. On X11 a client places its own windows; on
-// Wayland the compositor does, and a client cannot.
+// Moves small panel windows on the screen. On X11 a client places its own windows; on Wayland
+// the compositor does, and a client cannot: there every call here does nothing.
 struct WindowPlacement {
   WindowPlacement() = delete;
 
-  // True when windows can be moved by the application (X11).
-  static bool canPlaceWindows();
-  // Moves the realized `window` so its top-left corner is at (x, y) in screen pixels, kept
-  // inside the monitor under that point. Does nothing where windows cannot be placed.
-  static void moveTo(Gtk::Window& window, int x, int y);
-  // Where a panel of `width` goes for a click at (x, y): centred under the click and inside
-  // the monitor's area. Without a click position (0, 0), centred near the top of the monitor.
-  struct Point {
-    int x = 0;
-    int y = 0;
-    bool operator==(const Point&) const = default;
-  };
-  struct Area {
-    int x = 0, y = 0, width = 0, height = 0;
-  };
-  static Point panelOrigin(Area monitor, int width, int height, int clickX, int clickY);
+  // Where a panel goes on the chosen monitor; the panel's size is in the display's pixels.
+  using Rule = std::function<PanelPlacement::Point(const PanelPlacement::Monitor& monitor,
+                                                   PanelPlacement::Size panel)>;
+
+  // True when the application can move this realized window itself (X11).
+  static bool canPlace(Gtk::Window& window);
+  // The pointer's position on the window's screen, in the display's pixels; none where it
+  // cannot be read.
+  static std::optional<PanelPlacement::Point> pointer(Gtk::Window& window);
+  // Moves the realized window to where `rule` puts a panel of `size` (in the toolkit's
+  // application pixels) on the monitor chosen for `point` (the display's pixels). Does nothing
+  // where windows cannot be placed or no monitor is known.
+  static void place(Gtk::Window& window, PanelPlacement::Size size,
+                    std::optional<PanelPlacement::Point> point, const Rule& rule);
 };
 
 }  // namespace nb

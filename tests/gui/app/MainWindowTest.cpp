@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
@@ -135,11 +136,10 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
   EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window.png"));
 }
 
-// Saved tabs from an earlier run: the window is titled by the active tab's page as soon as it
-// has loaded, not only after a tab switch.
-TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
-  const auto page = [](const std::string& label) {
-    return *URL::parse(service_->url("/pages/counter.html?label=" + label));
+// Saved tabs from an earlier run: two pages titled by their label, the second one active.
+void saveTwoTabsWithTheSecondActive(const test::LocalService& service) {
+  const auto page = [&](const std::string& label) {
+    return *URL::parse(service.url("/pages/counter.html?label=" + label));
   };
   WorkspaceStore::Payload saved;
   saved.activeWorkspaceId = "wks_default";
@@ -148,11 +148,24 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
                     WorkspaceStore::Tab{"tab_two", "Two", page("Two"), std::nullopt, std::nullopt}};
   workspace.activeTabId = "tab_two";
   saved.workspaces = {workspace};
-  {
-    auto suite = DefaultsSuite::open(Bundle::main().appGroupIdentifier());
-    ASSERT_TRUE(suite);
-    WorkspaceStore::save(saved, *suite);
+  auto suite = DefaultsSuite::open(Bundle::main().appGroupIdentifier());
+  ASSERT_TRUE(suite);
+  WorkspaceStore::save(saved, *suite);
+}
+
+// The titles of the application's visible main windows, in its order.
+std::vector<std::string> mainWindowTitles(const Application& application) {
+  std::vector<std::string> titles;
+  for (const auto& w : application.windows()) {
+    if (dynamic_cast<SceneWindow*>(w.get()) && w->isVisible()) titles.push_back(w->title());
   }
+  return titles;
+}
+
+// The window is titled by the active tab's page as soon as it has loaded, not only after a tab
+// switch.
+TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
+  saveTwoTabsWithTheSecondActive(*service_);
   SettingsStore::shared().workspacesEnabled = true;
 
   NimbaroApp nimbaro;
@@ -178,6 +191,40 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
   char* argv[] = {name, nullptr};
   EXPECT_EQ(application.run(1, argv), 0);
   EXPECT_EQ(title, "Two");
+}
+
+// The main window closed while the application stays (here for its settings window) and Nimbaro
+// launched again: the new window shows the pages already loaded, whose titles do not change
+// again, and is titled by the active one all the same.
+TEST_F(MainWindowTest, AMainWindowOpenedAgainIsTitledByTheLoadedPage) {
+  saveTwoTabsWithTheSecondActive(*service_);
+  SettingsStore::shared().workspacesEnabled = true;
+
+  NimbaroApp nimbaro;
+  Application application(Application::Configuration{"app.nimbaro.test.reopen", "Nimbaro",
+                                                     nimbaro.appDelegate,
+                                                     [&nimbaro] { return nimbaro.body(); }});
+  using Titles = std::vector<std::string>;
+  Titles first, reopened;
+  Glib::signal_idle().connect_once([&] {
+    const Titles two{"Two"};
+    runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
+                     std::chrono::seconds(60));
+    application.openSettings();
+    for (const auto& w : application.windows()) {
+      if (auto* main = dynamic_cast<SceneWindow*>(w.get())) main->close();
+    }
+    runMainLoopUntil([&] { return mainWindowTitles(application).empty(); });
+    // What a second launch does in the running instance.
+    Gio::Application::get_default()->activate();
+    runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; });
+    application.quit();
+  });
+  char name[] = "nimbaro-test";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(application.run(1, argv), 0);
+  EXPECT_EQ(first, Titles{"Two"});
+  EXPECT_EQ(reopened, Titles{"Two"});
 }
 
 TEST_F(MainWindowTest, ShowsTheWorkspaceShellOnTheDashboard) {

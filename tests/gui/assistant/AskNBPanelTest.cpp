@@ -1,10 +1,13 @@
 // The assistant panel and the Ask NB settings pane in real GTK windows, against the local
-// service: a question streams in, a chart chip opens its ticker, the session is saved.
+// service: a question streams in, a chart chip opens its ticker, the session is saved, and a
+// focus loss hides only the showing it belongs to.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,11 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+
+// After gtkmm: Xlib's macros break glibmm's headers.
+#include <gdk/x11/gdkx.h>
+
+#include <X11/Xlib.h>
 
 namespace nb {
 namespace {
@@ -64,6 +72,28 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
     }
   }
   return nullptr;
+}
+
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ScreenPoint& p) {
+  return out << "(" << p.x << ", " << p.y << ")";
+}
+
+// Where the window's top-left corner is on the screen, as the X server has it.
+std::optional<ScreenPoint> screenOrigin(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return std::nullopt;
+  Display* display = GDK_SURFACE_XDISPLAY(surface->gobj());
+  ::Window child = 0;
+  ScreenPoint p;
+  if (!XTranslateCoordinates(display, GDK_SURFACE_XID(surface->gobj()), DefaultRootWindow(display),
+                             0, 0, &p.x, &p.y, &child)) {
+    return std::nullopt;
+  }
+  return p;
 }
 
 class AskNBPanelTest : public GuiTest {
@@ -215,6 +245,48 @@ TEST_F(AskNBPanelTest, TheSessionIsSavedAndFailuresShowTheirLine) {
   showPanel();
   EXPECT_TRUE(model().transcript.empty());
   EXPECT_EQ(visibleText(window()).find("FOLLOW UP"), std::string::npos);
+}
+
+// Hidden and shown again before the display server has reported that the hidden window lost
+// the focus: that late report belongs to the earlier showing, and the new one stays shown
+// until it loses the focus itself.
+TEST_F(AskNBPanelTest, AQuickReshowOutlivesTheEarlierShowingsFocusLoss) {
+  showPanel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+  controller->hide();
+  panel->present();  // at once, before the hidden window's focus loss has been read
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active() && window().get_width() > 0; }));
+  drainMainLoop();
+  EXPECT_TRUE(controller->hasVisiblePanel());
+  EXPECT_EQ(window().get_width(), AskNBView::width);
+
+  // Its own focus loss still hides it.
+  Gtk::Window other;
+  other.present();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+  other.set_visible(false);
+}
+
+// The display is one monitor with the pointer on it and no desktop panels: the panel stands
+// centred on it, its top edge the inset below the monitor's top, every time it is shown.
+TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
+  showPanel();
+  auto monitors = window().get_display()->get_monitors();
+  ASSERT_EQ(monitors->get_n_items(), 1u);
+  auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(0));
+  ASSERT_TRUE(monitor);
+  Gdk::Rectangle frame;
+  monitor->get_geometry(frame);
+  const ScreenPoint expected{frame.get_x() + (frame.get_width() - AskNBView::width) / 2,
+                             frame.get_y() + AskNBPanelWindow::topInset};
+  std::optional<ScreenPoint> origin;
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+      << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
+
+  controller->toggle();
+  showPanel();
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+      << "shown again: " << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {

@@ -145,7 +145,7 @@ TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButton) {
       }
     }
     EXPECT_TRUE(symbolShown);
-    Gtk::Button* open = buttonLabelled(pane.widget(), "Open System Settings");
+    Gtk::Button* open = buttonLabelled(pane.widget(), "Open Notification Settings");
     Gtk::Button* request = buttonLabelled(pane.widget(), "Request notification permission");
     ASSERT_TRUE(open && request);
     EXPECT_EQ(shownOnScreen(*open), c.openSettings);

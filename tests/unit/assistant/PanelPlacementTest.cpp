@@ -1,4 +1,5 @@
-// Where the floating panel goes: the monitor under the pointer and the origin on it.
+// Where small panel windows go: the monitor chosen for a point, and the origin on it by the
+// assistant's rule (centred below the top) and the menu-bar glance's (at the click).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -43,8 +44,49 @@ TEST(PanelPlacementTest, TheMonitorUnderThePointerWins) {
 }
 
 TEST(PanelPlacementTest, CentredEightyBelowTheTopOfTheUsableArea) {
-  EXPECT_EQ(PanelPlacement::origin(kMonitors[1], 720, 300, 80), (Point{600, 112}));
-  EXPECT_EQ(PanelPlacement::origin(kMonitors[0], 720, 300, 80), (Point{-1000, 80}));
+  EXPECT_EQ(PanelPlacement::centredBelowTop(kMonitors[1], {720, 300}, 80), (Point{600, 112}));
+  EXPECT_EQ(PanelPlacement::centredBelowTop(kMonitors[0], {720, 300}, 80), (Point{-1000, 80}));
+  // A monitor narrower than the panel: its left edge stays on the screen.
+  const Monitor narrow{{0, 0, 640, 480}, {0, 0, 640, 480}, true};
+  EXPECT_EQ(PanelPlacement::centredBelowTop(narrow, {720, 300}, 80), (Point{0, 80}));
+}
+
+// The menu-bar glance opens from a tray click on the primary monitor (a 32-pixel bar at the top),
+// 320 by 400.
+TEST(PanelPlacementTest, AtAClickCentredUnderItAndKeptInsideTheUsableArea) {
+  struct Case {
+    const char* label;
+    std::optional<Point> click;
+    Point origin;
+  } cases[] = {
+      {"in the top bar: just below the bar", Point{1000, 10}, {840, 32}},
+      {"in the upper half: just below the click", Point{1000, 300}, {840, 304}},
+      {"in the lower half: just above the click", Point{1000, 1070}, {840, 666}},
+      {"near the right edge: kept inside", Point{1910, 10}, {1600, 32}},
+      {"near the left edge: kept inside", Point{5, 10}, {0, 32}},
+      {"no click: centred below the top", std::nullopt, {800, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(PanelPlacement::atClick(kMonitors[1], {320, 400}, c.click), c.origin);
+  }
+}
+
+TEST(PanelPlacementTest, ClampingMovesOnlyAsFarAsNeeded) {
+  const PanelPlacement::Rect area{100, 50, 800, 600};
+  struct Case {
+    Point origin;
+    Point clamped;
+  } cases[] = {
+      {{300, 200}, {300, 200}},  // inside already
+      {{50, 20}, {100, 50}},     // past the top-left corner
+      {{700, 500}, {600, 450}},  // past the bottom-right corner
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PanelPlacement::clampedInside(area, c.origin, {300, 200}), c.clamped);
+  }
+  EXPECT_EQ(PanelPlacement::clampedInside(area, {300, 200}, {1000, 700}), (Point{100, 50}))
+      << "larger than the area: its top-left corner";
 }
 
 }  // namespace

@@ -146,6 +146,19 @@ TEST_F(WebStateTest, ANewViewStopsTitleUpdatesFromTheOldOne) {
   EXPECT_EQ(windows.titles[0], "Second");
 }
 
+TEST_F(WebStateTest, RetitlingGivesAWindowShownLaterThePageAsItIsNow) {
+  state.retitleWindows();
+  EXPECT_EQ(windows.titles, (std::vector<std::string>{"Nimbaro", "two", "Nimbaro"}))
+      << "no view: the product's name";
+  auto view = FakeWebView::make();
+  view->setTitle("News — Nimbaro");
+  state.setWebView(view);
+  executor.runUntilIdle();
+  windows.visible[1] = true;  // shown after the page's title came
+  state.retitleWindows();
+  EXPECT_EQ(windows.titles, (std::vector<std::string>{"News", "News", "News"}));
+}
+
 TEST_F(WebStateTest, KnowsTheSectionsWithPagesOfTheirOwn) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"daytrade", "/daytradesignals"},  {"swingtrade", "/swingtradesignals"},
