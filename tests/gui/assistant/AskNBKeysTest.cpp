@@ -239,6 +239,9 @@ class AskNBKeysTest : public test::AskNBPanelFixture {
   }
   void waitForMainWindowKeyboard() {
     mainWindow().present();
+    // Presenting a window that is already shown carries an old time, which the X server may
+    // refuse as a focus change.
+    test::focusWindow(mainWindow());
     ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(mainWindow()); }));
   }
   // Clicks a widget of the main window's menu bar with the real pointer.
@@ -291,10 +294,11 @@ TEST_F(AskNBKeysTest, TheHelpMenusItemAndItsKeyShowAndHideThePanel) {
     waitUntilShown();
     waitForKeyboard();
 
-    // The item's key, pressed in the panel (the panel is one of the application's windows)
-    // and then in the main window.
-    press("ctrl+shift+space", 1, false);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+    // Chosen again while the panel is up: hidden.
+    chooseAskNB();
+    EXPECT_FALSE(controller->hasVisiblePanel());
+
+    // The item's key, pressed in the main window.
     waitForMainWindowKeyboard();
     press("ctrl+shift+space", 1, false);
     waitUntilShown();

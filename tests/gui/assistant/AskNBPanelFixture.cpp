@@ -92,6 +92,12 @@ bool hasKeyboardFocus(Gtk::Window& window) {
   return focus == GDK_SURFACE_XID(surface->gobj());
 }
 
+void focusWindow(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  ASSERT_TRUE(surface && GDK_IS_X11_SURFACE(surface->gobj()));
+  xdotool("windowfocus --sync " + std::to_string(GDK_SURFACE_XID(surface->gobj())));
+}
+
 void xdotool(const std::string& arguments) {
   ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }

@@ -53,6 +53,8 @@ std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
 std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
 // Whether GTK takes the window as the active one and the X server sends it the key presses.
 bool hasKeyboardFocus(Gtk::Window& window);
+// Gives the window the X input focus, as a window manager does for a window clicked into.
+void focusWindow(Gtk::Window& window);
 // Runs xdotool with these arguments on the test's display; fails the test when it fails.
 void xdotool(const std::string& arguments);
 
