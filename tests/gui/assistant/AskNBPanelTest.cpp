@@ -5,176 +5,35 @@
 #include <gtkmm.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/assistant/AskNBSettingsView.hpp"
-#include "Nimbaro/assistant/AskNBViewModel.hpp"
-#include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "gui/assistant/AskNBPanelFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
-#include "platform/net/URLSession.hpp"
-#include "platform/web/FakeWebView.hpp"
-#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
-
-// After gtkmm: Xlib's macros break glibmm's headers.
-#include <gdk/x11/gdkx.h>
-
-#include <X11/Xlib.h>
 
 namespace nb {
 namespace {
 
 using namespace std::chrono_literals;
-using test::GuiTest;
-using Answer = FakeWebView::Answer;
+using test::buttonWithText;
+using test::click;
+using test::findAll;
+using test::screenOrigin;
+using test::ScreenPoint;
+using test::visibleText;
 
 const std::filesystem::path kArtifacts =
     std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "assistant";
 
-template <class T>
-void collect(Gtk::Widget& root, std::vector<T*>& out) {
-  if (auto* w = dynamic_cast<T*>(&root)) out.push_back(w);
-  for (Gtk::Widget* c = root.get_first_child(); c; c = c->get_next_sibling()) collect(*c, out);
-}
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  collect(root, out);
-  return out;
-}
-// The texts of the visible labels under `root`.
-std::string visibleText(Gtk::Widget& root) {
-  std::string out;
-  for (auto* label : findAll<Gtk::Label>(root)) {
-    if (label->is_drawable()) out += std::string(label->get_text()) + "\n";
-  }
-  return out;
-}
-// A click, delivered at once (activate() would press the button for a moment first).
-void click(Gtk::Button* button) {
-  ASSERT_TRUE(button);
-  g_signal_emit_by_name(button->gobj(), "clicked");
-}
-
-Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
-  for (auto* b : findAll<Gtk::Button>(root)) {
-    for (auto* l : findAll<Gtk::Label>(*b)) {
-      if (std::string(l->get_text()) == text && b->is_drawable()) return b;
-    }
-  }
-  return nullptr;
-}
-
-struct ScreenPoint {
-  int x = 0, y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const ScreenPoint& p) {
-  return out << "(" << p.x << ", " << p.y << ")";
-}
-
-// Where the window's top-left corner is on the screen, as the X server has it.
-std::optional<ScreenPoint> screenOrigin(Gtk::Window& window) {
-  auto surface = window.get_surface();
-  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return std::nullopt;
-  Display* display = GDK_SURFACE_XDISPLAY(surface->gobj());
-  ::Window child = 0;
-  ScreenPoint p;
-  if (!XTranslateCoordinates(display, GDK_SURFACE_XID(surface->gobj()), DefaultRootWindow(display),
-                             0, 0, &p.x, &p.y, &child)) {
-    return std::nullopt;
-  }
-  return p;
-}
-
-class AskNBPanelTest : public GuiTest {
- protected:
-  static void SetUpTestSuite() { service_ = std::make_unique<test::LocalService>(); }
-  static void TearDownTestSuite() { service_.reset(); }
-
-  void SetUp() override {
-    GuiTest::SetUp();
-    std::filesystem::create_directories(kArtifacts);
-    service_->reset();
-    service_->setChatDelay(30ms);
-    client = std::make_unique<APIClient>(
-        std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service_->baseURL(),
-        [] { return std::shared_ptr<WebView>(); });
-    client->cachedToken = service_->token();
-    AskNBViewModel::Service s;
-    s.stream = [this](AskNBViewModel::Body body) {
-      return client->stream(std::string(AskNBViewModel::chatPath), std::move(body));
-    };
-    s.postReport = [this](SaveReportRequest request) {
-      return client->post<SaveReportResponse>(std::string(AskNBViewModel::reportsPath),
-                                              std::move(request));
-    };
-    page = FakeWebView::make();
-    page->setResponder([](const FakeWebView::Evaluation& e) -> std::optional<Answer> {
-      if (e.script == AskNBPanelController::activeTickerScript) {
-        return Answer::result(JSValue::string("nvda"));
-      }
-      return Answer::result(JSValue::string("user_2nbTestTrader"));
-    });
-    controller = std::make_unique<AskNBPanelController>(
-        [this](const AskNBPanelController::PanelRequest& request) {
-          auto window = std::make_unique<AskNBPanelWindow>(request, [this](const URL& url) {
-            opened.push_back(url.absoluteString());
-            return true;
-          });
-          panel = window.get();
-          return std::unique_ptr<AskNBPanel>(std::move(window));
-        },
-        [this] { return page; }, std::make_shared<AskNBViewModel>(s));
-  }
-  void TearDown() override {
-    controller->hide();
-    drainMainLoop();
-    controller.reset();
-    drainMainLoop();
-    client.reset();
-    GuiTest::TearDown();
-  }
-
-  AskNBViewModel& model() { return controller->viewModel(); }
-  Gtk::Window& window() { return panel->window(); }
-
-  void showPanel() {
-    controller->toggle();
-    ASSERT_TRUE(runMainLoopUntil([&] { return controller->hasVisiblePanel(); }));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window().get_width() > 0; }));
-  }
-  // Types into the question field and presses the send button.
-  void ask(const std::string& question) {
-    auto views = findAll<Gtk::TextView>(window());
-    ASSERT_EQ(views.size(), 1u);
-    views[0]->get_buffer()->set_text(question);
-    EXPECT_EQ(model().prompt.get(), question) << "the field is bound to the prompt";
-    panel->view().submit();
-  }
-  void screenshot(const std::string& name) {
-    drainMainLoop();
-    runMainLoopUntil([] { return false; }, 150ms);
-    EXPECT_TRUE(test::saveScreenshot(window(), kArtifacts / (name + ".png")));
-  }
-
-  static inline std::unique_ptr<test::LocalService> service_;
-  std::unique_ptr<APIClient> client;
-  std::shared_ptr<FakeWebView> page;
-  std::unique_ptr<AskNBPanelController> controller;
-  AskNBPanelWindow* panel = nullptr;
-  std::vector<std::string> opened;
-};
+class AskNBPanelTest : public test::AskNBPanelFixture {};
 
 TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
   showPanel();

@@ -1,0 +1,184 @@
+#include "gui/assistant/AskNBPanelFixture.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/net/URLSession.hpp"
+#include "support/Screenshot.hpp"
+
+// After gtkmm: Xlib's macros break glibmm's headers.
+#include <gdk/x11/gdkx.h>
+
+#include <X11/Xlib.h>
+
+namespace nb::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Answer = FakeWebView::Answer;
+
+const std::filesystem::path kArtifacts =
+    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "assistant";
+
+std::optional<ScreenPoint> onScreen(GdkSurface* surface, int x, int y) {
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return std::nullopt;
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  XSync(display, False);
+  ::Window child = 0;
+  ScreenPoint p;
+  if (!XTranslateCoordinates(display, GDK_SURFACE_XID(surface), DefaultRootWindow(display), x, y,
+                             &p.x, &p.y, &child)) {
+    return std::nullopt;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string visibleText(Gtk::Widget& root) {
+  std::string out;
+  for (auto* label : findAll<Gtk::Label>(root)) {
+    if (label->is_drawable()) out += std::string(label->get_text()) + "\n";
+  }
+  return out;
+}
+
+void click(Gtk::Button* button) {
+  ASSERT_TRUE(button);
+  g_signal_emit_by_name(button->gobj(), "clicked");
+}
+
+Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
+  for (auto* b : findAll<Gtk::Button>(root)) {
+    for (auto* l : findAll<Gtk::Label>(*b)) {
+      if (std::string(l->get_text()) == text && b->is_drawable()) return b;
+    }
+  }
+  return nullptr;
+}
+
+std::ostream& operator<<(std::ostream& out, const ScreenPoint& p) {
+  return out << "(" << p.x << ", " << p.y << ")";
+}
+
+std::optional<ScreenPoint> screenOrigin(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  if (!surface) return std::nullopt;
+  return onScreen(surface->gobj(), 0, 0);
+}
+
+std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget) {
+  GtkNative* native = gtk_widget_get_native(widget.gobj());
+  if (!native || !widget.is_drawable()) return std::nullopt;
+  double x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() / 2.0,
+                                        widget.get_height() / 2.0, &x, &y)) {
+    return std::nullopt;
+  }
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  return onScreen(gtk_native_get_surface(native), static_cast<int>(x + dx),
+                  static_cast<int>(y + dy));
+}
+
+bool hasKeyboardFocus(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  if (!window.is_active() || !surface || !GDK_IS_X11_SURFACE(surface->gobj())) return false;
+  Display* display = GDK_SURFACE_XDISPLAY(surface->gobj());
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == GDK_SURFACE_XID(surface->gobj());
+}
+
+void focusWindow(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  ASSERT_TRUE(surface && GDK_IS_X11_SURFACE(surface->gobj()));
+  xdotool("windowfocus --sync " + std::to_string(GDK_SURFACE_XID(surface->gobj())));
+}
+
+void xdotool(const std::string& arguments) {
+  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+void AskNBPanelFixture::SetUpTestSuite() {
+  service_ = std::make_unique<LocalService>();
+}
+
+void AskNBPanelFixture::TearDownTestSuite() {
+  service_.reset();
+}
+
+void AskNBPanelFixture::SetUp() {
+  GuiTest::SetUp();
+  std::filesystem::create_directories(kArtifacts);
+  service_->reset();
+  service_->setChatDelay(30ms);
+  client = std::make_unique<APIClient>(
+      std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service_->baseURL(),
+      [] { return std::shared_ptr<WebView>(); });
+  client->cachedToken = service_->token();
+  AskNBViewModel::Service s;
+  s.stream = [this](AskNBViewModel::Body body) {
+    return client->stream(std::string(AskNBViewModel::chatPath), std::move(body));
+  };
+  s.postReport = [this](SaveReportRequest request) {
+    return client->post<SaveReportResponse>(std::string(AskNBViewModel::reportsPath),
+                                            std::move(request));
+  };
+  page = FakeWebView::make();
+  page->setResponder([](const FakeWebView::Evaluation& e) -> std::optional<Answer> {
+    if (e.script == AskNBPanelController::activeTickerScript) {
+      return Answer::result(JSValue::string("nvda"));
+    }
+    return Answer::result(JSValue::string("user_2nbTestTrader"));
+  });
+  controller = std::make_unique<AskNBPanelController>(
+      [this](const AskNBPanelController::PanelRequest& request) {
+        auto window = std::make_unique<AskNBPanelWindow>(request, [this](const URL& url) {
+          opened.push_back(url.absoluteString());
+          return true;
+        });
+        panel = window.get();
+        return std::unique_ptr<AskNBPanel>(std::move(window));
+      },
+      [this] { return page; }, std::make_shared<AskNBViewModel>(s));
+}
+
+void AskNBPanelFixture::TearDown() {
+  if (controller) controller->hide();
+  drainMainLoop();
+  controller.reset();
+  panel = nullptr;
+  drainMainLoop();
+  client.reset();
+  GuiTest::TearDown();
+}
+
+void AskNBPanelFixture::showPanel() {
+  controller->toggle();
+  waitUntilShown();
+}
+
+void AskNBPanelFixture::waitUntilShown() {
+  ASSERT_TRUE(runMainLoopUntil([&] { return controller->hasVisiblePanel(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().get_width() > 0; }));
+}
+
+void AskNBPanelFixture::ask(const std::string& question) {
+  auto views = findAll<Gtk::TextView>(window());
+  ASSERT_EQ(views.size(), 1u);
+  views[0]->get_buffer()->set_text(question);
+  EXPECT_EQ(model().prompt.get(), question) << "the field is bound to the prompt";
+  panel->view().submit();
+}
+
+void AskNBPanelFixture::screenshot(const std::string& name) {
+  drainMainLoop();
+  runMainLoopUntil([] { return false; }, 150ms);
+  EXPECT_TRUE(saveScreenshot(window(), kArtifacts / (name + ".png")));
+}
+
+}  // namespace nb::test

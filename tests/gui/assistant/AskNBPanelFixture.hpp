@@ -1,0 +1,88 @@
+#pragma once
+
+// The assistant panel in a real GTK window, its model on the local service and its page a
+// fake dashboard view: what the assistant's GUI tests share, with the helpers that find and
+// press the panel's widgets and read where its window stands on the X screen.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/assistant/AskNBViewModel.hpp"
+#include "Nimbaro/service/APIClient.hpp"
+#include "platform/web/FakeWebView.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+
+namespace nb::test {
+
+template <class T>
+void collect(Gtk::Widget& root, std::vector<T*>& out) {
+  if (auto* w = dynamic_cast<T*>(&root)) out.push_back(w);
+  for (Gtk::Widget* c = root.get_first_child(); c; c = c->get_next_sibling()) collect(*c, out);
+}
+template <class T>
+std::vector<T*> findAll(Gtk::Widget& root) {
+  std::vector<T*> out;
+  collect(root, out);
+  return out;
+}
+// The texts of the visible labels under `root`, one a line.
+std::string visibleText(Gtk::Widget& root);
+// A click, delivered at once (activate() would press the button for a moment first).
+void click(Gtk::Button* button);
+// The drawn button under `root` that carries a label with exactly this text.
+Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text);
+
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ScreenPoint& p);
+
+// Where the window's top-left corner is on the screen, as the X server has it.
+std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
+// Where the middle of a drawn widget is on the screen (its own surface's, for a widget in a
+// pop-up).
+std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
+// Whether GTK takes the window as the active one and the X server sends it the key presses.
+bool hasKeyboardFocus(Gtk::Window& window);
+// Gives the window the X input focus, as a window manager does for a window clicked into.
+void focusWindow(Gtk::Window& window);
+// Runs xdotool with these arguments on the test's display; fails the test when it fails.
+void xdotool(const std::string& arguments);
+
+class AskNBPanelFixture : public GuiTest {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  AskNBViewModel& model() { return controller->viewModel(); }
+  Gtk::Window& window() { return panel->window(); }
+
+  // Toggles the panel on through the controller and waits until it is on the screen.
+  void showPanel();
+  // Waits until the panel's window is on the screen with its width.
+  void waitUntilShown();
+  // Types into the question field and presses the send button.
+  void ask(const std::string& question);
+  void screenshot(const std::string& name);
+
+  static inline std::unique_ptr<LocalService> service_;
+  std::unique_ptr<APIClient> client;
+  std::shared_ptr<FakeWebView> page;
+  std::unique_ptr<AskNBPanelController> controller;
+  AskNBPanelWindow* panel = nullptr;
+  // The chart links the view opened.
+  std::vector<std::string> opened;
+};
+
+}  // namespace nb::test
