@@ -145,6 +145,25 @@ void DesktopNotifications::setListener(Listener listener) {
   impl_->listener = std::move(listener);
 }
 
+void DesktopNotifications::close(std::uint32_t id) {
+  if (!impl_->connection) return;
+  std::weak_ptr<Impl> weak = impl_;
+  impl_->connection->call(
+      objectPath, interfaceName, "CloseNotification",
+      Glib::VariantContainerBase::create_tuple(Glib::Variant<guint32>::create(id)),
+      [weak](Glib::RefPtr<Gio::AsyncResult>& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        try {
+          self->connection->call_finish(result);
+        } catch (const Glib::Error& e) {
+          // Already gone (the service took it off itself) or no service: nothing to take off.
+          log().info("closing a notification: %{public}s", e.what());
+        }
+      },
+      busName, kCallTimeoutMs);
+}
+
 void DesktopNotifications::show(Notification notification,
                                 std::function<void(std::optional<std::uint32_t> id)> shown) {
   if (!impl_->connection) {

@@ -34,6 +34,7 @@ class DesktopNotifications final : public NotificationPresenter {
   void show(Notification notification,
             std::function<void(std::optional<std::uint32_t> id)> shown) override;
   void setListener(Listener listener) override;
+  void close(std::uint32_t id) override;
 
  private:
   struct Impl;

@@ -39,6 +39,8 @@ class NotificationPresenter {
                     std::function<void(std::optional<std::uint32_t> id)> shown) = 0;
   // Where the answers go; replaces the previous listener.
   virtual void setListener(Listener listener) = 0;
+  // Takes the notification with this id off the desktop (once the user has answered it).
+  virtual void close(std::uint32_t id) = 0;
 };
 
 }  // namespace nb

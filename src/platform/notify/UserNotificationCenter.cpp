@@ -117,9 +117,12 @@ void UserNotificationCenter::present(const UserNotification& notification) {
 void UserNotificationCenter::actionInvoked(std::uint32_t id, const std::string& action) {
   auto it = shown_.find(id);
   if (it == shown_.end()) return;  // another application's, or already answered
-  // The desktop closes the notification after the action; that close is no dismissal.
+  // Answered: it leaves the desktop, whose buttons would otherwise stay on screen and answer
+  // nothing (not every notification service removes a notification after an action). The
+  // close that follows is no dismissal.
   UserNotification notification = std::move(it->second);
   shown_.erase(it);
+  if (presenter_) presenter_->close(id);
   respond(notification, action);
 }
 

@@ -99,6 +99,15 @@ TEST_F(DesktopNotificationsTest, TheServicesAnswersReachTheListener) {
                                               std::to_string(*second) + " closed 1"}));
 }
 
+TEST_F(DesktopNotificationsTest, AClosedNotificationLeavesTheService) {
+  start({"actions"});
+  const auto id = show(alert());
+  ASSERT_TRUE(id);
+  presenter->close(*id);
+  ASSERT_TRUE(runMainLoopUntil([&] { return events.size() == 1; }));
+  EXPECT_EQ(events, (std::vector<std::string>{std::to_string(*id) + " closed 3"}));
+}
+
 TEST_F(DesktopNotificationsTest, WithoutAServiceTheNotificationIsNotShown) {
   presenter = std::make_unique<DesktopNotifications>(
       Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION),

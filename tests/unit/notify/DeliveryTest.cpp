@@ -34,6 +34,7 @@ class RecordingPresenter final : public NotificationPresenter {
     pending.push_back(std::move(shown));
   }
   void setListener(Listener l) override { listener = std::move(l); }
+  void close(std::uint32_t id) override { closedIds.push_back(id); }
 
   // The desktop answers the oldest show with an id (or a failure).
   void acknowledge(std::optional<std::uint32_t> id) {
@@ -43,6 +44,7 @@ class RecordingPresenter final : public NotificationPresenter {
   }
 
   std::vector<Notification> shownNotifications;
+  std::vector<std::uint32_t> closedIds;
   std::vector<std::function<void(std::optional<std::uint32_t>)>> pending;
   Listener listener;
 };
@@ -169,6 +171,8 @@ TEST_F(DeliveryTest, TheDesktopsAnswersReachTheDelegateOnce) {
   l.actionInvoked(11, "MUTE");      // already answered
   EXPECT_EQ(delegate->answers,
             (std::vector<std::string>{"n1:VIEW_CHART", "n2:default", "n3:dismiss"}));
+  EXPECT_EQ(presenter->closedIds, (std::vector<std::uint32_t>{11, 12}))
+      << "an answered notification leaves the desktop; closed ones are gone already";
   EXPECT_EQ(center.pendingCount(), 0u);
 }
 
