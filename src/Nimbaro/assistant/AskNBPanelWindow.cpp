@@ -6,6 +6,20 @@
 
 namespace nb {
 
+namespace {
+
+// The panel belongs to the application, so that the menus' keys work while it has the
+// keyboard. GTK takes a window out of its application when it is hidden, so every showing
+// joins it again.
+void joinApplication(Gtk::Window& window) {
+  if (window.get_application()) return;
+  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
+    window.set_application(app);
+  }
+}
+
+}  // namespace
+
 struct AskNBPanelWindow::Impl {
   AskNBPanelController::PanelRequest request;
   std::unique_ptr<AskNBView> view;
@@ -44,9 +58,7 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
       });
     }
   });
-  if (auto app = Gtk::Application::get_default()) {
-    if (auto gtkApp = std::dynamic_pointer_cast<Gtk::Application>(app)) w.set_application(gtkApp);
-  }
+  joinApplication(w);
 
   // Esc hides at once.
   auto keys = Gtk::EventControllerKey::create();
@@ -98,6 +110,7 @@ bool AskNBPanelWindow::isVisible() const {
 
 void AskNBPanelWindow::present() {
   Gtk::Window& w = impl_->window;
+  joinApplication(w);
   w.set_default_size(AskNBView::width, 1);
   if (w.get_visible()) FloatingPanel::placeUnderPointer(w, AskNBView::width, topInset);
   w.present();

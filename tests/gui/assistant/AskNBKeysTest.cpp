@@ -304,6 +304,12 @@ TEST_F(AskNBKeysTest, TheHelpMenusItemAndItsKeyShowAndHideThePanel) {
     waitUntilShown();
     waitForKeyboard();
     type("still here?");
+
+    // While the panel has the keyboard the menus' keys act too: the panel is the
+    // application's window at every showing, also after it was hidden.
+    EXPECT_TRUE(window().get_application());
+    press("ctrl+shift+space", 1, false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
   });
 }
 
