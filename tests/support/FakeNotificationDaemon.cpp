@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kIntrospection = R"(<node>
+constexpr const char* kNotificationsIntrospection = R"(<node>
   <interface name='org.freedesktop.Notifications'>
     <method name='GetCapabilities'><arg type='as' direction='out'/></method>
     <method name='Notify'>
@@ -104,7 +104,7 @@ FakeNotificationDaemon::FakeNotificationDaemon(std::vector<std::string> capabili
   Impl& d = *impl_;
   d.capabilities = std::move(capabilities);
   d.connection = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
-  auto node = Gio::DBus::NodeInfo::create_for_xml(kIntrospection);
+  auto node = Gio::DBus::NodeInfo::create_for_xml(kNotificationsIntrospection);
   d.vtable = std::make_unique<Gio::DBus::InterfaceVTable>(
       [&d](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&, const Glib::ustring&,
            const Glib::ustring&, const Glib::ustring& method,

@@ -75,4 +75,8 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
   return gdk_texture_save_to_png(texture.get(), file.c_str());
 }
 
+std::filesystem::path artifactsDir(const std::string& area) {
+  return std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / area;
+}
+
 }  // namespace nb::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace Gtk {
 class Widget;
@@ -11,5 +12,9 @@ namespace nb::test {
 // Draws a shown widget as it is on screen into a PNG file; false when it cannot be drawn
 // (not shown yet, no size). Waits for the widget to have drawn a few frames first.
 bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file);
+
+// Where an area's GUI tests leave their screenshots for a person to look at:
+// <build>/gui-artifacts/<area>.
+std::filesystem::path artifactsDir(const std::string& area);
 
 }  // namespace nb::test

@@ -9,7 +9,7 @@ namespace nb::test {
 
 namespace {
 
-constexpr const char* kIntrospection = R"xml(<node>
+constexpr const char* kWatcherIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierWatcher">
     <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
     <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
@@ -65,7 +65,7 @@ StandInWatcher::StandInWatcher(bool hostRegistered) : host_(hostRegistered) {
     g_clear_error(&error);
     throw std::runtime_error(message);
   }
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {&StandInWatcher::methodCall,
                                               &StandInWatcher::getProperty, nullptr, {}};
   registration_ = g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",

@@ -37,9 +37,6 @@ namespace {
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "app";
-
 // Where a widget sits in the window, in the window's coordinates.
 struct Frame {
   double x = 0, y = 0, width = 0, height = 0;
@@ -133,7 +130,7 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
   EXPECT_GE(window->get_height(), NimbaroApp::mainWindowMinimumSize.height);
   EXPECT_TRUE(window->chrome().fullSizeContent);
   EXPECT_EQ(window->content()->widget().get_margin_top(), 0);
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window.png"));
 }
 
 // Saved tabs from an earlier run: two pages titled by their label, the second one active.
@@ -282,7 +279,7 @@ TEST_F(MainWindowTest, EachTabBarStyleLaysOutTheWindow) {
              (content->sidebar() != nullptr) == c.sidebar && content->tabHosts().size() == 1;
     }));
     letThePagePaint();
-    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / ("main-window-" + name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / ("main-window-" + name + ".png")));
 
     const auto page = frameIn(WebKitView::widget(*view), *window);
     ASSERT_TRUE(page);
@@ -324,7 +321,7 @@ TEST_F(MainWindowTest, WithWorkspacesOffTheWindowShowsTheSinglePage) {
   EXPECT_EQ(page->y, 0);
   EXPECT_EQ(page->height, window->get_height());
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-single-page.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-single-page.png"));
   SettingsStore::shared().workspacesEnabled = true;
 }
 
@@ -387,7 +384,7 @@ TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
       << view->title().value_or("(no title)");
   EXPECT_EQ(urlOf(*view), service_->url("/pages/dashboard.html"));
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-dashboard.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-dashboard.png"));
 }
 
 TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
@@ -406,7 +403,7 @@ TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return content->topBar()->item(tabs[0])->titleLabel().get_text() == "NVDA"; }));
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "main-window-stock-detail.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
 }
 
 TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade) {

@@ -18,9 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using Answer = FakeWebView::Answer;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "assistant";
-
 std::optional<ScreenPoint> onScreen(GdkSurface* surface, int x, int y) {
   if (!surface || !GDK_IS_X11_SURFACE(surface)) return std::nullopt;
   Display* display = GDK_SURFACE_XDISPLAY(surface);
@@ -112,7 +109,7 @@ void AskNBPanelFixture::TearDownTestSuite() {
 
 void AskNBPanelFixture::SetUp() {
   GuiTest::SetUp();
-  std::filesystem::create_directories(kArtifacts);
+  std::filesystem::create_directories(test::artifactsDir("assistant"));
   service_->reset();
   service_->setChatDelay(30ms);
   client = std::make_unique<APIClient>(
@@ -178,7 +175,7 @@ void AskNBPanelFixture::ask(const std::string& question) {
 void AskNBPanelFixture::screenshot(const std::string& name) {
   drainMainLoop();
   runMainLoopUntil([] { return false; }, 150ms);
-  EXPECT_TRUE(saveScreenshot(window(), kArtifacts / (name + ".png")));
+  EXPECT_TRUE(saveScreenshot(window(), test::artifactsDir("assistant") / (name + ".png")));
 }
 
 }  // namespace nb::test

@@ -19,20 +19,10 @@
 #include "platform/web/FakeWebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/WidgetTree.hpp"
 
 namespace nb::test {
 
-template <class T>
-void collect(Gtk::Widget& root, std::vector<T*>& out) {
-  if (auto* w = dynamic_cast<T*>(&root)) out.push_back(w);
-  for (Gtk::Widget* c = root.get_first_child(); c; c = c->get_next_sibling()) collect(*c, out);
-}
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  collect(root, out);
-  return out;
-}
 // The texts of the visible labels under `root`, one a line.
 std::string visibleText(Gtk::Widget& root);
 // A click, delivered at once (activate() would press the button for a moment first).

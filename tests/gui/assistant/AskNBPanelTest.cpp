@@ -30,9 +30,6 @@ using test::screenOrigin;
 using test::ScreenPoint;
 using test::visibleText;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "assistant";
-
 class AskNBPanelTest : public test::AskNBPanelFixture {};
 
 TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
@@ -170,7 +167,7 @@ TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   ASSERT_TRUE(reset);
   EXPECT_FALSE(reset->get_sensitive()) << "the default combination is stored";
   runMainLoopUntil([] { return false; }, 150ms);
-  EXPECT_TRUE(test::saveScreenshot(host, kArtifacts / "6-settings-pane.png"));
+  EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-settings-pane.png"));
 
   auto switches = findAll<Gtk::Switch>(host);
   ASSERT_EQ(switches.size(), 1u);

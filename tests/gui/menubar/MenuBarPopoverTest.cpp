@@ -38,15 +38,13 @@
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
 #include "support/StandInWatcher.hpp"
+#include "support/WidgetTree.hpp"
 
 namespace nb {
 namespace {
 
 using namespace std::chrono_literals;
 using test::GuiTest;
-
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "menubar";
 
 constexpr const char* kUser = "user_2nbTestTrader";  // the local service's signed-in trader
 
@@ -62,16 +60,7 @@ constexpr const char* kNeutral = "#9CA3AF";
 constexpr int kClickX = 1800;
 constexpr int kClickY = 12;
 
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-    if (auto* t = dynamic_cast<T*>(&w)) out.push_back(t);
-    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
-  };
-  walk(root);
-  return out;
-}
+using test::findAll;
 
 Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
   for (Gtk::Widget* w : findAll<Gtk::Widget>(root)) {
@@ -140,7 +129,7 @@ class MenuBarPopoverTest : public GuiTest {
 
   void SetUp() override {
     GuiTest::SetUp();
-    std::filesystem::create_directories(kArtifacts);
+    std::filesystem::create_directories(test::artifactsDir("menubar"));
     service_->reset();
     // The numbers follow the user's locale; this test reads them in US English.
     UErrorCode status = U_ZERO_ERROR;
@@ -260,7 +249,7 @@ class MenuBarPopoverTest : public GuiTest {
 
   void screenshot(const std::string& name) {
     drainMainLoop();
-    EXPECT_TRUE(test::saveScreenshot(window(), kArtifacts / (name + ".png"))) << name;
+    EXPECT_TRUE(test::saveScreenshot(window(), test::artifactsDir("menubar") / (name + ".png"))) << name;
   }
 
   // Where the middle of a widget of the glance is on the screen.

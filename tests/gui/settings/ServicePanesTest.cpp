@@ -24,25 +24,14 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/WidgetTree.hpp"
 
 namespace nb {
 namespace {
 
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "settings";
-
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-    if (auto* t = dynamic_cast<T*>(&w)) out.push_back(t);
-    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
-  };
-  walk(root);
-  return out;
-}
+using test::findAll;
 
 // Whether the widget and every parent up to the window are visible.
 bool shownOnScreen(Gtk::Widget& w) {
@@ -94,7 +83,7 @@ class ServicePanesTest : public GuiTest {
 
   void screenshot(const std::string& name) {
     drainMainLoop();
-    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / (name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / (name + ".png")));
   }
 
   std::unique_ptr<Gtk::Window> window;

@@ -32,26 +32,14 @@
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
 #include "support/TempDir.hpp"
+#include "support/WidgetTree.hpp"
 
 namespace nb {
 namespace {
 
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "settings";
-
-// Every widget under `root` (itself included) of type T, in tree order.
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-    if (auto* t = dynamic_cast<T*>(&w)) out.push_back(t);
-    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c);
-  };
-  walk(root);
-  return out;
-}
+using test::findAll;
 
 std::vector<std::string> labelTexts(Gtk::Widget& root) {
   std::vector<std::string> out;
@@ -266,7 +254,7 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
     EXPECT_EQ(images[0]->get_icon_name().raw(), icons[i]);
 
     view.selectPane(i);
-    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / (titles[i] + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / (titles[i] + ".png")));
   }
 
   // The window cannot be made smaller than 520 × 360.
@@ -313,7 +301,7 @@ TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome)
     tabs.set_current_page(i);
     drainMainLoop();
     EXPECT_EQ(tabs.get_current_page(), i);
-    EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / ("clicked-" + titles[i] + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / ("clicked-" + titles[i] + ".png")));
   }
 }
 
@@ -349,7 +337,7 @@ TEST_F(SettingsWindowTest, GeneralPaneEditsTheSharedStoreAndAppliesTheTheme) {
   EXPECT_EQ(store.appearance.get(), SettingsStore::AppearanceMode::dark);
   EXPECT_EQ(store.defaults->string("nb.settings.appearance"), "dark");
   EXPECT_TRUE(prefersDarkTheme());
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "General-dark.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "General-dark.png"));
 
   automatic->set_active(true);
   EXPECT_EQ(store.defaults->string("nb.settings.appearance"), "auto");
@@ -420,7 +408,7 @@ TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterva
                                       "Every 1 minute", "Every 2 minutes", "Every 5 minutes"}));
   EXPECT_EQ(interval.get_selected(), 0u);
   EXPECT_TRUE(item.get_active() && signals.get_active() && watchlist.get_active());
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Menu Bar-pane.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "Menu Bar-pane.png"));
 
   // Without the item only the watchlist switch is held; both keep their values.
   item.set_active(false);
@@ -430,7 +418,7 @@ TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterva
   EXPECT_TRUE(watchlist.get_active());
   EXPECT_TRUE(signals.get_sensitive());
   EXPECT_TRUE(signals.get_active());
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Menu Bar-item-off.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "Menu Bar-item-off.png"));
   signals.set_active(false);
   EXPECT_FALSE(store.menuBarShowSignals.get());
   EXPECT_EQ(store.defaults->boolValue("nb.settings.menuBarShowSignals"), false);
@@ -510,14 +498,14 @@ TEST_F(SettingsWindowTest, AMainWindowStaysDarkWhenTheGeneralPaneChoosesLight) {
   const auto menuLabels = findAll<Gtk::Label>(*const_cast<Gtk::PopoverMenuBar*>(main->menuBar()));
   ASSERT_FALSE(menuLabels.empty());
   EXPECT_TRUE(isLight(menuLabels[0]->get_style_context()->get_color()));
-  EXPECT_TRUE(test::saveScreenshot(*main, kArtifacts / "main-window-dark-under-light.png"));
+  EXPECT_TRUE(test::saveScreenshot(*main, test::artifactsDir("settings") / "main-window-dark-under-light.png"));
 
   // The settings window is not a main window: it follows the pane.
   EXPECT_FALSE(window->has_css_class("nb-dark"));
   const auto paneLabels = findAll<Gtk::Label>(pane(view, 0));
   ASSERT_FALSE(paneLabels.empty());
   EXPECT_FALSE(isLight(paneLabels[0]->get_style_context()->get_color()));
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "settings-light.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "settings-light.png"));
   main->hide();
   SettingsStore::shared().appearance = SettingsStore::AppearanceMode::auto_;
 }
@@ -556,7 +544,7 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   EXPECT_FALSE(switches[0]->get_active());
   EXPECT_TRUE(switches[1]->get_active());  // keeps its value while disabled
   EXPECT_FALSE(switches[1]->get_sensitive());
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "Updates-checks-off.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "Updates-checks-off.png"));
 
   switches[0]->set_active(true);
   EXPECT_TRUE(updater->automaticallyChecksForUpdates());
@@ -581,7 +569,7 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
     }
     return result != nullptr;
   }));
-  EXPECT_TRUE(test::saveScreenshot(*result, kArtifacts / "update-found.png"));
+  EXPECT_TRUE(test::saveScreenshot(*result, test::artifactsDir("settings") / "update-found.png"));
   EXPECT_TRUE(updater->lastUpdateCheckDate());
 
   // The status shows the check once the pane is shown again.
@@ -618,7 +606,7 @@ TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
   const auto images = findAll<Gtk::Image>(pane(view, aboutIndex));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->get_icon_name().raw(), Bundle::main().bundleIdentifier());
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "About-with-icon.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "About-with-icon.png"));
 
   const std::vector<std::string> texts = labelTexts(pane(view, aboutIndex));
   const Bundle& bundle = Bundle::main();
@@ -686,7 +674,7 @@ TEST_F(SettingsWindowTest, CheckForUpdatesInTheApplicationMenuShowsTheUpdatersRe
             std::vector<std::string> texts = labelTexts(*w);
             if (!contains(texts, "You’re up to date!")) continue;
             resultTexts = texts;
-            EXPECT_TRUE(test::saveScreenshot(*w, kArtifacts / "up-to-date.png"));
+            EXPECT_TRUE(test::saveScreenshot(*w, test::artifactsDir("settings") / "up-to-date.png"));
             w->close();
             application.quit();
             return false;

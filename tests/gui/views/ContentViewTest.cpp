@@ -40,9 +40,6 @@ using Tab = WorkspaceStore::Tab;
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "views";
-
 class ContentViewGuiTest : public GuiTest {
  protected:
   static void SetUpTestSuite() {
@@ -239,7 +236,7 @@ TEST_F(ContentViewGuiTest, TheSplitViewShowsTwoPagesSideBySide) {
   EXPECT_EQ(webState.webView(), one);
   EXPECT_GT(WebKitView::widget(*one).get_width(), 200);
   EXPECT_GT(WebKitView::widget(*two).get_width(), 200);
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "split.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "split.png"));
 
   controller->splitTabId = std::nullopt;
   EXPECT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
@@ -257,7 +254,7 @@ TEST_F(ContentViewGuiTest, TheRenameSheetRenamesATab) {
   EXPECT_EQ(sheet.field().get_text().raw(), tabNamed("tab_two").title);
   ASSERT_TRUE(sheet.resetButton());
   EXPECT_TRUE(sheet.primaryButton().get_sensitive());
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "rename-tab-sheet.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "rename-tab-sheet.png"));
 
   sheet.field().set_text("  \n ");
   EXPECT_FALSE(sheet.primaryButton().get_sensitive());
@@ -282,7 +279,7 @@ TEST_F(ContentViewGuiTest, EscapeClosesTheSaveSheetWithoutSaving) {
   EXPECT_FALSE(sheet.primaryButton().get_sensitive());
   EXPECT_FALSE(sheet.resetButton());
   sheet.field().set_text("Earnings Week");
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "save-sheet.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "save-sheet.png"));
   sheet.pressEscape();
 
   ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() == nullptr; }));
@@ -323,7 +320,7 @@ TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
     if (c.sidebar) {
       EXPECT_EQ(content->sidebar()->topInset(), *c.sidebar);
     }
-    EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / (name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / (name + ".png")));
     if (c.sidebar) {
       EXPECT_EQ(content->sidebar()->get_width(), WorkspaceSidebar::width);
     }
@@ -362,7 +359,7 @@ TEST_F(ContentViewGuiTest, TheDeleteWorkspaceItemLooksDestructive) {
   const Gdk::RGBA color = label->get_style_context()->get_color();
   EXPECT_GT(color.get_red(), 0.8);
   EXPECT_LT(color.get_green(), 0.3);
-  EXPECT_TRUE(test::saveScreenshot(*window, kArtifacts / "delete-workspace-item.png"));
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "delete-workspace-item.png"));
   remove->activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return controller->payload.get().workspaces.size() == 1; }));
   EXPECT_EQ(controller->payload.get().activeWorkspaceId, "wks_default");
@@ -395,7 +392,7 @@ TEST_F(ContentViewGuiTest, LongNamesDoNotWidenTheSidebar) {
     EXPECT_EQ(natural, WorkspaceSidebar::width);
     EXPECT_TRUE(content->sidebar()->workspaceNameLabel().get_layout()->is_ellipsized());
   }
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "long-names.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "long-names.png"));
 }
 
 TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab) {
@@ -408,7 +405,7 @@ TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab)
   ASSERT_TRUE(singlePage);
   EXPECT_EQ(webState.webView(), singlePage);
   ASSERT_TRUE(waitForPage(*singlePage, "Single"));
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "single-page.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "single-page.png"));
 
   // The sheets still appear when asked for.
   controller->renamingWorkspaceId = "wks_research";
@@ -438,7 +435,7 @@ TEST_F(ContentViewGuiTest, AWorkspaceWithoutTabsShowsBlackWithItsBars) {
   EXPECT_TRUE(content->topBar());
   EXPECT_TRUE(content->sidebar());
   EXPECT_TRUE(content->sidebar()->rowOrder().empty());
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "no-tabs.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "no-tabs.png"));
 }
 
 TEST_F(ContentViewGuiTest, HoverHighlightsTheRowUnderThePointer) {
@@ -472,7 +469,7 @@ TEST_F(ContentViewGuiTest, HoverHighlightsTheRowUnderThePointer) {
   bar.pointerLeftItem("tab_two");
   EXPECT_FALSE(bar.hoveredTabId());
   bar.pointerEnteredItem("tab_two");
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), kArtifacts / "hover.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "hover.png"));
 }
 
 TEST_F(ContentViewGuiTest, TheWorkspaceMenuOpensWithTheCurrentStateAndActs) {

@@ -30,8 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using Rows = std::vector<AppGroupContainer::WatchlistRow>;
 
-const std::filesystem::path kArtifacts =
-    std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "widgets";
 const std::string kExtension =
     std::string(NB_BINARY_DIR) + "/src/NimbaroWidgets/libNimbaroWidgets.so";
 
@@ -57,7 +55,7 @@ class WidgetHostGuiTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    std::filesystem::create_directories(kArtifacts);
+    std::filesystem::create_directories(test::artifactsDir("widgets"));
     extension = WidgetExtension::load(kExtension);
     static int counter = 0;
     store = std::make_unique<PlacedWidgetStore>(
@@ -167,7 +165,7 @@ TEST_F(WidgetHostGuiTest, DrawsBothWidgetsInEveryFamilyFromTheStoredRecords) {
           << t << " in " << testing::PrintToString(textsOf(*windows[i]));
     }
     EXPECT_EQ(windows[i]->url(), p.url);
-    EXPECT_TRUE(test::saveScreenshot(*windows[i], kArtifacts / (name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*windows[i], test::artifactsDir("widgets") / (name + ".png")));
   }
   // The large glance stops at five rows; NFLX is the sixth.
   EXPECT_FALSE(shows(*windows[2], "NFLX"));
@@ -183,8 +181,8 @@ TEST_F(WidgetHostGuiTest, WithoutRecordsShowsTheSampleRowsAndTheEmptyBrief) {
   EXPECT_TRUE(
       shows(*windows[1], "Open Nimbaro to set a ticker — the morning brief will appear here."));
   EXPECT_EQ(windows[1]->url(), "nimbaro://stock-universe-dashboard");
-  EXPECT_TRUE(test::saveScreenshot(*windows[0], kArtifacts / "WatchlistGlance-samples.png"));
-  EXPECT_TRUE(test::saveScreenshot(*windows[1], kArtifacts / "DailyBrief-empty.png"));
+  EXPECT_TRUE(test::saveScreenshot(*windows[0], test::artifactsDir("widgets") / "WatchlistGlance-samples.png"));
+  EXPECT_TRUE(test::saveScreenshot(*windows[1], test::artifactsDir("widgets") / "DailyBrief-empty.png"));
 }
 
 // A desktop entry that handles nimbaro: links by writing them to a file, made the default.

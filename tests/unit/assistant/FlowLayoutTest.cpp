@@ -9,16 +9,16 @@
 namespace nb {
 namespace {
 
-using Size = FlowLayout::Size;
-using Point = FlowLayout::Point;
+using FlowSize = FlowLayout::Size;
+using FlowPoint = FlowLayout::Point;
 
 TEST(FlowLayoutTest, RowsWrapAtTheWidth) {
   struct Case {
     const char* label;
     double width;
-    std::vector<Size> children;
-    Size size;
-    std::vector<Point> places;
+    std::vector<FlowSize> children;
+    FlowSize size;
+    std::vector<FlowPoint> places;
   } cases[] = {
       {"three chips in width 100",
        100,
@@ -45,15 +45,15 @@ TEST(FlowLayoutTest, RowsWrapAtTheWidth) {
 
 TEST(FlowLayoutTest, NothingToMeasureGivesZero) {
   FlowLayout layout;
-  EXPECT_EQ(layout.sizeThatFits(100.0, {}), (Size{0, 0}));
-  EXPECT_EQ(layout.sizeThatFits(std::nullopt, {{40, 20}}), (Size{0, 0}));
+  EXPECT_EQ(layout.sizeThatFits(100.0, {}), (FlowSize{0, 0}));
+  EXPECT_EQ(layout.sizeThatFits(std::nullopt, {{40, 20}}), (FlowSize{0, 0}));
   EXPECT_TRUE(layout.placeSubviews({0, 0, 100, 0}, {}).empty());
 }
 
 TEST(FlowLayoutTest, PlacesInsideTheGrantedRectangle) {
   FlowLayout layout{4};
   EXPECT_EQ(layout.placeSubviews({10, 20, 50, 40}, {{20, 5}, {20, 5}, {20, 5}}),
-            (std::vector<Point>{{10, 20}, {34, 20}, {10, 29}}));
+            (std::vector<FlowPoint>{{10, 20}, {34, 20}, {10, 29}}));
 }
 
 }  // namespace

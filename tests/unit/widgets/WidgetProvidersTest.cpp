@@ -12,9 +12,12 @@
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
+#include "unit/widgets/RowTickers.hpp"
 
 namespace nb {
 namespace {
+
+using test::tickers;
 
 using json = nlohmann::json;
 using Rows = std::vector<AppGroupContainer::WatchlistRow>;
@@ -64,12 +67,6 @@ class WidgetProvidersTest : public testing::Test {
   std::shared_ptr<DefaultsSuite> suite;
   LogCapture log;
 };
-
-std::vector<std::string> tickers(const Rows& rows) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(r.ticker);
-  return out;
-}
 
 TEST_F(WidgetProvidersTest, SampleRowsStandInForAMissingEmptyOrUndecodableWatchlist) {
   struct Case {

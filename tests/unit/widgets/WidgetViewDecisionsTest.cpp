@@ -11,9 +11,12 @@
 #include "NimbaroWidgets/NimbaroWidgetsBundle.hpp"
 #include "NimbaroWidgets/WatchlistGlanceViewModel.hpp"
 #include "NimbaroWidgets/WatchlistGlanceWidget.hpp"
+#include "unit/widgets/RowTickers.hpp"
 
 namespace nb {
 namespace {
+
+using test::tickers;
 
 using Row = AppGroupContainer::WatchlistRow;
 using Model = WatchlistGlanceViewModel;
@@ -25,12 +28,6 @@ constexpr auto ExtraLarge = WidgetFamily::systemExtraLarge;
 Row row(std::string ticker, double price, std::optional<std::string> signal = std::nullopt,
         std::optional<std::string> company = std::nullopt) {
   return Row{std::move(ticker), std::move(company), price, 0.5, std::move(signal), std::nullopt};
-}
-
-std::vector<std::string> tickers(const std::vector<Row>& rows) {
-  std::vector<std::string> out;
-  for (const Row& r : rows) out.push_back(r.ticker);
-  return out;
 }
 
 WatchlistEntry entryOf(std::vector<Row> rows) {
