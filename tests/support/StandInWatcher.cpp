@@ -66,11 +66,10 @@ StandInWatcher::StandInWatcher(bool hostRegistered) : host_(hostRegistered) {
     throw std::runtime_error(message);
   }
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {&StandInWatcher::methodCall,
-                                              &StandInWatcher::getProperty, nullptr, {}};
-  registration_ = g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",
-                                                    node->interfaces[0], &vtable, this, nullptr,
-                                                    nullptr);
+  static const GDBusInterfaceVTable vtable = {
+      &StandInWatcher::methodCall, &StandInWatcher::getProperty, nullptr, {}};
+  registration_ = g_dbus_connection_register_object(
+      connection_, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr, nullptr);
   owner_ = g_bus_own_name_on_connection(
       connection_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
       [](GDBusConnection*, const char*, gpointer self) {
@@ -121,9 +120,9 @@ GVariant* StandInWatcher::getProperty(GDBusConnection*, const char*, const char*
 }
 
 GVariant* StandInWatcher::itemProperty(const std::string& service, const std::string& name) const {
-  GVariant* reply = callAndWait(connection_, service, kItemPath, "org.freedesktop.DBus.Properties",
-                                "Get", g_variant_new("(ss)", kItemInterface, name.c_str()),
-                                G_VARIANT_TYPE("(v)"));
+  GVariant* reply =
+      callAndWait(connection_, service, kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                  g_variant_new("(ss)", kItemInterface, name.c_str()), G_VARIANT_TYPE("(v)"));
   if (!reply) return nullptr;
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
@@ -136,7 +135,8 @@ std::optional<std::string> StandInWatcher::stringProperty(const std::string& ser
   GVariant* value = itemProperty(service, name);
   if (!value) return std::nullopt;
   std::optional<std::string> out;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) out = g_variant_get_string(value, nullptr);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+    out = g_variant_get_string(value, nullptr);
   g_variant_unref(value);
   return out;
 }

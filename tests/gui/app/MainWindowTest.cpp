@@ -279,7 +279,8 @@ TEST_F(MainWindowTest, EachTabBarStyleLaysOutTheWindow) {
              (content->sidebar() != nullptr) == c.sidebar && content->tabHosts().size() == 1;
     }));
     letThePagePaint();
-    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / ("main-window-" + name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*window,
+                                     test::artifactsDir("app") / ("main-window-" + name + ".png")));
 
     const auto page = frameIn(WebKitView::widget(*view), *window);
     ASSERT_TRUE(page);
@@ -321,7 +322,8 @@ TEST_F(MainWindowTest, WithWorkspacesOffTheWindowShowsTheSinglePage) {
   EXPECT_EQ(page->y, 0);
   EXPECT_EQ(page->height, window->get_height());
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-single-page.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-single-page.png"));
   SettingsStore::shared().workspacesEnabled = true;
 }
 
@@ -384,7 +386,8 @@ TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
       << view->title().value_or("(no title)");
   EXPECT_EQ(urlOf(*view), service_->url("/pages/dashboard.html"));
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-dashboard.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-dashboard.png"));
 }
 
 TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
@@ -403,7 +406,8 @@ TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return content->topBar()->item(tabs[0])->titleLabel().get_text() == "NVDA"; }));
   letThePagePaint();
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
 }
 
 TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade) {

@@ -249,7 +249,8 @@ class MenuBarPopoverTest : public GuiTest {
 
   void screenshot(const std::string& name) {
     drainMainLoop();
-    EXPECT_TRUE(test::saveScreenshot(window(), test::artifactsDir("menubar") / (name + ".png"))) << name;
+    EXPECT_TRUE(test::saveScreenshot(window(), test::artifactsDir("menubar") / (name + ".png")))
+        << name;
   }
 
   // Where the middle of a widget of the glance is on the screen.

@@ -254,7 +254,8 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
     EXPECT_EQ(images[0]->get_icon_name().raw(), icons[i]);
 
     view.selectPane(i);
-    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / (titles[i] + ".png")));
+    EXPECT_TRUE(
+        test::saveScreenshot(*window, test::artifactsDir("settings") / (titles[i] + ".png")));
   }
 
   // The window cannot be made smaller than 520 × 360.
@@ -301,7 +302,8 @@ TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome)
     tabs.set_current_page(i);
     drainMainLoop();
     EXPECT_EQ(tabs.get_current_page(), i);
-    EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / ("clicked-" + titles[i] + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(
+        *window, test::artifactsDir("settings") / ("clicked-" + titles[i] + ".png")));
   }
 }
 
@@ -418,7 +420,8 @@ TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterva
   EXPECT_TRUE(watchlist.get_active());
   EXPECT_TRUE(signals.get_sensitive());
   EXPECT_TRUE(signals.get_active());
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "Menu Bar-item-off.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("settings") / "Menu Bar-item-off.png"));
   signals.set_active(false);
   EXPECT_FALSE(store.menuBarShowSignals.get());
   EXPECT_EQ(store.defaults->boolValue("nb.settings.menuBarShowSignals"), false);
@@ -498,7 +501,8 @@ TEST_F(SettingsWindowTest, AMainWindowStaysDarkWhenTheGeneralPaneChoosesLight) {
   const auto menuLabels = findAll<Gtk::Label>(*const_cast<Gtk::PopoverMenuBar*>(main->menuBar()));
   ASSERT_FALSE(menuLabels.empty());
   EXPECT_TRUE(isLight(menuLabels[0]->get_style_context()->get_color()));
-  EXPECT_TRUE(test::saveScreenshot(*main, test::artifactsDir("settings") / "main-window-dark-under-light.png"));
+  EXPECT_TRUE(test::saveScreenshot(
+      *main, test::artifactsDir("settings") / "main-window-dark-under-light.png"));
 
   // The settings window is not a main window: it follows the pane.
   EXPECT_FALSE(window->has_css_class("nb-dark"));
@@ -544,7 +548,8 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   EXPECT_FALSE(switches[0]->get_active());
   EXPECT_TRUE(switches[1]->get_active());  // keeps its value while disabled
   EXPECT_FALSE(switches[1]->get_sensitive());
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "Updates-checks-off.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("settings") / "Updates-checks-off.png"));
 
   switches[0]->set_active(true);
   EXPECT_TRUE(updater->automaticallyChecksForUpdates());
@@ -606,7 +611,8 @@ TEST_F(SettingsWindowTest, AboutPaneShowsIconProductVersionAndLinks) {
   const auto images = findAll<Gtk::Image>(pane(view, aboutIndex));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->get_icon_name().raw(), Bundle::main().bundleIdentifier());
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("settings") / "About-with-icon.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("settings") / "About-with-icon.png"));
 
   const std::vector<std::string> texts = labelTexts(pane(view, aboutIndex));
   const Bundle& bundle = Bundle::main();
@@ -674,7 +680,8 @@ TEST_F(SettingsWindowTest, CheckForUpdatesInTheApplicationMenuShowsTheUpdatersRe
             std::vector<std::string> texts = labelTexts(*w);
             if (!contains(texts, "You’re up to date!")) continue;
             resultTexts = texts;
-            EXPECT_TRUE(test::saveScreenshot(*w, test::artifactsDir("settings") / "up-to-date.png"));
+            EXPECT_TRUE(
+                test::saveScreenshot(*w, test::artifactsDir("settings") / "up-to-date.png"));
             w->close();
             application.quit();
             return false;

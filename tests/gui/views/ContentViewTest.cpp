@@ -254,7 +254,8 @@ TEST_F(ContentViewGuiTest, TheRenameSheetRenamesATab) {
   EXPECT_EQ(sheet.field().get_text().raw(), tabNamed("tab_two").title);
   ASSERT_TRUE(sheet.resetButton());
   EXPECT_TRUE(sheet.primaryButton().get_sensitive());
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "rename-tab-sheet.png"));
+  EXPECT_TRUE(test::saveScreenshot(content->widget(),
+                                   test::artifactsDir("views") / "rename-tab-sheet.png"));
 
   sheet.field().set_text("  \n ");
   EXPECT_FALSE(sheet.primaryButton().get_sensitive());
@@ -279,7 +280,8 @@ TEST_F(ContentViewGuiTest, EscapeClosesTheSaveSheetWithoutSaving) {
   EXPECT_FALSE(sheet.primaryButton().get_sensitive());
   EXPECT_FALSE(sheet.resetButton());
   sheet.field().set_text("Earnings Week");
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "save-sheet.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(content->widget(), test::artifactsDir("views") / "save-sheet.png"));
   sheet.pressEscape();
 
   ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() == nullptr; }));
@@ -320,7 +322,8 @@ TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
     if (c.sidebar) {
       EXPECT_EQ(content->sidebar()->topInset(), *c.sidebar);
     }
-    EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / (name + ".png")));
+    EXPECT_TRUE(
+        test::saveScreenshot(content->widget(), test::artifactsDir("views") / (name + ".png")));
     if (c.sidebar) {
       EXPECT_EQ(content->sidebar()->get_width(), WorkspaceSidebar::width);
     }
@@ -359,7 +362,8 @@ TEST_F(ContentViewGuiTest, TheDeleteWorkspaceItemLooksDestructive) {
   const Gdk::RGBA color = label->get_style_context()->get_color();
   EXPECT_GT(color.get_red(), 0.8);
   EXPECT_LT(color.get_green(), 0.3);
-  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "delete-workspace-item.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("views") / "delete-workspace-item.png"));
   remove->activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return controller->payload.get().workspaces.size() == 1; }));
   EXPECT_EQ(controller->payload.get().activeWorkspaceId, "wks_default");
@@ -392,7 +396,8 @@ TEST_F(ContentViewGuiTest, LongNamesDoNotWidenTheSidebar) {
     EXPECT_EQ(natural, WorkspaceSidebar::width);
     EXPECT_TRUE(content->sidebar()->workspaceNameLabel().get_layout()->is_ellipsized());
   }
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "long-names.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(content->widget(), test::artifactsDir("views") / "long-names.png"));
 }
 
 TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab) {
@@ -405,7 +410,8 @@ TEST_F(ContentViewGuiTest, WorkspacesOffShowTheSinglePageAndOnAgainTheActiveTab)
   ASSERT_TRUE(singlePage);
   EXPECT_EQ(webState.webView(), singlePage);
   ASSERT_TRUE(waitForPage(*singlePage, "Single"));
-  EXPECT_TRUE(test::saveScreenshot(content->widget(), test::artifactsDir("views") / "single-page.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(content->widget(), test::artifactsDir("views") / "single-page.png"));
 
   // The sheets still appear when asked for.
   controller->renamingWorkspaceId = "wks_research";

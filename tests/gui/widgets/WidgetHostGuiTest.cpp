@@ -181,8 +181,10 @@ TEST_F(WidgetHostGuiTest, WithoutRecordsShowsTheSampleRowsAndTheEmptyBrief) {
   EXPECT_TRUE(
       shows(*windows[1], "Open Nimbaro to set a ticker — the morning brief will appear here."));
   EXPECT_EQ(windows[1]->url(), "nimbaro://stock-universe-dashboard");
-  EXPECT_TRUE(test::saveScreenshot(*windows[0], test::artifactsDir("widgets") / "WatchlistGlance-samples.png"));
-  EXPECT_TRUE(test::saveScreenshot(*windows[1], test::artifactsDir("widgets") / "DailyBrief-empty.png"));
+  EXPECT_TRUE(test::saveScreenshot(*windows[0],
+                                   test::artifactsDir("widgets") / "WatchlistGlance-samples.png"));
+  EXPECT_TRUE(
+      test::saveScreenshot(*windows[1], test::artifactsDir("widgets") / "DailyBrief-empty.png"));
 }
 
 // A desktop entry that handles nimbaro: links by writing them to a file, made the default.
