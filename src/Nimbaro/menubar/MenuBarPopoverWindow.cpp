@@ -32,6 +32,8 @@ struct MenuBarPopoverWindow::Impl {
   int clickY = 0;
   sigc::connection activeChanged;
   sigc::connection mapped;
+  // A showing that waits for the display server first (see show()).
+  sigc::connection pendingPresent;
 
   void place() {
     // (0, 0) is no click position: the status item did not say where it was clicked.
@@ -41,6 +43,17 @@ struct MenuBarPopoverWindow::Impl {
                            [&](const PanelPlacement::Monitor& monitor, PanelPlacement::Size panel) {
                              return PanelPlacement::atClick(monitor, panel, click);
                            });
+  }
+
+  void present() {
+    view.redraw();
+    window.present();
+    // A window hidden while it had the focus may still read as active when it comes back, and
+    // then no change of the active state announces it: count it as active from here, so that
+    // the next loss of the focus puts it away again.
+    if (window.is_active()) wasActive = true;
+    place();
+    poller.refreshNow();
   }
 };
 
@@ -96,6 +109,7 @@ MenuBarPopoverWindow::MenuBarPopoverWindow(MenuBarPoller& poller, SettingsStore&
 }
 
 MenuBarPopoverWindow::~MenuBarPopoverWindow() {
+  impl_->pendingPresent.disconnect();
   impl_->activeChanged.disconnect();
   impl_->mapped.disconnect();
   impl_->window.unset_child();
@@ -105,23 +119,30 @@ MenuBarPopoverWindow::~MenuBarPopoverWindow() {
 void MenuBarPopoverWindow::show(int x, int y) {
   impl_->clickX = x;
   impl_->clickY = y;
-  impl_->view.redraw();
-  impl_->window.present();
-  // A window hidden while it had the focus may still read as active when it comes back, and
-  // then no change of the active state announces it: count it as active from here, so that
-  // the next loss of the focus puts it away again.
-  if (impl_->window.is_active()) impl_->wasActive = true;
-  impl_->place();
-  impl_->poller.refreshNow();
+  if (impl_->pendingPresent.connected()) return;
+  if (!impl_->window.is_active()) {
+    impl_->present();
+    return;
+  }
+  // Hidden a moment ago while it had the focus, the window reads as active until the display
+  // server's focus-out for that showing has been handled; handled after the new showing, it
+  // would put the glance away at once. Wait for the server to have sent it, and show once the
+  // toolkit has handled the events waiting (an idle source runs after them).
+  impl_->window.get_display()->sync();
+  impl_->pendingPresent = Glib::signal_idle().connect([this] {
+    impl_->present();
+    return false;
+  });
 }
 
 void MenuBarPopoverWindow::hide() {
+  impl_->pendingPresent.disconnect();
   impl_->wasActive = false;
   impl_->window.set_visible(false);
 }
 
 bool MenuBarPopoverWindow::isVisible() const {
-  return impl_->window.get_visible();
+  return impl_->window.get_visible() || impl_->pendingPresent.connected();
 }
 
 Gtk::Window& MenuBarPopoverWindow::window() {

@@ -20,6 +20,7 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/WidgetTree.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb::test {
 
@@ -29,24 +30,6 @@ std::string visibleText(Gtk::Widget& root);
 void click(Gtk::Button* button);
 // The drawn button under `root` that carries a label with exactly this text.
 Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text);
-
-struct ScreenPoint {
-  int x = 0, y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const ScreenPoint& p);
-
-// Where the window's top-left corner is on the screen, as the X server has it.
-std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
-// Where the middle of a drawn widget is on the screen (its own surface's, for a widget in a
-// pop-up).
-std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
-// Whether GTK takes the window as the active one and the X server sends it the key presses.
-bool hasKeyboardFocus(Gtk::Window& window);
-// Gives the window the X input focus, as a window manager does for a window clicked into.
-void focusWindow(Gtk::Window& window);
-// Runs xdotool with these arguments on the test's display; fails the test when it fails.
-void xdotool(const std::string& arguments);
 
 class AskNBPanelFixture : public GuiTest {
  protected:

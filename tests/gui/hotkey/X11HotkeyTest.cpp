@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <any>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/hotkey/X11HotKeyService.hpp"
 #include "platform/log/Logger.hpp"
 #include "support/GuiTest.hpp"
+#include "support/XScreen.hpp"
 
 // Last: Xlib defines macros (Bool, Status) that clash with names above.
 #include <X11/Xlib.h>
@@ -24,7 +24,7 @@ namespace nb::test {
 namespace {
 
 void press(const std::string& keys) {
-  ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + keys).c_str()), 0) << keys;
+  xdotool("key --clearmodifiers " + keys);
 }
 
 class X11HotkeyTest : public GuiTest {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +24,6 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
-#include "gui/menubar/ScreenPosition.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -39,6 +37,7 @@
 #include "support/Screenshot.hpp"
 #include "support/StandInWatcher.hpp"
 #include "support/WidgetTree.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb {
 namespace {
@@ -61,6 +60,7 @@ constexpr int kClickX = 1800;
 constexpr int kClickY = 12;
 
 using test::findAll;
+using test::xdotool;
 
 Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
   for (Gtk::Widget* w : findAll<Gtk::Widget>(root)) {
@@ -116,10 +116,6 @@ std::string colorOf(Gtk::Widget& root, const std::string& text) {
 void click(Gtk::Widget* button) {
   ASSERT_TRUE(button);
   g_signal_emit_by_name(button->gobj(), "clicked");
-}
-
-void xdotool(const std::string& arguments) {
-  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
 class MenuBarPopoverTest : public GuiTest {
@@ -253,21 +249,11 @@ class MenuBarPopoverTest : public GuiTest {
         << name;
   }
 
-  // Where the middle of a widget of the glance is on the screen.
-  test::ScreenPoint middleOf(Gtk::Widget& widget) {
-    double x = 0;
-    double y = 0;
-    EXPECT_TRUE(widget.translate_coordinates(window(), widget.get_width() / 2.0,
-                                             widget.get_height() / 2.0, x, y));
-    double dx = 0;
-    double dy = 0;
-    gtk_native_get_surface_transform(GTK_NATIVE(window().gobj()), &dx, &dy);
-    return test::screenPosition(window().get_surface()->gobj(), static_cast<int>(x + dx),
-                                static_cast<int>(y + dy));
-  }
-
-  void pointerTo(test::ScreenPoint at) {
-    xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y));
+  // Moves the real pointer over the middle of a widget of the glance.
+  void pointerTo(Gtk::Widget& widget) {
+    const std::optional<test::ScreenPoint> at = test::screenMiddle(widget);
+    ASSERT_TRUE(at);
+    xdotool("mousemove --sync " + std::to_string(at->x) + " " + std::to_string(at->y));
   }
 
   Gtk::ScrolledWindow& scrollArea() {
@@ -296,7 +282,7 @@ class MenuBarPopoverTest : public GuiTest {
     if (!widget->is_ancestor(scrollArea())) return;  // the header and the footer stay put
     for (int turn = 0; turn < 20 && !inSight(name); ++turn) {
       const double before = scrollArea().get_vadjustment()->get_value();
-      pointerTo(middleOf(scrollArea()));
+      pointerTo(scrollArea());
       xdotool("click 5");
       ASSERT_TRUE(runMainLoopUntil([&] {
         return scrollArea().get_vadjustment()->get_value() > before;
@@ -311,12 +297,8 @@ class MenuBarPopoverTest : public GuiTest {
     scrollIntoView(name);
     Gtk::Widget* widget = named(window(), name);
     ASSERT_TRUE(widget);
-    pointerTo(middleOf(*widget));
+    pointerTo(*widget);
     xdotool("click 1");
-  }
-
-  bool hasKeyboardFocus() {
-    return window().is_active() && test::hasKeyboardFocus(window().get_surface()->gobj());
   }
 
   static inline std::unique_ptr<test::LocalService> service_;
@@ -359,7 +341,7 @@ TEST_F(MenuBarPopoverTest, TheTrayClickOpensTheGlanceWhichFillsFromTheService) {
   EXPECT_EQ(window().get_height(), 480);
   EXPECT_FALSE(window().get_decorated());
   // Under the click, inside the screen: centred on x 1800 would cross the right edge.
-  EXPECT_EQ(test::screenPosition(window().get_surface()->gobj()), (test::ScreenPoint{1580, 16}));
+  EXPECT_EQ(test::screenOrigin(window()), (test::ScreenPoint{1580, 16}));
 
   ASSERT_TRUE(runMainLoopUntil([&] { return poller->isLoading.get(); }));
   ASSERT_TRUE(runMainLoopUntil([&] { return named(window(), "nb-menubar-spinner"); }));
@@ -579,7 +561,7 @@ TEST_F(MenuBarPopoverTest, RowsAndButtonsOpenTheirPagesInTheApplication) {
 TEST_F(MenuBarPopoverTest, EscapeAClickElsewhereAndTheTrayItemPutItAway) {
   startMenuBar();
   openFromTray();
-  ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(window()); }));
   xdotool("key Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
 
@@ -588,7 +570,7 @@ TEST_F(MenuBarPopoverTest, EscapeAClickElsewhereAndTheTrayItemPutItAway) {
   const std::size_t before = portfolioRequests();
   openFromTray();
   EXPECT_TRUE(runMainLoopUntil([&] { return portfolioRequests() > before; }));
-  ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(window()); }));
   // Another window takes the focus, as the desktop gives it to a window clicked into.
   Gtk::Window elsewhere;
   elsewhere.set_default_size(200, 200);

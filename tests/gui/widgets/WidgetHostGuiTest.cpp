@@ -10,19 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Nimbaro/service/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBrief.hpp"
-#include "gui/widgets/XPointer.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
 #include "support/GuiTest.hpp"
 #include "support/Screenshot.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb {
 namespace {
@@ -219,9 +220,9 @@ class RecordingHandler {
 
 // Presses and releases the first button over the middle of the window, as the user would.
 void clickMiddleOf(WidgetWindow& window) {
-  GdkSurface* surface = window.get_surface()->gobj();
-  test::clickAt(surface,
-                test::screenPosition(surface, window.get_width() / 2, window.get_height() / 2));
+  const std::optional<test::ScreenPoint> middle = test::screenMiddle(window);
+  ASSERT_TRUE(middle);
+  test::clickAt(*middle);
 }
 
 TEST_F(WidgetHostGuiTest, AClickHandsTheWidgetLinkToTheDefaultHandler) {
@@ -234,8 +235,8 @@ TEST_F(WidgetHostGuiTest, AClickHandsTheWidgetLinkToTheDefaultHandler) {
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_mapped(); }));
   // Let the window manager-less display settle the position the host asked for.
   ASSERT_TRUE(runMainLoopUntil([&] {
-    const test::ScreenPoint at = test::screenPosition(window.get_surface()->gobj());
-    return at.x == window.placed().x && at.y == window.placed().y;
+    const std::optional<test::ScreenPoint> at = test::screenOrigin(window);
+    return at && at->x == window.placed().x && at->y == window.placed().y;
   }));
   clickMiddleOf(window);
   // The first visible row is amd (brk.b has neither price nor signal); its case is kept.
