@@ -1,6 +1,8 @@
 #pragma once
 
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <vector>
 
@@ -21,6 +23,14 @@ std::vector<T*> findAll(Gtk::Widget& root) {
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
   return out;
+}
+
+// The message dialog shown among the top-level windows, if any.
+inline Gtk::MessageDialog* openDialog() {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    if (auto* d = dynamic_cast<Gtk::MessageDialog*>(w); d && d->get_visible()) return d;
+  }
+  return nullptr;
 }
 
 }  // namespace nb::test

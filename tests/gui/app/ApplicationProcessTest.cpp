@@ -80,6 +80,17 @@ std::size_t countRequests(const nlohmann::json& requests, const std::string& pat
   return n;
 }
 
+// Waits until the instance `app` has asked the service for its first page, and gives that
+// page's path.
+void waitForStartPage(const LocalService& service, const ChildProcess& app,
+                      std::string& startPath) {
+  auto started = service.waitForRequests(
+      [](const nlohmann::json& r) { return countRequests(r, std::nullopt) >= 1; },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(started) << app.standardError();
+  startPath = firstPagePath(*started);
+}
+
 ChildProcess::Options applicationOptions(const LocalService& service, const DataHome& data) {
   ChildProcess::Options options;
   options.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
@@ -194,11 +205,8 @@ TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   ChildProcess first(kProgram, options);
 
   // The first instance opens its window, whose dashboard asks the service for its start page.
-  auto started = service.waitForRequests(
-      [](const nlohmann::json& r) { return countRequests(r, std::nullopt) >= 1; },
-      std::chrono::seconds(60));
-  ASSERT_TRUE(started) << first.standardError();
-  const std::string startPath = firstPagePath(*started);
+  std::string startPath;
+  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
 
   ChildProcess::Options linkOptions = options;
   linkOptions.arguments = {"nimbaro://stock-detail?ticker=NVDA"};
@@ -230,11 +238,8 @@ TEST(ApplicationProcessTest, TheRunCommandHandsALinkToTheRunningInstanceWithoutA
   DataHome data;
   const ChildProcess::Options options = applicationOptions(service, data);
   ChildProcess first(kProgram, options);
-  auto started = service.waitForRequests(
-      [](const nlohmann::json& r) { return countRequests(r, std::nullopt) >= 1; },
-      std::chrono::seconds(60));
-  ASSERT_TRUE(started) << first.standardError();
-  const std::string startPath = firstPagePath(*started);
+  std::string startPath;
+  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
 
   ChildProcess::Options runOptions;
   runOptions.arguments = {NB_BINARY_DIR, "nimbaro://stock-detail?ticker=AMD"};

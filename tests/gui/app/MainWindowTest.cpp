@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,18 +160,29 @@ std::vector<std::string> mainWindowTitles(const Application& application) {
   return titles;
 }
 
+// Runs Nimbaro as an application of that id: `whileRunning` is called once it runs, and the
+// application quits after it. Gives the application's exit status.
+int runNimbaro(const std::string& id, const std::function<void(Application&)>& whileRunning) {
+  NimbaroApp nimbaro;
+  Application application(Application::Configuration{id, "Nimbaro", nimbaro.appDelegate,
+                                                     [&nimbaro] { return nimbaro.body(); }});
+  Glib::signal_idle().connect_once([&] {
+    whileRunning(application);
+    application.quit();
+  });
+  char name[] = "nimbaro-test";
+  char* argv[] = {name, nullptr};
+  return application.run(1, argv);
+}
+
 // The window is titled by the active tab's page as soon as it has loaded, not only after a tab
 // switch.
 TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
   saveTwoTabsWithTheSecondActive(*service_);
   SettingsStore::shared().workspacesEnabled = true;
 
-  NimbaroApp nimbaro;
-  Application application(Application::Configuration{"app.nimbaro.test.relaunch", "Nimbaro",
-                                                     nimbaro.appDelegate,
-                                                     [&nimbaro] { return nimbaro.body(); }});
   std::string title;
-  Glib::signal_idle().connect_once([&] {
+  const auto readTheTitle = [&](Application& application) {
     runMainLoopUntil(
         [&] {
           for (const auto& w : application.windows()) {
@@ -182,11 +194,8 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
     if (title.empty() && !application.windows().empty()) {
       title = application.windows().front()->title();
     }
-    application.quit();
-  });
-  char name[] = "nimbaro-test";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(application.run(1, argv), 0);
+  };
+  EXPECT_EQ(runNimbaro("app.nimbaro.test.relaunch", readTheTitle), 0);
   EXPECT_EQ(title, "Two");
 }
 
@@ -197,13 +206,9 @@ TEST_F(MainWindowTest, AMainWindowOpenedAgainIsTitledByTheLoadedPage) {
   saveTwoTabsWithTheSecondActive(*service_);
   SettingsStore::shared().workspacesEnabled = true;
 
-  NimbaroApp nimbaro;
-  Application application(Application::Configuration{"app.nimbaro.test.reopen", "Nimbaro",
-                                                     nimbaro.appDelegate,
-                                                     [&nimbaro] { return nimbaro.body(); }});
   using Titles = std::vector<std::string>;
   Titles first, reopened;
-  Glib::signal_idle().connect_once([&] {
+  const auto closeAndReopen = [&](Application& application) {
     const Titles two{"Two"};
     runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
                      std::chrono::seconds(60));
@@ -215,11 +220,8 @@ TEST_F(MainWindowTest, AMainWindowOpenedAgainIsTitledByTheLoadedPage) {
     // What a second launch does in the running instance.
     Gio::Application::get_default()->activate();
     runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; });
-    application.quit();
-  });
-  char name[] = "nimbaro-test";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(application.run(1, argv), 0);
+  };
+  EXPECT_EQ(runNimbaro("app.nimbaro.test.reopen", closeAndReopen), 0);
   EXPECT_EQ(first, Titles{"Two"});
   EXPECT_EQ(reopened, Titles{"Two"});
 }

@@ -28,8 +28,9 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/View.hpp"
-#include "platform/ui/WindowGroupScene.hpp"
+#include "support/AppMenus.hpp"
 #include "support/LocalService.hpp"
+#include "support/ProbeApplication.hpp"
 
 namespace nb {
 namespace {
@@ -37,8 +38,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::buttonWithText;
 using test::findAll;
+using test::gtkApplication;
 using test::hasKeyboardFocus;
+using test::openDialog;
 using test::screenMiddle;
+using test::stringAttribute;
+using test::topMenu;
 using test::visibleText;
 using test::xdotool;
 
@@ -50,17 +55,6 @@ class EmptyView final : public View {
  private:
   Gtk::Box box_;
 };
-
-std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int i,
-                            Gio::MenuModel::Attribute attribute) {
-  Glib::VariantBase v = menu->get_item_attribute(i, attribute, Glib::VARIANT_TYPE_STRING);
-  if (!v) return {};
-  return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
-}
-
-Glib::RefPtr<Gtk::Application> gtkApplication() {
-  return std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
-}
 
 // The action (with its "app." prefix) of the item labelled `label` of the menu bar's
 // top-level menu `title`, searched through its sections.
@@ -77,13 +71,9 @@ std::optional<std::string> menuAction(const std::string& title, const std::strin
     }
     return std::nullopt;
   };
-  auto bar = gtkApplication()->get_menubar();
-  for (int i = 0; bar && i < bar->get_n_items(); ++i) {
-    if (stringAttribute(bar, i, Gio::MenuModel::Attribute::LABEL) == title) {
-      return find(bar->get_item_link(i, Gio::MenuModel::Link::SUBMENU));
-    }
-  }
-  return std::nullopt;
+  auto menu = topMenu(title);
+  if (!menu) return std::nullopt;
+  return find(menu);
 }
 
 // The widget of a menu bar that shows `text`: the top-level item of that title, or an item of
@@ -96,13 +86,6 @@ Gtk::Widget* menuWidget(Gtk::Widget& root, const std::string& type, const std::s
   }
   for (Gtk::Widget* c = root.get_first_child(); c; c = c->get_next_sibling()) {
     if (auto* found = menuWidget(*c, type, text)) return found;
-  }
-  return nullptr;
-}
-
-Gtk::MessageDialog* openAlert() {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    if (auto* d = dynamic_cast<Gtk::MessageDialog*>(w); d && d->get_visible()) return d;
   }
   return nullptr;
 }
@@ -140,21 +123,9 @@ class AskNBKeysTest : public test::AskNBPanelFixture {
   // item acting on this test's controller; `script` runs once the main window is up. The
   // panel is put away before the application quits, as the window belongs to it.
   void runApplication(const std::string& id, const std::function<void()>& script) {
-    Application::Configuration configuration;
-    configuration.applicationId = id;
-    configuration.name = "Probe";
-    configuration.body = [this] {
-      WindowGroupScene group;
-      group.title = "Probe";
-      group.defaultSize = {800, 600};
-      group.minimumSize = {800, 600};
-      group.makeContent = [] { return std::make_unique<EmptyView>(); };
-      auto keyboard = commands;
-      group.observedCommands = [keyboard] { return keyboard->body(); };
-      group.commandModels = {&gate, settings.get()};
-      return std::vector<Scene>{group};
-    };
-    Application app(std::move(configuration));
+    Application app(test::probeApplication(
+        id, {800, 600}, [] { return std::make_unique<EmptyView>(); },
+        [keyboard = commands] { return keyboard->body(); }, {&gate, settings.get()}));
     Glib::signal_idle().connect_once([this, &app, &script] {
       if (runMainLoopUntil([&app] { return !app.windows().empty(); })) script();
       controller->hide();
@@ -463,7 +434,7 @@ TEST_F(AskNBKeysTest, CtrlDStartsDictationUnlessAnAnswerStreams) {
 
     press("ctrl+d", 1, false);
     Gtk::MessageDialog* alert = nullptr;
-    ASSERT_TRUE(runMainLoopUntil([&] { return (alert = openAlert()) != nullptr; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return (alert = openDialog()) != nullptr; }));
     ASSERT_TRUE(dictation.error.get());
     EXPECT_TRUE(*dictation.error.get() == SpeechDictation::unavailableText ||
                 *dictation.error.get() == SpeechDictation::speechPermissionText)
@@ -479,7 +450,7 @@ TEST_F(AskNBKeysTest, CtrlDStartsDictationUnlessAnAnswerStreams) {
 
     // Return presses its one button, "OK", which clears the error.
     xdotool("key --clearmodifiers Return");
-    ASSERT_TRUE(runMainLoopUntil([&] { return openAlert() == nullptr; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return openDialog() == nullptr; }));
     EXPECT_FALSE(dictation.error.get());
     drainMainLoop();
     EXPECT_TRUE(controller->hasVisiblePanel());

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/net/URLSession.hpp"
+#include "support/AskNBService.hpp"
 #include "support/Screenshot.hpp"
 
 namespace nb::test {
@@ -49,18 +49,7 @@ void AskNBPanelFixture::SetUp() {
   std::filesystem::create_directories(test::artifactsDir("assistant"));
   service_->reset();
   service_->setChatDelay(30ms);
-  client = std::make_unique<APIClient>(
-      std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service_->baseURL(),
-      [] { return std::shared_ptr<WebView>(); });
-  client->cachedToken = service_->token();
-  AskNBViewModel::Service s;
-  s.stream = [this](AskNBViewModel::Body body) {
-    return client->stream(std::string(AskNBViewModel::chatPath), std::move(body));
-  };
-  s.postReport = [this](SaveReportRequest request) {
-    return client->post<SaveReportResponse>(std::string(AskNBViewModel::reportsPath),
-                                            std::move(request));
-  };
+  client = localServiceClient(*service_);
   page = FakeWebView::make();
   page->setResponder([](const FakeWebView::Evaluation& e) -> std::optional<Answer> {
     if (e.script == AskNBPanelController::activeTickerScript) {
@@ -77,7 +66,7 @@ void AskNBPanelFixture::SetUp() {
         panel = window.get();
         return std::unique_ptr<AskNBPanel>(std::move(window));
       },
-      [this] { return page; }, std::make_shared<AskNBViewModel>(s));
+      [this] { return page; }, std::make_shared<AskNBViewModel>(askNBService(*client)));
 }
 
 void AskNBPanelFixture::TearDown() {

@@ -15,6 +15,7 @@
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "gui/hotkey/HotkeyFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/hotkey/PortalHotKeyService.hpp"
@@ -221,27 +222,9 @@ class StandInPortal {
   std::atomic<int> binds_{0}, closes_{0};
 };
 
-class PortalHotkeyTest : public GuiTest {
+class PortalHotkeyTest : public HotkeyFixture<PortalHotKeyService> {
  protected:
-  std::shared_ptr<DefaultsSuite> suite =
-      DefaultsSuite::open("nb.test.portalhotkey." + std::to_string(++counter));
-  SettingsStore settings{suite};
-  std::shared_ptr<PortalHotKeyService> service = std::make_shared<PortalHotKeyService>();
-  GlobalHotkey hotkey{service, settings};
-  LogCapture log;
-  std::vector<std::uint32_t> fired;
-  NotificationCenter::ObserverToken token;
-
-  void SetUp() override {
-    GuiTest::SetUp();
-    token = NotificationCenter::defaultCenter().addObserver(
-        GlobalHotkey::didFireNotification(),
-        [this](const Notification& n) { fired.push_back(std::any_cast<std::uint32_t>(n.object)); });
-  }
-  void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(token);
-    GuiTest::TearDown();
-  }
+  PortalHotkeyTest() : HotkeyFixture("nb.test.portalhotkey." + std::to_string(++counter)) {}
 
   static inline int counter = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "gui/hotkey/HotkeyFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/hotkey/X11HotKeyService.hpp"
@@ -27,31 +28,13 @@ void press(const std::string& keys) {
   xdotool("key --clearmodifiers " + keys);
 }
 
-class X11HotkeyTest : public GuiTest {
+class X11HotkeyTest : public HotkeyFixture<X11HotKeyService> {
  protected:
-  std::shared_ptr<DefaultsSuite> suite =
-      DefaultsSuite::open("nb.test.x11hotkey." + std::to_string(++counter));
-  SettingsStore settings{suite};
-  std::shared_ptr<X11HotKeyService> service = std::make_shared<X11HotKeyService>();
-  GlobalHotkey hotkey{service, settings};
-  LogCapture log;
-  std::vector<std::uint32_t> fired;
-  NotificationCenter::ObserverToken token;
+  X11HotkeyTest() : HotkeyFixture("nb.test.x11hotkey." + std::to_string(++counter)) {}
 
   // Ctrl+F1 with id 2 on the same connection: when its press arrives, every press made
   // before it has been read.
   static constexpr std::uint32_t kSentinel = 2;
-
-  void SetUp() override {
-    GuiTest::SetUp();
-    token = NotificationCenter::defaultCenter().addObserver(
-        GlobalHotkey::didFireNotification(),
-        [this](const Notification& n) { fired.push_back(std::any_cast<std::uint32_t>(n.object)); });
-  }
-  void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(token);
-    GuiTest::TearDown();
-  }
 
   void registerSentinel() {
     ASSERT_TRUE(hotkey.hasEventHandler());

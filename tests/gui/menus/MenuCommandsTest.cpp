@@ -27,14 +27,21 @@
 #include "platform/ui/Workspace.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
+#include "support/AppMenus.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/ProbeApplication.hpp"
 #include "support/Screenshot.hpp"
+#include "support/WidgetTree.hpp"
 
 namespace nb {
 namespace {
 
+using test::gtkApplication;
 using test::GuiTest;
+using test::openDialog;
+using test::stringAttribute;
+using test::topMenu;
 using TabBarStyle = SettingsStore::TabBarStyle;
 
 // Shows the web view that was current when the window opened.
@@ -50,13 +57,6 @@ class PageView final : public View {
   std::shared_ptr<WebView> view_;
   Gtk::Box box_;
 };
-
-std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int i,
-                            Gio::MenuModel::Attribute attribute) {
-  Glib::VariantBase v = menu->get_item_attribute(i, attribute, Glib::VARIANT_TYPE_STRING);
-  if (!v) return {};
-  return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
-}
 
 // The labels of a menu's items, sections flattened.
 std::vector<std::string> labelsOf(const Glib::RefPtr<Gio::MenuModel>& menu) {
@@ -86,28 +86,6 @@ std::optional<std::string> actionOf(const Glib::RefPtr<Gio::MenuModel>& menu,
     return std::nullopt;
   }
   return std::nullopt;
-}
-
-Glib::RefPtr<Gtk::Application> gtkApplication() {
-  return std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
-}
-
-// The top-level menu of that title in the application's menu bar.
-Glib::RefPtr<Gio::MenuModel> topMenu(const std::string& title) {
-  auto bar = gtkApplication()->get_menubar();
-  for (int i = 0; i < bar->get_n_items(); ++i) {
-    if (stringAttribute(bar, i, Gio::MenuModel::Attribute::LABEL) == title) {
-      return bar->get_item_link(i, Gio::MenuModel::Link::SUBMENU);
-    }
-  }
-  return {};
-}
-
-Gtk::MessageDialog* openDialog() {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    if (auto* d = dynamic_cast<Gtk::MessageDialog*>(w); d && d->get_visible()) return d;
-  }
-  return nullptr;
 }
 
 Gtk::Entry* entryIn(Gtk::Widget& widget) {
@@ -186,21 +164,9 @@ class MenuCommandsTest : public GuiTest {
   // main window is up, waiting with runMainLoopUntil as it needs, and the application quits
   // after it.
   void runApplication(const std::string& id, std::function<void(Application&)> script) {
-    Application::Configuration configuration;
-    configuration.applicationId = id;
-    configuration.name = "Probe";
-    configuration.body = [this] {
-      WindowGroupScene group;
-      group.title = "Probe";
-      group.defaultSize = {1024, 700};
-      group.minimumSize = {800, 600};
-      group.makeContent = [] { return std::make_unique<PageView>(WebState::shared().webView()); };
-      auto keyboard = commands;
-      group.observedCommands = [keyboard] { return keyboard->body(); };
-      group.commandModels = {&gate, settings.get()};
-      return std::vector<Scene>{group};
-    };
-    Application app(std::move(configuration));
+    Application app(test::probeApplication(
+        id, {1024, 700}, [] { return std::make_unique<PageView>(WebState::shared().webView()); },
+        [keyboard = commands] { return keyboard->body(); }, {&gate, settings.get()}));
     Glib::signal_idle().connect_once([&app, script] {
       if (runMainLoopUntil([&app] { return !app.windows().empty(); })) script(app);
       app.quit();

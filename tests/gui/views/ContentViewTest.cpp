@@ -31,6 +31,7 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/TabBarStyleLayouts.hpp"
 
 namespace nb {
 namespace {
@@ -295,19 +296,8 @@ TEST_F(ContentViewGuiTest, EscapeClosesTheSaveSheetWithoutSaving) {
 }
 
 TEST_F(ContentViewGuiTest, EachTabBarStyleLaysOutItsBars) {
-  struct Case {
-    Style style;
-    std::optional<double> topBar;
-    std::optional<double> sidebar;
-    bool divider;
-  };
-  const Case cases[] = {
-      {Style::sidebar, std::nullopt, 38, true},
-      {Style::topBar, 30, std::nullopt, false},
-      {Style::both, 30, 8, true},
-  };
   ASSERT_TRUE(waitForPage(*viewOf("tab_one"), "One"));
-  for (const Case& c : cases) {
+  for (const test::TabBarStyleLayout& c : test::tabBarStyleLayouts()) {
     const std::string name(c.style.rawValue());
     SCOPED_TRACE(name);
     settings->tabBarStyle = c.style;

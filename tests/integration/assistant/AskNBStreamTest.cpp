@@ -9,7 +9,7 @@
 #include "Nimbaro/service/APIClient.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/log/Logger.hpp"
-#include "platform/net/URLSession.hpp"
+#include "support/AskNBService.hpp"
 #include "support/LocalService.hpp"
 
 namespace nb {
@@ -25,19 +25,8 @@ class AskNBStreamTest : public ::testing::Test {
   void SetUp() override {
     service_->reset();
     service_->setChatDelay(1ms);
-    client = std::make_unique<APIClient>(
-        std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service_->baseURL(),
-        [] { return std::shared_ptr<WebView>(); });
-    client->cachedToken = service_->token();
-    AskNBViewModel::Service s;
-    s.stream = [this](AskNBViewModel::Body body) {
-      return client->stream(std::string(AskNBViewModel::chatPath), std::move(body));
-    };
-    s.postReport = [this](SaveReportRequest request) {
-      return client->post<SaveReportResponse>(std::string(AskNBViewModel::reportsPath),
-                                              std::move(request));
-    };
-    model = std::make_shared<AskNBViewModel>(s);
+    client = test::localServiceClient(*service_);
+    model = std::make_shared<AskNBViewModel>(test::askNBService(*client));
     model->reset(std::string("user_2nbTestTrader"), std::string("nvda"));
   }
   void TearDown() override {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "support/PrivateSessionBus.hpp"
 
 namespace nb::test {
 
@@ -19,6 +23,17 @@ inline bool pumpUntil(const std::function<bool()>& done,
   }
   return true;
 }
+
+// A test suite on a session bus of its own, which lives from the suite's first test to its
+// last.
+class PrivateBusTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { bus_ = std::make_unique<PrivateSessionBus>(); }
+  static void TearDownTestSuite() { bus_.reset(); }
+
+ private:
+  static inline std::unique_ptr<PrivateSessionBus> bus_;
+};
 
 // A second peer on the session bus, as the desktop's shell or runner would be.
 class BusPeer {

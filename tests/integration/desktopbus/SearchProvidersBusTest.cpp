@@ -10,20 +10,12 @@
 #include "platform/search/KRunnerRunner.hpp"
 #include "platform/search/SearchVariants.hpp"
 #include "platform/search/SearchableIndex.hpp"
-#include "support/PrivateSessionBus.hpp"
 
 namespace nb {
 namespace {
 
-class SearchProvidersBusTest : public testing::Test {
+class SearchProvidersBusTest : public test::PrivateBusTest {
  protected:
-  static void SetUpTestSuite() { bus = new test::PrivateSessionBus(); }
-  static void TearDownTestSuite() {
-    delete bus;
-    bus = nullptr;
-  }
-  static test::PrivateSessionBus* bus;
-
   SearchProvidersBusTest() {
     static int counter = 0;
     index = std::make_unique<SearchableIndex>(
@@ -84,7 +76,6 @@ class SearchProvidersBusTest : public testing::Test {
   std::vector<std::string> activated;
   std::vector<std::string> launched;
 };
-test::PrivateSessionBus* SearchProvidersBusTest::bus = nullptr;
 
 TEST_F(SearchProvidersBusTest, GnomeShellFindsDescribesAndActivatesTickers) {
   EXPECT_EQ(ids(callGnome("GetInitialResultSet", g_variant_new("(@as)", terms({"nvda"})))),
@@ -118,8 +109,8 @@ TEST_F(SearchProvidersBusTest, GnomeShellFindsDescribesAndActivatesTickers) {
   g_variant_unref(list);
   g_variant_unref(metas);
 
-  GVariant* r = callGnome("ActivateResult",
-                          g_variant_new("(s@asu)", "nb.ticker.NVDA", terms({"nvda"}), 0u));
+  GVariant* r =
+      callGnome("ActivateResult", g_variant_new("(s@asu)", "nb.ticker.NVDA", terms({"nvda"}), 0u));
   ASSERT_TRUE(r);
   g_variant_unref(r);
   EXPECT_EQ(activated, (std::vector<std::string>{"nb.ticker.NVDA"}));

@@ -7,7 +7,6 @@
 
 #include "BusTestSupport.hpp"
 #include "platform/statusitem/StatusItem.hpp"
-#include "support/PrivateSessionBus.hpp"
 #include "support/StandInWatcher.hpp"
 
 namespace nb {
@@ -16,15 +15,8 @@ namespace {
 using test::pumpUntil;
 using A = StatusItem::Availability;
 
-class StatusItemBusTest : public testing::Test {
+class StatusItemBusTest : public test::PrivateBusTest {
  protected:
-  static void SetUpTestSuite() { bus = new test::PrivateSessionBus(); }
-  static void TearDownTestSuite() {
-    delete bus;
-    bus = nullptr;
-  }
-  static test::PrivateSessionBus* bus;
-
   std::unique_ptr<test::StandInWatcher> startWatcher(bool host = true) {
     auto w = std::make_unique<test::StandInWatcher>(host);
     EXPECT_TRUE(pumpUntil([&] { return w->ready(); }));
@@ -34,7 +26,6 @@ class StatusItemBusTest : public testing::Test {
     return {"app.nimbaro.desktop", label, "▲ +100.0%", label.empty() ? "Nimbaro" : label, label};
   }
 };
-test::PrivateSessionBus* StatusItemBusTest::bus = nullptr;
 
 TEST_F(StatusItemBusTest, RegistersWithTheWatcherAndShowsWhatATrayReads) {
   auto watcher = startWatcher();
@@ -53,11 +44,13 @@ TEST_F(StatusItemBusTest, RegistersWithTheWatcherAndShowsWhatATrayReads) {
   EXPECT_EQ(watcher->stringProperty(service, "IconName"), "app.nimbaro.desktop");
   EXPECT_EQ(watcher->stringProperty(service, "XAyatanaLabel"), "▲ +3.5%");
   EXPECT_EQ(watcher->stringProperty(service, "Title"), "▲ +3.5%");
-  EXPECT_EQ(watcher->toolTip(service), std::make_pair(std::string("▲ +3.5%"), std::string("▲ +3.5%")));
+  EXPECT_EQ(watcher->toolTip(service),
+            std::make_pair(std::string("▲ +3.5%"), std::string("▲ +3.5%")));
 
   watcher->takeItemSignals();
   item.setAppearance(look("▼ -0.4%"));
-  ASSERT_TRUE(pumpUntil([&] { return watcher->stringProperty(service, "XAyatanaLabel") == "▼ -0.4%"; }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return watcher->stringProperty(service, "XAyatanaLabel") == "▼ -0.4%"; }));
   std::vector<std::string> signals;
   ASSERT_TRUE(pumpUntil([&] {
     for (auto& s : watcher->takeItemSignals()) signals.push_back(s);

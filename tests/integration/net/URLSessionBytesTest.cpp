@@ -5,6 +5,7 @@
 
 #include "NetTestSupport.hpp"
 #include "platform/net/LineSplitter.hpp"
+#include "support/Hex.hpp"
 #include "support/LocalService.hpp"
 
 namespace nb::test {
@@ -12,16 +13,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 // Byte streams and the lines they must give. Each is also sent cut at every byte, which puts
 // a cut inside every CR LF and inside every multi-byte UTF-8 character.

@@ -4,6 +4,7 @@
 #include "integration/service/ServiceTestSupport.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/net/URLError.hpp"
+#include "support/Hex.hpp"
 
 namespace nb::test {
 namespace {
@@ -14,16 +15,6 @@ constexpr const char* kChat = "/api/research/chat";
 RawBody chatRequest() {
   return {nlohmann::ordered_json{
       {"message", "How is NVDA?"}, {"user_id", "user_2nbTestTrader"}, {"ticker", "NVDA"}}};
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
 }
 
 // A body for /__test/chunks: the pieces are written one by one.

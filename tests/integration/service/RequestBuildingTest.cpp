@@ -139,18 +139,29 @@ TEST_F(RequestBuilding, TransferThatTakesTooLongFailsAsNetwork) {
   }
 }
 
-TEST_F(RequestBuilding, UnreachableServiceFailsAsNetwork) {
-  // A port that was free a moment ago: nobody listens there.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
+// Binds `fd` to a port of the loopback interface that the system picks; `addr` gets the
+// address with that port.
+void bindToFreeLoopbackPort(int fd, sockaddr_in& addr) {
+  addr = {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+}
+
+std::string loopbackURL(const sockaddr_in& addr) {
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+TEST_F(RequestBuilding, UnreachableServiceFailsAsNetwork) {
+  // A port that was free a moment ago: nobody listens there.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  ASSERT_NO_FATAL_FAILURE(bindToFreeLoopbackPort(fd, addr));
   ::close(fd);
   APIClient client(std::make_shared<URLSession>(APIClient::makeSessionConfiguration()),
-                   "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), {});
+                   loopbackURL(addr), {});
   auto error = failure(client.get<ProfileResponse>("/api/profile"));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), Kind::network);
@@ -160,12 +171,8 @@ TEST_F(RequestBuilding, UnreachableServiceFailsAsNetwork) {
 TEST_F(RequestBuilding, AnswerThatIsNotHTTPFailsAsNetwork) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_NO_FATAL_FAILURE(bindToFreeLoopbackPort(fd, addr));
   ASSERT_EQ(::listen(fd, 1), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   std::thread server([fd] {
     int conn = ::accept(fd, nullptr, nullptr);
     if (conn < 0) return;
@@ -176,7 +183,7 @@ TEST_F(RequestBuilding, AnswerThatIsNotHTTPFailsAsNetwork) {
     ::close(conn);
   });
   APIClient client(std::make_shared<URLSession>(APIClient::makeSessionConfiguration()),
-                   "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), {});
+                   loopbackURL(addr), {});
   auto error = failure(client.get<ProfileResponse>("/api/profile"));
   server.join();
   ::close(fd);

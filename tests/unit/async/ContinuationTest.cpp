@@ -39,12 +39,19 @@ Task<void> awaitInto(Task<T> task, std::optional<T>* value, std::string* error) 
   }
 }
 
+// Awaits `work` in a task of its own, which keeps the value or the failure's text, and runs
+// the executor until that task waits.
+void startAwaiting(ManualExecutor& executor, Pending<int>& work, std::optional<int>& value,
+                   std::string& error) {
+  spawn(awaitInto(withContinuation<int>(work.starter()), &value, &error));
+  executor.runUntilIdle();
+}
+
 TEST_F(ContinuationTest, ResumesOnTheExecutorNeverInline) {
   Pending<int> work;
   std::optional<int> value;
   std::string error;
-  spawn(awaitInto(withContinuation<int>(work.starter()), &value, &error));
-  executor.runUntilIdle();
+  startAwaiting(executor, work, value, error);
   ASSERT_TRUE(work.continuation);
   work.continuation->resume(7);
   EXPECT_FALSE(value);  // posted, not run inside resume()
@@ -67,8 +74,7 @@ TEST_F(ContinuationTest, FirstResumeWinsAmongConcurrentThreads) {
     Pending<int> work;
     std::optional<int> value;
     std::string error;
-    spawn(awaitInto(withContinuation<int>(work.starter()), &value, &error));
-    executor.runUntilIdle();
+    startAwaiting(executor, work, value, error);
     ASSERT_TRUE(work.continuation);
 
     std::atomic<bool> go{false};

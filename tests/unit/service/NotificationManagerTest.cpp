@@ -68,6 +68,14 @@ class AuthorizationTest : public testing::Test {
       answers.push_back(std::move(answer));
     });
   }
+  // Starts a request that puts its answer in `result`, and runs until it waits.
+  void startRequest(std::optional<bool>& result) {
+    auto task = [](NotificationManager& m, std::optional<bool>& out) -> Task<void> {
+      out = co_await m.requestAuthorization();
+    };
+    spawn(task(manager, result));
+    executor.runUntilIdle();
+  }
   bool request(NotificationManager& manager) {
     return executor.run(manager.requestAuthorization());
   }
@@ -86,11 +94,7 @@ class AuthorizationTest : public testing::Test {
 TEST_F(AuthorizationTest, AskingTheUserWaitsForTheAnswerAndKeepsIt) {
   installPrompt();
   std::optional<bool> result;
-  auto task = [](NotificationManager& m, std::optional<bool>& out) -> Task<void> {
-    out = co_await m.requestAuthorization();
-  };
-  spawn(task(manager, result));
-  executor.runUntilIdle();
+  startRequest(result);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(askedOptions[0], UserNotificationCenter::alert | UserNotificationCenter::sound |
                                  UserNotificationCenter::badge);
@@ -114,11 +118,7 @@ TEST_F(AuthorizationTest, AskingTheUserWaitsForTheAnswerAndKeepsIt) {
 TEST_F(AuthorizationTest, ARefusalGivesFalseWithoutRegisteringOrLogging) {
   installPrompt();
   std::optional<bool> result;
-  auto task = [](NotificationManager& m, std::optional<bool>& out) -> Task<void> {
-    out = co_await m.requestAuthorization();
-  };
-  spawn(task(manager, result));
-  executor.runUntilIdle();
+  startRequest(result);
   answers.at(0)(false);
   executor.runUntilIdle();
   EXPECT_EQ(result, false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Nimbaro/web/ContentViewModel.hpp"
+#include "support/TabBarStyleLayouts.hpp"
 #include "unit/views/ViewsFixture.hpp"
 
 namespace nb {
@@ -28,18 +29,7 @@ TEST(ContentLayout, WorkspacesSwitchSelectsTheShell) {
 }
 
 TEST(ContentLayout, EachStyleHasItsBarsAndInsets) {
-  struct Case {
-    Style style;
-    std::optional<double> topBar;
-    std::optional<double> sidebar;
-    bool divider;
-  };
-  const Case cases[] = {
-      {Style::sidebar, std::nullopt, 38, true},
-      {Style::topBar, 30, std::nullopt, false},
-      {Style::both, 30, 8, true},
-  };
-  for (const Case& c : cases) {
+  for (const test::TabBarStyleLayout& c : test::tabBarStyleLayouts()) {
     SCOPED_TRACE(std::string(c.style.rawValue()));
     const Model::ShellLayout layout = Model::shellLayout(c.style);
     EXPECT_EQ(layout.topBarInset, c.topBar);
