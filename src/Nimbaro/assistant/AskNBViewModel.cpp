@@ -4,6 +4,7 @@
 
 #include "Nimbaro/assistant/AskNBError.hpp"
 #include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/service/APIError.hpp"
 #include "Nimbaro/shell/Log.hpp"
 #include "platform/async/Continuation.hpp"
 #include "platform/foundation/Text.hpp"
@@ -104,15 +105,7 @@ Task<void> streamDeadline() {
 }
 
 std::string errorDescription(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const APIError& e) {
-    return e.errorDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "The operation couldn\u2019t be completed.";
-  }
+  return failureDescription(error, "The operation couldn\u2019t be completed.");
 }
 
 }  // namespace

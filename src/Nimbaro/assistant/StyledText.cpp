@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/MarkupEscaping.hpp"
+
 namespace nb {
 
 void StyledText::append(std::string_view text, const Style& style) {
@@ -24,30 +26,7 @@ std::string StyledText::plainText() const {
 }
 
 std::string StyledText::escapeMarkup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
+  return markup::escaped(text);
 }
 
 namespace {

@@ -21,18 +21,8 @@ namespace nb {
 
 namespace {
 
-// The text a failed call reports: the service error's own description, else what the error
-// says of itself.
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const APIError& e) {
-    return e.errorDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+std::string describe(const std::exception_ptr& error) {
+  return failureDescription(error, "unknown error");
 }
 
 bool isUnauthenticated(std::exception_ptr error) {

@@ -32,6 +32,18 @@ std::string describe(APIError::Kind kind, const std::string& text, int status,
 
 }  // namespace
 
+std::string failureDescription(const std::exception_ptr& error, std::string_view otherwise) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const APIError& e) {
+    return e.errorDescription();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return std::string(otherwise);
+  }
+}
+
 std::string shortenedBodyText(const std::string& text) {
   if (text.size() <= kBodyTextLimit) return text;  // bytes bound graphemes from above
   if (text::graphemeCount(text) <= kBodyTextLimit) return text;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace nb {
 
@@ -44,6 +45,10 @@ class APIError : public std::exception {
   std::exception_ptr underlying_;
   std::string description_;
 };
+
+// The text a failed call reports: the service error's own description, else what the error
+// says of itself, else `otherwise` (an error that is no std::exception).
+std::string failureDescription(const std::exception_ptr& error, std::string_view otherwise);
 
 // Cuts `text` to its first 200 user-perceived characters and appends "…" when it is longer.
 std::string shortenedBodyText(const std::string& text);

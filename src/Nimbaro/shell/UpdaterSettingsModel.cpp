@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/foundation/MarkupEscaping.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/updater/Updater.hpp"
 
@@ -79,30 +80,18 @@ std::string UpdaterSettingsModel::lastCheckedText(const std::optional<Date>& dat
 }
 
 std::string UpdaterSettingsModel::manualCheckCaptionPangoMarkup() {
-  const std::string source = manualCheckCaptionMarkup;
+  // "**" opens and closes bold; the text between is escaped.
+  const std::string_view source = manualCheckCaptionMarkup;
   std::string out;
   bool bold = false;
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    if (source.compare(i, 2, "**") == 0) {
-      out += bold ? "</b>" : "<b>";
-      bold = !bold;
-      ++i;
-      continue;
-    }
-    switch (source[i]) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += source[i];
-    }
+  std::size_t start = 0;
+  for (std::size_t mark; (mark = source.find("**", start)) != std::string_view::npos;
+       start = mark + 2) {
+    out += markup::escaped(source.substr(start, mark - start));
+    out += bold ? "</b>" : "<b>";
+    bold = !bold;
   }
+  out += markup::escaped(source.substr(start));
   if (bold) out += "</b>";
   return out;
 }

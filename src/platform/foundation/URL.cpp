@@ -68,6 +68,15 @@ bool parsePort(std::string_view s, std::optional<int>& port) {
   return true;
 }
 
+// Appends the byte `c` as "%" and two upper-case hexadecimal digits.
+void appendPercentEncoded(std::string& out, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(c);
+  out.push_back('%');
+  out.push_back(kHex[b >> 4]);
+  out.push_back(kHex[b & 0x0F]);
+}
+
 // RFC 3986 section 5.2.4.
 std::string removeDotSegments(std::string_view input) {
   std::string in(input);
@@ -100,17 +109,13 @@ std::string removeDotSegments(std::string_view input) {
 }  // namespace
 
 std::string percentEncode(std::string_view s, std::string_view allowedExtra) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
     if (isUnreserved(c) || (c != '\0' && allowedExtra.find(c) != std::string_view::npos)) {
       out.push_back(c);
     } else {
-      auto b = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
+      appendPercentEncoded(out, c);
     }
   }
   return out;
@@ -211,7 +216,6 @@ std::optional<URL> URL::parse(std::string_view text) {
 }
 
 std::optional<URL> URL::parseEncodingInvalidCharacters(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   // Where the authority is, so that the brackets of an IP literal stay.
   std::size_t authorityStart = std::string_view::npos;
   std::size_t authorityEnd = std::string_view::npos;
@@ -246,10 +250,7 @@ std::optional<URL> URL::parseEncodingInvalidCharacters(std::string_view text) {
     if (keep) {
       out.push_back(c);
     } else {
-      auto b = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
+      appendPercentEncoded(out, c);
     }
   }
   return parse(out);

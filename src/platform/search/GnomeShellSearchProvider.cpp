@@ -11,8 +11,7 @@ namespace nb {
 
 namespace {
 
-constexpr const char* kIntrospection = R"xml(<node>
-  <interface name="org.gnome.Shell.SearchProvider2">
+constexpr const char* kMethods = R"xml(
     <method name="GetInitialResultSet">
       <arg type="as" name="terms" direction="in"/>
       <arg type="as" name="results" direction="out"/>
@@ -35,8 +34,7 @@ constexpr const char* kIntrospection = R"xml(<node>
       <arg type="as" name="terms" direction="in"/>
       <arg type="u" name="timestamp" direction="in"/>
     </method>
-  </interface>
-</node>)xml";
+)xml";
 
 GVariant* identifiers(const std::vector<std::string>& ids) {
   GVariantBuilder b;
@@ -51,14 +49,8 @@ GnomeShellSearchProvider::GnomeShellSearchProvider(GDBusConnection* connection,
                                                    std::string objectPath, SearchableIndex& index,
                                                    SearchActivation activation,
                                                    std::string fallbackIconName)
-    : index_(index),
-      activation_(std::move(activation)),
-      fallbackIconName_(std::move(fallbackIconName)),
-      bus_(connection, std::move(objectPath), kIntrospection, "search provider",
-           [this](const std::string& method, GVariant* parameters,
-                  GDBusMethodInvocation* invocation) {
-             handleMethodCall(method, parameters, invocation);
-           }) {}
+    : SearchBusObject(connection, std::move(objectPath), interfaceName, kMethods, "search provider",
+                      index, std::move(activation), std::move(fallbackIconName)) {}
 
 void GnomeShellSearchProvider::handleMethodCall(const std::string& name, GVariant* parameters,
                                                 GDBusMethodInvocation* invocation) {
@@ -98,14 +90,14 @@ void GnomeShellSearchProvider::handleMethodCall(const std::string& name, GVarian
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@aa{sv})", g_variant_builder_end(&metas)));
   } else if (name == "ActivateResult") {
-    SearchBusObject::activateResult(parameters, invocation, activation_);
+    activateResult(parameters, invocation);
   } else if (name == "LaunchSearch") {
     std::vector<std::string> terms =
         searchvariant::strings(g_variant_get_child_value(parameters, 0));
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (activation_.launchSearch) activation_.launchSearch(terms);
   } else {
-    SearchBusObject::rejectUnknownMethod(invocation, name);
+    rejectUnknownMethod(invocation, name);
   }
 }
 

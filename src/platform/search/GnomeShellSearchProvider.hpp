@@ -7,12 +7,10 @@
 
 namespace nb {
 
-class SearchableIndex;
-
 // GNOME Shell's search-provider interface (org.gnome.Shell.SearchProvider2) on the
 // application's connection: the shell sends what the user types and shows the index's
 // matching items; choosing one activates it. Registered for as long as the object lives.
-class GnomeShellSearchProvider {
+class GnomeShellSearchProvider final : public SearchBusObject {
  public:
   static constexpr const char* interfaceName = "org.gnome.Shell.SearchProvider2";
 
@@ -20,20 +18,10 @@ class GnomeShellSearchProvider {
   GnomeShellSearchProvider(GDBusConnection* connection, std::string objectPath,
                            SearchableIndex& index, SearchActivation activation,
                            std::string fallbackIconName);
-  GnomeShellSearchProvider(const GnomeShellSearchProvider&) = delete;
-  GnomeShellSearchProvider& operator=(const GnomeShellSearchProvider&) = delete;
-
-  const std::string& objectPath() const { return bus_.objectPath(); }
 
  private:
   void handleMethodCall(const std::string& method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation);
-
-  SearchableIndex& index_;
-  SearchActivation activation_;
-  std::string fallbackIconName_;
-  // Last, so the object leaves the bus before the rest goes.
-  SearchBusObject bus_;
+                        GDBusMethodInvocation* invocation) override;
 };
 
 }  // namespace nb

@@ -12,8 +12,7 @@ namespace nb {
 
 namespace {
 
-constexpr const char* kIntrospection = R"xml(<node>
-  <interface name="org.kde.krunner1">
+constexpr const char* kMethods = R"xml(
     <method name="Actions">
       <arg type="a(sss)" name="matches" direction="out"/>
     </method>
@@ -26,8 +25,7 @@ constexpr const char* kIntrospection = R"xml(<node>
       <arg type="s" name="actionId" direction="in"/>
     </method>
     <method name="Teardown"/>
-  </interface>
-</node>)xml";
+)xml";
 
 // The runner's match kinds: a result whose title begins with the ticker typed is exact.
 constexpr int kExactMatch = 100;
@@ -38,14 +36,8 @@ constexpr int kPossibleMatch = 20;
 KRunnerRunner::KRunnerRunner(GDBusConnection* connection, std::string objectPath,
                              SearchableIndex& index, SearchActivation activation,
                              std::string fallbackIconName)
-    : index_(index),
-      activation_(std::move(activation)),
-      fallbackIconName_(std::move(fallbackIconName)),
-      bus_(connection, std::move(objectPath), kIntrospection, "runner",
-           [this](const std::string& method, GVariant* parameters,
-                  GDBusMethodInvocation* invocation) {
-             handleMethodCall(method, parameters, invocation);
-           }) {}
+    : SearchBusObject(connection, std::move(objectPath), interfaceName, kMethods, "runner", index,
+                      std::move(activation), std::move(fallbackIconName)) {}
 
 void KRunnerRunner::handleMethodCall(const std::string& name, GVariant* parameters,
                                      GDBusMethodInvocation* invocation) {
@@ -73,11 +65,11 @@ void KRunnerRunner::handleMethodCall(const std::string& name, GVariant* paramete
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@a(sssida{sv}))", g_variant_builder_end(&matches)));
   } else if (name == "Run") {
-    SearchBusObject::activateResult(parameters, invocation, activation_);
+    activateResult(parameters, invocation);
   } else if (name == "Teardown") {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else {
-    SearchBusObject::rejectUnknownMethod(invocation, name);
+    rejectUnknownMethod(invocation, name);
   }
 }
 

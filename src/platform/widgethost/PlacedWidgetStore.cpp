@@ -5,18 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Bundle.hpp"
-#include "platform/log/Logger.hpp"
+#include "platform/widgethost/WidgetHostLog.hpp"
 
 namespace nb {
-
-namespace {
-
-const Logger& log() {
-  static const Logger logger(Bundle::main().bundleIdentifier(), "widgets");
-  return logger;
-}
-
-}  // namespace
 
 PlacedWidgetStore::PlacedWidgetStore(std::shared_ptr<DefaultsSuite> suite)
     : suite_(std::move(suite)) {}
@@ -41,7 +32,7 @@ std::vector<PlacedWidget> PlacedWidgetStore::all() const {
                                  w.at("x").get<int>(), w.at("y").get<int>()});
     }
   } catch (const std::exception& e) {
-    log().error("The placed widgets cannot be read: %{public}s", e.what());
+    widgetHostLog().error("The placed widgets cannot be read: %{public}s", e.what());
     return {};
   }
   return out;

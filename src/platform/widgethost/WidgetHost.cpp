@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/foundation/Bundle.hpp"
-#include "platform/log/Logger.hpp"
+#include "platform/widgethost/WidgetHostLog.hpp"
 
 namespace nb {
-
-namespace {
-
-const Logger& log() {
-  static const Logger logger(Bundle::main().bundleIdentifier(), "widgets");
-  return logger;
-}
-
-}  // namespace
 
 WidgetHost::WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& store,
                        Executor& executor)
@@ -50,14 +40,15 @@ void WidgetHost::syncWithStore() {
 void WidgetHost::show(const PlacedWidget& placed) {
   std::shared_ptr<const WidgetConfiguration> widget = extension_.widget(placed.kind);
   if (!widget) {
-    log().error("Widget %d: the extension offers no widget of kind %{public}s", placed.id,
-                placed.kind.c_str());
+    widgetHostLog().error("Widget %d: the extension offers no widget of kind %{public}s", placed.id,
+                          placed.kind.c_str());
     return;
   }
   const std::vector<WidgetFamily> families = widget->supportedFamilies();
   if (std::find(families.begin(), families.end(), placed.family) == families.end()) {
-    log().error("Widget %d: %{public}s does not come in the %{public}s size", placed.id,
-                placed.kind.c_str(), std::string(widgetFamilyName(placed.family)).c_str());
+    widgetHostLog().error("Widget %d: %{public}s does not come in the %{public}s size", placed.id,
+                          placed.kind.c_str(),
+                          std::string(widgetFamilyName(placed.family)).c_str());
     return;
   }
   Shown s;

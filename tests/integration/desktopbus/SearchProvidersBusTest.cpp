@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "BusTestSupport.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
@@ -154,6 +156,33 @@ TEST_F(SearchProvidersBusTest, KRunnerMatchesAndRunsTickers) {
   ASSERT_TRUE(reply);
   g_variant_unref(reply);
   EXPECT_EQ(activated, (std::vector<std::string>{"nb.ticker.AAPL"}));
+}
+
+TEST_F(SearchProvidersBusTest, TakenPathIsRefusedAndTheObjectLeavesTheBusWithItsOwner) {
+  try {
+    KRunnerRunner second(connection, "/app/test/KRunner", *index, {}, "app.icon");
+    ADD_FAILURE() << "a second runner was registered at a taken path";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("runner not registered: ")) << e.what();
+  }
+  // The refused one took nothing away from the first.
+  std::string error;
+  GVariant* reply = peer.call(service, "/app/test/KRunner", KRunnerRunner::interfaceName,
+                              "Teardown", nullptr, &error);
+  ASSERT_TRUE(reply) << error;
+  g_variant_unref(reply);
+
+  reply = peer.call(service, "/app/test/KRunner", KRunnerRunner::interfaceName, "Unknown", nullptr,
+                    &error);
+  EXPECT_FALSE(reply);
+  EXPECT_NE(error.find("UnknownMethod"), std::string::npos) << error;
+
+  gnome.reset();
+  EXPECT_FALSE(callGnome("GetInitialResultSet", g_variant_new("(@as)", terms({"nvda"}))));
+  GnomeShellSearchProvider again(connection, "/app/test/SearchProvider", *index, {}, "app.icon");
+  EXPECT_EQ(again.objectPath(), "/app/test/SearchProvider");
+  EXPECT_EQ(ids(callGnome("GetInitialResultSet", g_variant_new("(@as)", terms({"nvda"})))),
+            (std::vector<std::string>{"nb.ticker.NVDA"}));
 }
 
 }  // namespace

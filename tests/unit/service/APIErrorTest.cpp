@@ -70,5 +70,13 @@ TEST(APIError, ShortensByUserPerceivedCharacters) {
   }
 }
 
+TEST(APIError, FailureDescriptionOfAnyError) {
+  EXPECT_EQ(failureDescription(std::make_exception_ptr(APIError::http(404, "not here")), "x"),
+            "HTTP 404 \u2014 not here");
+  EXPECT_EQ(failureDescription(std::make_exception_ptr(std::runtime_error("disk full")), "x"),
+            "disk full");
+  EXPECT_EQ(failureDescription(std::make_exception_ptr(42), "unknown error"), "unknown error");
+}
+
 }  // namespace
 }  // namespace nb
