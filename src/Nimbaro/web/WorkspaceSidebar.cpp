@@ -6,14 +6,11 @@
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
-#include "Nimbaro/web/TabIcon.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
-#include "Nimbaro/web/views/TabItemInput.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
-#include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
 
@@ -63,6 +60,10 @@ button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
 .nb-sidebar-newtab .nb-newtab-text { font-size: 12px; font-weight: 500; }
 .nb-sidebar-newtab .nb-shortcut { font-size: 10px; color: rgba(255,255,255,0.35); }
 )css";
+
+// Bar, row class, close button class, spacing, tab symbol size, close symbol size.
+constexpr views::TabItemView::Look kRowLook{
+    TabBarModel::Bar::sidebar, "nb-sidebar-row", "nb-sidebar-close", 8, 11, 9};
 
 }  // namespace
 
@@ -193,12 +194,7 @@ void WorkspaceSidebar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
 
-  rows_.show(workspace, hoveredTabId_,
-             [this](const Tab& tab) { return std::make_unique<TabRow>(*this, tab); });
-}
-
-void WorkspaceSidebar::restyleRows() {
-  rows_.restyle(model_.controller().activeWorkspace(), hoveredTabId_);
+  rows_.show(workspace, [this](const Tab& tab) { return std::make_unique<TabRow>(*this, tab); });
 }
 
 WorkspaceSidebar::TabRow* WorkspaceSidebar::row(const std::string& tabId) const {
@@ -214,87 +210,30 @@ Gtk::Widget& WorkspaceSidebar::newTabRow() {
 }
 
 void WorkspaceSidebar::pointerEnteredRow(const std::string& tabId) {
-  hoveredTabId_ = tabId;
-  restyleRows();
+  rows_.pointerEntered(tabId, model_.controller().activeWorkspace());
 }
 
 void WorkspaceSidebar::pointerLeftRow(const std::string& tabId) {
-  hoveredTabId_ = TabBarModel::hoveredAfterLeaving(hoveredTabId_, tabId);
-  restyleRows();
+  rows_.pointerLeft(tabId, model_.controller().activeWorkspace());
 }
 
 // MARK: - Row
 
 WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), owner_(owner), tab_(tab) {
-  add_css_class("nb-sidebar-row");
+    : views::TabItemView(
+          owner.model_, tab, std::make_unique<Gtk::Label>(), kRowLook,
+          [&owner](const std::string& id) { owner.pointerEnteredRow(id); },
+          [&owner](const std::string& id) { owner.pointerLeftRow(id); }) {
   set_hexpand(true);
+  icon().set_size_request(14, -1);
 
-  icon_.add_css_class("nb-tab-icon");
-  icon_.set_size_request(14, -1);
-  append(icon_);
-
-  title_.add_css_class("nb-tab-title");
-  title_.set_xalign(0);
-  title_.set_hexpand(true);
-  title_.set_single_line_mode(true);
-  title_.set_ellipsize(Pango::EllipsizeMode::END);
-  title_.set_max_width_chars(1);  // cut inside the column, as the workspace name
-  title_.set_margin_end(4);
-  append(title_);
-
-  close_.add_css_class("nb-sidebar-close");
-  close_.set_has_frame(false);
-  close_.set_valign(Gtk::Align::CENTER);
-  closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
-  closeIcon_.set_pixel_size(9);
-  close_.set_child(closeIcon_);
-  // Closes without activating the tab first.
-  close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
-  append(close_);
-
-  TabItemInput{
-      .clicked = [this](int presses) { clicked(presses); },
-      .contextMenu = [this](double x, double y) { openContextMenu(x, y); },
-      .entered = [this] { owner_.pointerEnteredRow(tab_.id); },
-      .left = [this] { owner_.pointerLeftRow(tab_.id); },
-  }
-      .attach(*this, close_, tab_.id, owner_.model_.controller());
-
-  menu_.set_parent(*this);
-  menu_.set_has_arrow(false);
-}
-
-WorkspaceSidebar::TabRow::~TabRow() {
-  menu_.unparent();
-}
-
-void WorkspaceSidebar::TabRow::update(const Tab& tab, bool active, bool hovered) {
-  tab_ = tab;
-  active_ = active;
-  hovered_ = hovered;
-  const std::string symbol = tabIconName(tab);
-  if (symbol != iconSymbol_) {
-    iconSymbol_ = symbol;
-    views::setSymbol(icon_, iconSymbol_, 11);
-  }
-  if (title_.get_text().raw() != tab.title) title_.set_text(tab.title);
-  views::setClass(*this, "nb-active", active);
-  views::setClass(*this, "nb-hover", hovered && !active);
-  // Invisible but in its place, so the title does not move when it shows.
-  close_.set_opacity(active || hovered ? 1.0 : 0.0);
-}
-
-void WorkspaceSidebar::TabRow::clicked(int presses) {
-  owner_.model_.clickTab(tab_, presses);
-}
-
-std::vector<TabBarModel::MenuItem> WorkspaceSidebar::TabRow::contextMenuItems() const {
-  return owner_.model_.tabContextMenu(TabBarModel::Bar::sidebar, tab_.id);
-}
-
-void WorkspaceSidebar::TabRow::openContextMenu(double x, double y) {
-  TabBarMenuView::popUp(menu_, *this, contextMenuItems(), x, y);
+  Gtk::Label& label = title();
+  label.set_xalign(0);
+  label.set_hexpand(true);
+  label.set_single_line_mode(true);
+  label.set_ellipsize(Pango::EllipsizeMode::END);
+  label.set_max_width_chars(1);  // cut inside the column, as the workspace name
+  label.set_margin_end(4);
 }
 
 }  // namespace nb

@@ -11,6 +11,7 @@
 #include "Nimbaro/web/TabBarModel.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
+#include "Nimbaro/web/views/TabItemView.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -38,7 +39,7 @@ class WorkspaceSidebar final : public Gtk::Box {
   ~WorkspaceSidebar() override;
 
   double topInset() const { return topInset_; }
-  const std::optional<std::string>& hoveredTabId() const { return hoveredTabId_; }
+  const std::optional<std::string>& hoveredTabId() const { return rows_.hoveredTabId(); }
 
   // Redraws from the models now instead of at the next turn of the main loop.
   void renderNow();
@@ -57,13 +58,11 @@ class WorkspaceSidebar final : public Gtk::Box {
  private:
   void scheduleRender();
   void render();
-  void restyleRows();
   void buildHeader();
   void buildNewTabRow();
 
   TabBarModel model_;
   double topInset_;
-  std::optional<std::string> hoveredTabId_;
   bool headerHovered_ = false;
   bool newTabHovered_ = false;
 
@@ -92,41 +91,9 @@ namespace nb {
 
 // One tab of the sidebar's list: icon, title and close button on a rounded fill that shows
 // whether the tab is active or under the pointer.
-class WorkspaceSidebar::TabRow final : public Gtk::Box {
+class WorkspaceSidebar::TabRow final : public views::TabItemView {
  public:
   TabRow(WorkspaceSidebar& owner, const WorkspaceStore::Tab& tab);
-  ~TabRow() override;
-  TabRow(const TabRow&) = delete;
-  TabRow& operator=(const TabRow&) = delete;
-
-  void update(const WorkspaceStore::Tab& tab, bool active, bool hovered);
-
-  const WorkspaceStore::Tab& tab() const { return tab_; }
-  bool isActive() const { return active_; }
-  bool isHovered() const { return hovered_; }
-  const std::string& iconSymbol() const { return iconSymbol_; }
-  const Gtk::Label& titleLabel() const { return title_; }
-  Gtk::Button& closeButton() { return close_; }
-
-  // What a click with that many presses does: one activates the tab, two open its rename sheet.
-  void clicked(int presses);
-  // The context menu as it would open now.
-  std::vector<TabBarModel::MenuItem> contextMenuItems() const;
-
- private:
-  void openContextMenu(double x, double y);
-
-  WorkspaceSidebar& owner_;
-  WorkspaceStore::Tab tab_;
-  bool active_ = false;
-  bool hovered_ = false;
-  std::string iconSymbol_;
-
-  Gtk::Image icon_;
-  Gtk::Label title_;
-  Gtk::Button close_;
-  Gtk::Image closeIcon_;
-  Gtk::PopoverMenu menu_;
 };
 
 }  // namespace nb

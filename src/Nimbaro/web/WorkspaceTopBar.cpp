@@ -6,14 +6,11 @@
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
-#include "Nimbaro/web/TabIcon.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
-#include "Nimbaro/web/views/TabItemInput.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
-#include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
 
@@ -62,6 +59,10 @@ button.nb-topbar-newtab, button.nb-topbar-newtab:hover, button.nb-topbar-newtab:
 button.nb-topbar-newtab.nb-hover, button.nb-topbar-newtab.nb-hover:hover {
   background-color: rgba(234,88,12,0.18); color: white; }
 )css";
+
+// Bar, pill class, close button class, spacing, tab symbol size, close symbol size.
+constexpr views::TabItemView::Look kItemLook{
+    TabBarModel::Bar::topBar, "nb-topbar-tab", "nb-topbar-close", 6, 10, 8};
 
 // A one-line label whose width is its text's, kept between a minimum and a maximum; a longer
 // text is shortened with an ellipsis.
@@ -222,12 +223,7 @@ void WorkspaceTopBar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   pickerName_.set_text(workspace.name);
 
-  items_.show(workspace, hoveredTabId_,
-              [this](const Tab& tab) { return std::make_unique<TabItem>(*this, tab); });
-}
-
-void WorkspaceTopBar::restyleItems() {
-  items_.restyle(model_.controller().activeWorkspace(), hoveredTabId_);
+  items_.show(workspace, [this](const Tab& tab) { return std::make_unique<TabItem>(*this, tab); });
 }
 
 WorkspaceTopBar::TabItem* WorkspaceTopBar::item(const std::string& tabId) const {
@@ -239,88 +235,22 @@ std::vector<std::string> WorkspaceTopBar::itemOrder() const {
 }
 
 void WorkspaceTopBar::pointerEnteredItem(const std::string& tabId) {
-  hoveredTabId_ = tabId;
-  restyleItems();
+  items_.pointerEntered(tabId, model_.controller().activeWorkspace());
 }
 
 void WorkspaceTopBar::pointerLeftItem(const std::string& tabId) {
-  hoveredTabId_ = TabBarModel::hoveredAfterLeaving(hoveredTabId_, tabId);
-  restyleItems();
+  items_.pointerLeft(tabId, model_.controller().activeWorkspace());
 }
 
 // MARK: - Tab item
 
 WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6),
-      owner_(owner),
-      tab_(tab),
-      title_(std::make_unique<ClampedWidthLabel>(titleMinWidth, titleMaxWidth)) {
-  add_css_class("nb-topbar-tab");
+    : views::TabItemView(
+          owner.model_, tab, std::make_unique<ClampedWidthLabel>(titleMinWidth, titleMaxWidth),
+          kItemLook, [&owner](const std::string& id) { owner.pointerEnteredItem(id); },
+          [&owner](const std::string& id) { owner.pointerLeftItem(id); }) {
   set_valign(Gtk::Align::CENTER);
-
-  icon_.add_css_class("nb-tab-icon");
-  append(icon_);
-
-  title_->add_css_class("nb-tab-title");
-  append(*title_);
-
-  close_.add_css_class("nb-topbar-close");
-  close_.set_has_frame(false);
-  close_.set_size_request(14, 14);
-  close_.set_valign(Gtk::Align::CENTER);
-  closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
-  closeIcon_.set_pixel_size(8);
-  close_.set_child(closeIcon_);
-  close_.signal_clicked().connect([this] { (void)owner_.model_.controller().closeTab(tab_.id); });
-  append(close_);
-
-  TabItemInput{
-      .clicked = [this](int presses) { clicked(presses); },
-      .contextMenu = [this](double x, double y) { openContextMenu(x, y); },
-      .entered = [this] { owner_.pointerEnteredItem(tab_.id); },
-      .left = [this] { owner_.pointerLeftItem(tab_.id); },
-  }
-      .attach(*this, close_, tab_.id, owner_.model_.controller());
-
-  menu_.set_parent(*this);
-  menu_.set_has_arrow(false);
-}
-
-WorkspaceTopBar::TabItem::~TabItem() {
-  menu_.unparent();
-}
-
-const Gtk::Label& WorkspaceTopBar::TabItem::titleLabel() const {
-  return *title_;
-}
-
-void WorkspaceTopBar::TabItem::update(const Tab& tab, bool active, bool hovered) {
-  tab_ = tab;
-  active_ = active;
-  hovered_ = hovered;
-  const std::string symbol = tabIconName(tab);
-  if (symbol != iconSymbol_) {
-    iconSymbol_ = symbol;
-    views::setSymbol(icon_, iconSymbol_, 10);
-  }
-  // Shown verbatim.
-  if (title_->get_text().raw() != tab.title) title_->set_text(tab.title);
-  views::setClass(*this, "nb-active", active);
-  views::setClass(*this, "nb-hover", hovered && !active);
-  // Always in its place, so the pill keeps its width under the pointer.
-  close_.set_opacity(active || hovered ? 1.0 : 0.0);
-}
-
-void WorkspaceTopBar::TabItem::clicked(int presses) {
-  owner_.model_.clickTab(tab_, presses);
-}
-
-std::vector<TabBarModel::MenuItem> WorkspaceTopBar::TabItem::contextMenuItems() const {
-  return owner_.model_.tabContextMenu(TabBarModel::Bar::topBar, tab_.id);
-}
-
-void WorkspaceTopBar::TabItem::openContextMenu(double x, double y) {
-  TabBarMenuView::popUp(menu_, *this, contextMenuItems(), x, y);
+  closeButton().set_size_request(14, 14);
 }
 
 }  // namespace nb

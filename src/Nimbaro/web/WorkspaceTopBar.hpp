@@ -11,6 +11,7 @@
 #include "Nimbaro/web/TabBarModel.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
+#include "Nimbaro/web/views/TabItemView.hpp"
 #include "platform/foundation/Published.hpp"
 
 namespace nb {
@@ -39,7 +40,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   ~WorkspaceTopBar() override;
 
   double topInset() const { return topInset_; }
-  const std::optional<std::string>& hoveredTabId() const { return hoveredTabId_; }
+  const std::optional<std::string>& hoveredTabId() const { return items_.hoveredTabId(); }
 
   // Redraws from the models now instead of at the next turn of the main loop.
   void renderNow();
@@ -57,13 +58,11 @@ class WorkspaceTopBar final : public Gtk::Box {
  private:
   void scheduleRender();
   void render();
-  void restyleItems();
   void buildLeadingControls();
   void buildNewTabButton();
 
   TabBarModel model_;
   double topInset_;
-  std::optional<std::string> hoveredTabId_;
   bool sidebarToggleHovered_ = false;
   bool workspacePickerHovered_ = false;
   bool newTabHovered_ = false;
@@ -89,41 +88,9 @@ class WorkspaceTopBar final : public Gtk::Box {
 };
 
 // One tab pill of the top bar: icon, title (60 to 180 points wide) and close button.
-class WorkspaceTopBar::TabItem final : public Gtk::Box {
+class WorkspaceTopBar::TabItem final : public views::TabItemView {
  public:
   TabItem(WorkspaceTopBar& owner, const WorkspaceStore::Tab& tab);
-  ~TabItem() override;
-  TabItem(const TabItem&) = delete;
-  TabItem& operator=(const TabItem&) = delete;
-
-  void update(const WorkspaceStore::Tab& tab, bool active, bool hovered);
-
-  const WorkspaceStore::Tab& tab() const { return tab_; }
-  bool isActive() const { return active_; }
-  bool isHovered() const { return hovered_; }
-  const std::string& iconSymbol() const { return iconSymbol_; }
-  const Gtk::Label& titleLabel() const;
-  Gtk::Button& closeButton() { return close_; }
-
-  // What a click with that many presses does: one activates the tab, two open its rename sheet.
-  void clicked(int presses);
-  // The context menu as it would open now.
-  std::vector<TabBarModel::MenuItem> contextMenuItems() const;
-
- private:
-  void openContextMenu(double x, double y);
-
-  WorkspaceTopBar& owner_;
-  WorkspaceStore::Tab tab_;
-  bool active_ = false;
-  bool hovered_ = false;
-  std::string iconSymbol_;
-
-  Gtk::Image icon_;
-  std::unique_ptr<Gtk::Label> title_;
-  Gtk::Button close_;
-  Gtk::Image closeIcon_;
-  Gtk::PopoverMenu menu_;
 };
 
 }  // namespace nb

@@ -18,7 +18,8 @@ namespace nb::views {
 // The tab widgets of one bar (the sidebar's rows, the top bar's pills): one widget per tab id,
 // in the workspace's order, followed by the bar's New Tab control. A tab keeps its widget for
 // as long as it exists, so a context menu opened on it stays open while pages change titles.
-// Item is a Gtk::Widget with tab() and update(tab, active, hovered).
+// It keeps which tab is under the pointer. Item is a Gtk::Widget with tab() and
+// update(tab, active, hovered).
 template <class Item>
 class TabItemStrip {
  public:
@@ -33,8 +34,7 @@ class TabItemStrip {
   TabItemStrip& operator=(const TabItemStrip&) = delete;
 
   // Shows the workspace's tabs in order; a repeated id shows once, as its first tab.
-  void show(const Workspace& workspace, const std::optional<std::string>& hoveredTabId,
-            const MakeItem& make) {
+  void show(const Workspace& workspace, const MakeItem& make) {
     std::vector<std::string> order;
     for (const Tab& tab : workspace.tabs) {
       if (std::find(order.begin(), order.end(), tab.id) == order.end()) order.push_back(tab.id);
@@ -58,7 +58,7 @@ class TabItemStrip {
         items_.emplace(id, std::move(made));
         box_.append(*item);
       }
-      item->update(tab, TabBarModel::isActive(workspace, id), hoveredTabId == id);
+      item->update(tab, TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
       place(*item, previous);
       previous = item;
     }
@@ -66,10 +66,22 @@ class TabItemStrip {
   }
 
   // Redraws the active and hovered marks without touching the order.
-  void restyle(const Workspace& workspace, const std::optional<std::string>& hoveredTabId) {
+  void restyle(const Workspace& workspace) {
     for (auto& [id, item] : items_) {
-      item->update(item->tab(), TabBarModel::isActive(workspace, id), hoveredTabId == id);
+      item->update(item->tab(), TabBarModel::isActive(workspace, id), hoveredTabId_ == id);
     }
+  }
+
+  const std::optional<std::string>& hoveredTabId() const { return hoveredTabId_; }
+
+  // The pointer entering or leaving the item of a tab; the marks follow it at once.
+  void pointerEntered(const std::string& tabId, const Workspace& workspace) {
+    hoveredTabId_ = tabId;
+    restyle(workspace);
+  }
+  void pointerLeft(const std::string& tabId, const Workspace& workspace) {
+    hoveredTabId_ = TabBarModel::hoveredAfterLeaving(hoveredTabId_, tabId);
+    restyle(workspace);
   }
 
   Item* find(const std::string& tabId) const {
@@ -104,6 +116,7 @@ class TabItemStrip {
   Gtk::Box& box_;
   Gtk::Widget& trailing_;
   std::map<std::string, std::unique_ptr<Item>> items_;
+  std::optional<std::string> hoveredTabId_;
 };
 
 }  // namespace nb::views

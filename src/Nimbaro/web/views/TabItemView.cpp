@@ -1,0 +1,87 @@
+#include "Nimbaro/web/views/TabItemView.hpp"
+
+#include <utility>
+
+#include "Nimbaro/web/TabBarMenuView.hpp"
+#include "Nimbaro/web/TabIcon.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
+#include "Nimbaro/web/views/TabItemInput.hpp"
+#include "platform/ui/SymbolImage.hpp"
+
+namespace nb::views {
+
+TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& tab,
+                         std::unique_ptr<Gtk::Label> title, const Look& look, PointerMoved entered,
+                         PointerMoved left)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, look.spacing),
+      model_(model),
+      bar_(look.bar),
+      iconSize_(look.iconSize),
+      tab_(tab),
+      title_(std::move(title)) {
+  add_css_class(look.itemClass);
+
+  icon_.add_css_class("nb-tab-icon");
+  append(icon_);
+
+  title_->add_css_class("nb-tab-title");
+  append(*title_);
+
+  close_.add_css_class(look.closeClass);
+  close_.set_has_frame(false);
+  close_.set_valign(Gtk::Align::CENTER);
+  closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
+  closeIcon_.set_pixel_size(look.closeIconSize);
+  close_.set_child(closeIcon_);
+  // Closes without activating the tab first.
+  close_.signal_clicked().connect([this] { (void)model_.controller().closeTab(tab_.id); });
+  append(close_);
+
+  TabItemInput{
+      .clicked = [this](int presses) { clicked(presses); },
+      .contextMenu = [this](double x, double y) { openContextMenu(x, y); },
+      .entered = [this, entered = std::move(entered)] { entered(tab_.id); },
+      .left = [this, left = std::move(left)] { left(tab_.id); },
+  }
+      .attach(*this, close_, tab_.id, model_.controller());
+
+  menu_.set_parent(*this);
+  menu_.set_has_arrow(false);
+}
+
+TabItemView::~TabItemView() {
+  menu_.unparent();
+}
+
+void TabItemView::update(const WorkspaceStore::Tab& tab, bool active, bool hovered) {
+  tab_ = tab;
+  active_ = active;
+  hovered_ = hovered;
+  const std::string symbol = tabIconName(tab);
+  if (symbol != iconSymbol_) {
+    iconSymbol_ = symbol;
+    setSymbol(icon_, iconSymbol_, iconSize_);
+  }
+  // Shown verbatim.
+  if (title_->get_text().raw() != tab.title) title_->set_text(tab.title);
+  setClass(*this, "nb-active", active);
+  setClass(*this, "nb-hover", hovered && !active);
+  // Invisible but in its place, so neither the title moves nor the item's width changes when
+  // it shows.
+  close_.set_opacity(active || hovered ? 1.0 : 0.0);
+}
+
+void TabItemView::clicked(int presses) {
+  model_.clickTab(tab_, presses);
+}
+
+std::vector<TabBarModel::MenuItem> TabItemView::contextMenuItems() const {
+  return model_.tabContextMenu(bar_, tab_.id);
+}
+
+void TabItemView::openContextMenu(double x, double y) {
+  TabBarMenuView::popUp(menu_, *this, contextMenuItems(), x, y);
+}
+
+}  // namespace nb::views
