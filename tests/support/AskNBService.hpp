@@ -9,20 +9,9 @@
 
 #include "Nimbaro/assistant/AskNBViewModel.hpp"
 #include "Nimbaro/service/APIClient.hpp"
-#include "platform/net/URLSession.hpp"
-#include "platform/web/WebView.hpp"
-#include "support/LocalService.hpp"
+#include "support/LocalServiceClient.hpp"
 
 namespace nb::test {
-
-// A client of the local service that already holds the service's token (no page to sign in).
-inline std::unique_ptr<APIClient> localServiceClient(const LocalService& service) {
-  auto client = std::make_unique<APIClient>(
-      std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service.baseURL(),
-      [] { return std::shared_ptr<WebView>(); });
-  client->cachedToken = service.token();
-  return client;
-}
 
 // The model's calls to the service made through `client`, which must outlive the model.
 inline AskNBViewModel::Service askNBService(APIClient& client) {

@@ -34,6 +34,7 @@
 #include "platform/web/FakeWebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/LocalServiceClient.hpp"
 #include "support/Screenshot.hpp"
 #include "support/StandInWatcher.hpp"
 #include "support/WidgetTree.hpp"
@@ -137,10 +138,7 @@ class MenuBarPopoverTest : public GuiTest {
     shared = DefaultsSuite::open("nb.test.glance." + id);
     settings =
         std::make_unique<SettingsStore>(DefaultsSuite::open("nb.test.glance.settings." + id));
-    client = std::make_unique<APIClient>(
-        std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service_->baseURL(),
-        [] { return std::shared_ptr<WebView>(); });
-    client->cachedToken = service_->token();
+    client = test::localServiceClient(*service_);
     page = FakeWebView::make();
     page->setResponder([this](const FakeWebView::Evaluation&) {
       return std::optional<FakeWebView::Answer>(FakeWebView::Answer::result(JSValue::string(user)));

@@ -15,6 +15,7 @@
 #include "platform/net/URLSession.hpp"
 #include "platform/web/FakeWebView.hpp"
 #include "support/LocalService.hpp"
+#include "support/LocalServiceClient.hpp"
 
 namespace nb {
 namespace {
@@ -37,13 +38,11 @@ class PollerServiceTest : public testing::Test {
     settings = std::make_unique<SettingsStore>(
         DefaultsSuite::open("nb.test.pollerservice.settings." + std::to_string(counter)));
     settings->menuBarEnabled = false;
-    client = std::make_unique<APIClient>(
-        std::make_shared<URLSession>(APIClient::makeSessionConfiguration()), service->baseURL(),
-        [] { return std::shared_ptr<WebView>(); });
-    client->cachedToken = service->token();
+    client = test::localServiceClient(*service);
     page = FakeWebView::make();
     page->setResponder([](const FakeWebView::Evaluation&) {
-      return std::optional<FakeWebView::Answer>(FakeWebView::Answer::result(JSValue::string(kUser)));
+      return std::optional<FakeWebView::Answer>(
+          FakeWebView::Answer::result(JSValue::string(kUser)));
     });
     cache = std::make_unique<PortfolioSnapshotCache>(*suite);
     auto services = MenuBarPoller::Services::forClient(*client, suite);
@@ -92,12 +91,12 @@ TEST_F(PollerServiceTest, FillsTheGlanceAndTheSharedRecordsFromTheService) {
 
   // What the widgets will read: a second reader of the same SQLite suite.
   auto reader = DefaultsSuite::open(suite->name());
-  EXPECT_EQ(AppGroupContainer::read<PortfolioSnapshot>(AppGroupContainer::kPortfolioSnapshotKey,
-                                                       *reader),
-            s);
-  EXPECT_EQ(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
-                                                               *reader),
-            watchlist);
+  EXPECT_EQ(
+      AppGroupContainer::read<PortfolioSnapshot>(AppGroupContainer::kPortfolioSnapshotKey, *reader),
+      s);
+  EXPECT_EQ(
+      AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey, *reader),
+      watchlist);
   EXPECT_TRUE(AppGroupContainer::lastSync(*reader));
 
   const auto requests = service->requests("/api/portfolio/snapshot");
@@ -126,7 +125,8 @@ TEST_F(PollerServiceTest, BadAnswersKeepTheLastGoodDataAndShowTheError) {
   };
   for (const Case& c : cases) {
     service->reset();
-    for (const char* path : {"/api/portfolio/snapshot", "/api/data/signals-overlay", "/api/watchlists"}) {
+    for (const char* path :
+         {"/api/portfolio/snapshot", "/api/data/signals-overlay", "/api/watchlists"}) {
       service->fail(path, c.rule);
     }
     poller->lastError = std::nullopt;

@@ -1,6 +1,9 @@
 #include "integration/service/ServiceTestSupport.hpp"
 
+#include <utility>
+
 #include "platform/net/HTTPHeaders.hpp"
+#include "support/LocalServiceClient.hpp"
 
 namespace nb::test {
 
@@ -60,12 +63,7 @@ void ServiceClientTest::TearDown() {
 
 std::unique_ptr<APIClient> ServiceClientTest::makeClient(
     std::optional<URLSessionConfiguration> configuration) {
-  auto session =
-      std::make_shared<URLSession>(configuration.value_or(APIClient::makeSessionConfiguration()));
-  auto client = std::make_unique<APIClient>(session, service().baseURL(),
-                                            [] { return std::shared_ptr<WebView>(); });
-  client->cachedToken = service().token();
-  return client;
+  return localServiceClient(service(), std::move(configuration));
 }
 
 }  // namespace nb::test
