@@ -61,19 +61,31 @@ Task<void> SpeechDictation::start() {
     error = std::optional<std::string>(microphonePermissionText);
     co_return;
   }
+  const std::weak_ptr<SpeechDictation*> life = life_;
+  bool current = false;
   try {
-    startRecognition(*recognizer_);
+    current = co_await startRecognition(*recognizer_);
   } catch (const std::exception& e) {
+    if (life.expired()) co_return;
     error = std::optional<std::string>(std::string(microphoneStartPrefix) + e.what());
     teardown();
     co_return;
   }
+  if (!current || life.expired()) co_return;
   isRecording = true;
   error = std::nullopt;
 }
 
 void SpeechDictation::stop() {
-  if (!isRecording.get()) return;
+  if (!isRecording.get()) {
+    if (microphoneOpening_) {
+      // The start waiting for the microphone ends here; the opening's outcome is ignored.
+      ++generation_;
+      audioEngine_->stop();
+      teardown();
+    }
+    return;
+  }
   if (auto r = request()) r->endAudio();
   audioEngine_->stop();
   audioEngine_->removeTap();
@@ -99,7 +111,20 @@ Task<bool> SpeechDictation::requestMicAccess() {
   co_return granted;
 }
 
-void SpeechDictation::startRecognition(SpeechRecognizer& recognizer) {
+Task<std::optional<std::string>> SpeechDictation::openMicrophone() {
+  AudioEngine* engine = audioEngine_.get();
+  std::function<void(Continuation<std::optional<std::string>>)> open =
+      [engine](Continuation<std::optional<std::string>> c) {
+        engine->start([c](const std::optional<std::string>& failure) { c.resume(failure); });
+      };
+  const std::optional<std::string> failure =
+      co_await withContinuation<std::optional<std::string>>(std::move(open));
+  co_return failure;
+}
+
+Task<bool> SpeechDictation::startRecognition(SpeechRecognizer& recognizer) {
+  const std::weak_ptr<SpeechDictation*> life = life_;
+  const std::uint64_t generation = ++generation_;
   if (auto old = request()) old->endAudio();
   if (task_) task_->cancel();
   task_.reset();
@@ -127,9 +152,17 @@ void SpeechDictation::startRecognition(SpeechRecognizer& recognizer) {
   });
 
   audioEngine_->prepare();
-  audioEngine_->start();
+  microphoneOpening_ = true;
+  std::optional<std::string> failure;
+  try {
+    failure = co_await openMicrophone();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (life.expired() || generation != generation_) co_return false;
+  microphoneOpening_ = false;
+  if (failure) throw AudioEngineError(*failure);
 
-  const std::uint64_t generation = ++generation_;
   std::weak_ptr<SpeechDictation*> weakLife = life_;
   // The recognizer answers on its own thread, possibly after the main loop has ended.
   std::shared_ptr<Executor::Anchor> executor = mainExecutor().anchor();
@@ -141,6 +174,7 @@ void SpeechDictation::startRecognition(SpeechRecognizer& recognizer) {
           if (auto life = weakLife.lock()) (*life)->handleRecognition(result, failure, generation);
         });
       });
+  co_return true;
 }
 
 void SpeechDictation::handleRecognition(const std::optional<SpeechRecognitionResult>& result,
@@ -160,6 +194,7 @@ void SpeechDictation::handleRecognition(const std::optional<SpeechRecognitionRes
 }
 
 void SpeechDictation::teardown() {
+  microphoneOpening_ = false;
   if (audioEngine_->isRunning()) audioEngine_->stop();
   audioEngine_->removeTap();
   setRequest(nullptr);

@@ -36,9 +36,11 @@ class SpeechDictation : public ObservableObject {
 
   // Stops while recording; otherwise starts a task that awaits start(). Returns at once.
   void toggle();
-  // Starts recording; failures end up in `error`.
+  // Starts recording; failures end up in `error`. Opening the microphone does not hold up the
+  // main thread: recording begins once it is open.
   Task<void> start();
-  // Ends recording and lets the recognizer finish.
+  // Ends recording and lets the recognizer finish. While a start waits for the microphone to
+  // open, that start ends here without recording.
   void stop();
 
   // The texts set in `error`.
@@ -61,7 +63,10 @@ class SpeechDictation : public ObservableObject {
 
   Task<SpeechPermissions::RecognizerStatus> requestSpeechAuth();
   Task<bool> requestMicAccess();
-  void startRecognition(SpeechRecognizer& recognizer);
+  // False when a later start or a stop took over while the microphone opened; throws
+  // AudioEngineError when it did not open.
+  Task<bool> startRecognition(SpeechRecognizer& recognizer);
+  Task<std::optional<std::string>> openMicrophone();
   void handleRecognition(const std::optional<SpeechRecognitionResult>& result,
                          const std::optional<std::string>& failure, std::uint64_t generation);
   void teardown();
@@ -73,8 +78,11 @@ class SpeechDictation : public ObservableObject {
   SpeechPermissions& permissions_;
   std::shared_ptr<CurrentRequest> current_ = std::make_shared<CurrentRequest>();
   std::shared_ptr<SpeechRecognitionTask> task_;
-  // Counts recognition set-ups; a callback of an earlier one is ignored.
+  // Counts recognition set-ups (and stops of one whose microphone was opening); a callback or
+  // an opened microphone of an earlier one is ignored.
   std::uint64_t generation_ = 0;
+  // The current set-up waits for the microphone to open.
+  bool microphoneOpening_ = false;
   // Held weakly by the recognizer's callbacks.
   std::shared_ptr<SpeechDictation*> life_ = std::make_shared<SpeechDictation*>(this);
 };

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace nb {
@@ -33,10 +35,12 @@ class AudioEngineError : public std::runtime_error {
 
 // The microphone as an engine with one input bus and one tap on it: once started, the tap's
 // block gets every `bufferSize` frames on the engine's own thread. Control calls are for the
-// main thread.
+// main thread and return at once.
 class AudioEngine {
  public:
   using TapBlock = std::function<void(const AudioBuffer&)>;
+  // No text once the input is open; else the description of why it did not open.
+  using StartHandler = std::function<void(const std::optional<std::string>& failure)>;
 
   virtual ~AudioEngine() = default;
 
@@ -49,9 +53,15 @@ class AudioEngine {
   // not called again.
   virtual void removeTap() = 0;
   virtual void prepare() = 0;
-  // Starts capturing; throws AudioEngineError when the input cannot be opened.
-  virtual void start() = 0;
+  // Starts opening the input without waiting for it. `done` is called once, on the main
+  // executor, never inline: with no text when the input is open and capturing, else with the
+  // reason it did not open. A start while the input is opening shares that opening's outcome;
+  // a start while running succeeds. stop() (or the engine's end) during the opening ends it
+  // and `done` gets a text.
+  virtual void start(StartHandler done) = 0;
+  // Stops capturing, or ends an opening under way.
   virtual void stop() = 0;
+  // True from a successful opening until stop().
   virtual bool isRunning() const = 0;
 
   // The system's microphone (PulseAudio).

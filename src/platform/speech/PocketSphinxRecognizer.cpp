@@ -4,84 +4,126 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace nb {
 
 namespace {
 
-struct ConfigFree {
-  void operator()(cmd_ln_t* c) const { cmd_ln_free_r(c); }
-};
-struct DecoderFree {
-  void operator()(ps_decoder_t* d) const { ps_free(d); }
-};
+// The decoder listens for the speaker falling silent after this many samples at a time.
+constexpr std::size_t kSliceSamples = 1024;
 
-class PocketSphinxTask final : public SpeechRecognitionTask {
+// What a task's thread and the task share; the thread holds it for as long as it runs.
+class Recognition {
  public:
-  PocketSphinxTask(std::string modelDirectory,
-                   std::shared_ptr<AudioBufferRecognitionRequest> request,
-                   SpeechRecognizer::ResultHandler handler)
-      : request_(std::move(request)) {
-    thread_ = std::thread([this, dir = std::move(modelDirectory), handler = std::move(handler)] {
-      run(dir, handler);
-    });
-  }
-  ~PocketSphinxTask() override {
-    cancel();
-    if (thread_.joinable()) thread_.join();
-  }
+  Recognition(std::shared_ptr<PocketSphinxModel> model,
+              std::shared_ptr<AudioBufferRecognitionRequest> request,
+              SpeechRecognizer::ResultHandler handler)
+      : model_(std::move(model)), request_(std::move(request)), handler_(std::move(handler)) {}
 
-  void cancel() override {
-    cancelled_ = true;
+  // After this returns the handler is not called again.
+  void cancel() {
+    {
+      std::lock_guard lock(deliverMutex_);
+      cancelled_ = true;
+    }
     request_->cancel();
+    model_->wake();
   }
 
- private:
-  void run(const std::string& dir, const SpeechRecognizer::ResultHandler& handler) {
-    auto deliver = [&](std::optional<SpeechRecognitionResult> result,
-                       std::optional<std::string> error) {
-      if (!cancelled_) handler(result, error);
-    };
-    std::unique_ptr<cmd_ln_t, ConfigFree> config(
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (dir + "/en-us").c_str(), "-lm",
-                    (dir + "/en-us.lm.bin").c_str(), "-dict", (dir + "/cmudict-en-us.dict").c_str(),
-                    "-logfn", "/dev/null", nullptr));
-    std::unique_ptr<ps_decoder_t, DecoderFree> decoder(config ? ps_init(config.get()) : nullptr);
-    if (!decoder || ps_start_utt(decoder.get()) < 0) {
+  void run() {
+    std::optional<PocketSphinxModel::Lease> lease =
+        model_->acquire([this] { return request_->isCancelled(); });
+    if (!lease) {
+      if (!request_->isCancelled()) deliver(std::nullopt, "The speech model could not be loaded.");
+      return;
+    }
+    if (!lease->beginUtterance()) {
       deliver(std::nullopt, "The speech model could not be loaded.");
       return;
     }
+    ps_decoder_t* decoder = lease->decoder();
     std::vector<float> samples;
     std::vector<int16> pcm;
     std::string last;
+    bool heardSpeech = false;
     while (request_->takeAudio(samples)) {
       pcm.resize(samples.size());
       std::transform(samples.begin(), samples.end(), pcm.begin(), [](float s) {
         return static_cast<int16>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
       });
-      ps_process_raw(decoder.get(), pcm.data(), pcm.size(), FALSE, FALSE);
-      if (!request_->shouldReportPartialResults) continue;
-      const char* hyp = ps_get_hyp(decoder.get(), nullptr);
-      if (hyp && *hyp && last != hyp) {
-        last = hyp;
-        deliver(SpeechRecognitionResult{last, false}, std::nullopt);
+      for (std::size_t at = 0; at < pcm.size(); at += kSliceSamples) {
+        const std::size_t n = std::min(kSliceSamples, pcm.size() - at);
+        ps_process_raw(decoder, pcm.data() + at, n, FALSE, FALSE);
+        if (ps_get_in_speech(decoder)) {
+          heardSpeech = true;
+          reportPartial(decoder, last);
+          continue;
+        }
+        if (!heardSpeech) continue;
+        // The speaker fell silent: the utterance is over, and so is the recognition.
+        heardSpeech = false;
+        if (std::string words = lease->endUtterance(); !words.empty()) {
+          deliver(SpeechRecognitionResult{std::move(words), true}, std::nullopt);
+          return;
+        }
+        // A sound without words (a cough, a door): keep listening.
+        if (!lease->beginUtterance()) {
+          deliver(std::nullopt, "The speech model could not be loaded.");
+          return;
+        }
+        last.clear();
       }
     }
-    if (cancelled_ || request_->isCancelled()) return;
-    ps_end_utt(decoder.get());
-    const char* hyp = ps_get_hyp(decoder.get(), nullptr);
-    if (!hyp || !*hyp) {
+    if (request_->isCancelled()) return;
+    std::string words = lease->endUtterance();
+    if (words.empty()) {
       deliver(std::nullopt, "No speech detected");
       return;
     }
-    deliver(SpeechRecognitionResult{hyp, true}, std::nullopt);
+    deliver(SpeechRecognitionResult{std::move(words), true}, std::nullopt);
   }
 
-  std::shared_ptr<AudioBufferRecognitionRequest> request_;
-  std::atomic<bool> cancelled_{false};
-  std::thread thread_;
+ private:
+  // The growing hypothesis, when it changed since `last`.
+  void reportPartial(ps_decoder_t* decoder, std::string& last) {
+    if (!request_->shouldReportPartialResults) return;
+    const char* hyp = ps_get_hyp(decoder, nullptr);
+    if (hyp && *hyp && last != hyp) {
+      last = hyp;
+      deliver(SpeechRecognitionResult{last, false}, std::nullopt);
+    }
+  }
+
+  void deliver(std::optional<SpeechRecognitionResult> result, std::optional<std::string> error) {
+    // Held while the handler runs, so that cancel() returning means no call is under way; a
+    // handler that cancels its own task finds the lock its own.
+    std::lock_guard lock(deliverMutex_);
+    if (!cancelled_) handler_(result, error);
+  }
+
+  const std::shared_ptr<PocketSphinxModel> model_;
+  const std::shared_ptr<AudioBufferRecognitionRequest> request_;
+  const SpeechRecognizer::ResultHandler handler_;
+  std::recursive_mutex deliverMutex_;
+  bool cancelled_ = false;
+};
+
+class PocketSphinxTask final : public SpeechRecognitionTask {
+ public:
+  explicit PocketSphinxTask(std::shared_ptr<Recognition> recognition)
+      : recognition_(std::move(recognition)) {
+    // Not joined: the thread may still be loading the model or finishing a block when the
+    // task is dropped on the main thread, and it ends soon after the cancel by itself.
+    std::thread([recognition = recognition_] { recognition->run(); }).detach();
+  }
+  ~PocketSphinxTask() override { cancel(); }
+
+  void cancel() override { recognition_->cancel(); }
+
+ private:
+  std::shared_ptr<Recognition> recognition_;
 };
 
 }  // namespace
@@ -91,20 +133,16 @@ std::string PocketSphinxRecognizer::defaultModelDirectory() {
 }
 
 PocketSphinxRecognizer::PocketSphinxRecognizer(std::string modelDirectory)
-    : modelDirectory_(std::move(modelDirectory)) {}
+    : model_(PocketSphinxModel::shared(modelDirectory)) {}
 
 bool PocketSphinxRecognizer::isAvailable() const {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  return fs::is_directory(modelDirectory_ + "/en-us", ec) &&
-         fs::is_regular_file(modelDirectory_ + "/en-us.lm.bin", ec) &&
-         fs::is_regular_file(modelDirectory_ + "/cmudict-en-us.dict", ec);
+  return model_->filesExist();
 }
 
 std::shared_ptr<SpeechRecognitionTask> PocketSphinxRecognizer::recognitionTask(
     std::shared_ptr<AudioBufferRecognitionRequest> request, ResultHandler handler) {
-  return std::make_shared<PocketSphinxTask>(modelDirectory_, std::move(request),
-                                            std::move(handler));
+  return std::make_shared<PocketSphinxTask>(
+      std::make_shared<Recognition>(model_, std::move(request), std::move(handler)));
 }
 
 std::shared_ptr<SpeechRecognizer> SpeechRecognizer::make(const std::string& locale) {

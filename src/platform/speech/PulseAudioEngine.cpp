@@ -2,161 +2,221 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/async/Executor.hpp"
 
 namespace nb {
 
 namespace {
 
-// One connection to the sound server, with the thread that runs its callbacks.
+// The tap on the input: replaced on the main thread, called on PulseAudio's thread.
+struct Tap {
+  std::mutex mutex;
+  AudioEngine::TapBlock block;
+  std::size_t bufferSize = 1024;
+  AudioFormat format = AudioFormat::speech();
+};
+
+// One opening of the input: a threaded main loop, a context on it and a record stream on the
+// default source. Everything after construction happens on the loop's thread until the
+// destructor (main thread) takes it down; `opened` is called there once, when the stream is
+// ready or the server or stream failed.
 class Connection {
  public:
-  Connection() {
-    loop_ = pa_threaded_mainloop_new();
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Nimbaro");
-    pa_context_set_state_callback(context_, &Connection::onState, this);
+  using Opened = std::function<void(std::optional<std::string> failure)>;
+
+  Connection(std::shared_ptr<Tap> tap, Opened opened)
+      : tap_(std::move(tap)), opened_(std::move(opened)) {
+    std::lock_guard lock(tap_->mutex);
+    format_ = tap_->format;
+    bufferSize_ = tap_->bufferSize;
   }
+
   ~Connection() {
-    if (started_) {
+    if (!loop_) return;
+    if (running_) {
       pa_threaded_mainloop_lock(loop_);
-      pa_context_disconnect(context_);
+      closing_ = true;
+      if (stream_) {
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+      }
+      if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+      }
       pa_threaded_mainloop_unlock(loop_);
       pa_threaded_mainloop_stop(loop_);
     }
-    pa_context_unref(context_);
     pa_threaded_mainloop_free(loop_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Connects; gives an empty text when ready, else the server's description of the failure.
-  std::string open() {
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      return pa_strerror(pa_context_errno(context_));
-    }
+  // Starts the loop's thread, which then connects; the failure when the thread cannot start.
+  std::optional<std::string> open() {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return "the audio thread could not start";
+    // Queued before the thread runs: even finding the server (the environment, the client
+    // configuration, the X11 root window) stays off the caller's thread.
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &Connection::onBegin, this);
     if (pa_threaded_mainloop_start(loop_) < 0) return "the audio thread could not start";
-    started_ = true;
-    Lock lock(*this);
-    for (;;) {
-      const pa_context_state_t state = pa_context_get_state(context_);
-      if (state == PA_CONTEXT_READY) return {};
-      if (!PA_CONTEXT_IS_GOOD(state)) return pa_strerror(pa_context_errno(context_));
-      pa_threaded_mainloop_wait(loop_);
-    }
+    running_ = true;
+    return std::nullopt;
   }
-
-  struct Lock {
-    explicit Lock(Connection& c) : loop(c.loop_) { pa_threaded_mainloop_lock(loop); }
-    ~Lock() { pa_threaded_mainloop_unlock(loop); }
-    pa_threaded_mainloop* loop;
-  };
-
-  pa_threaded_mainloop* loop() const { return loop_; }
-  pa_context* context() const { return context_; }
-  void signal() { pa_threaded_mainloop_signal(loop_, 0); }
-  // Waits, with the lock held, until the loop thread signals.
-  void wait() { pa_threaded_mainloop_wait(loop_); }
 
  private:
-  static void onState(pa_context*, void* self) { static_cast<Connection*>(self)->signal(); }
-
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
-  bool started_ = false;
-};
-
-// Runs an introspection call and waits for its callback.
-struct SourceQuery {
-  Connection* connection;
-  bool done = false;
-  std::string name;
-  bool found = false;
-
-  static void onServer(pa_context*, const pa_server_info* info, void* self) {
-    auto* q = static_cast<SourceQuery*>(self);
-    if (info && info->default_source_name) q->name = info->default_source_name;
-    q->done = true;
-    q->connection->signal();
-  }
-  static void onSource(pa_context*, const pa_source_info* info, int eol, void* self) {
-    auto* q = static_cast<SourceQuery*>(self);
-    if (info && info->sample_spec.channels > 0) q->found = true;
-    if (eol != 0) {
-      q->done = true;
-      q->connection->signal();
+  static void onBegin(pa_mainloop_api* api, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    if (c->closing_) return;
+    c->context_ = pa_context_new(api, "Nimbaro");
+    if (!c->context_) {
+      c->finish("the sound server's connection could not be made");
+      return;
+    }
+    pa_context_set_state_callback(c->context_, &Connection::onContextState, c);
+    if (pa_context_connect(c->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      c->finish(pa_strerror(pa_context_errno(c->context_)));
     }
   }
-  void waitFor(pa_operation* op) {
-    if (!op) return;
-    while (!done && pa_operation_get_state(op) == PA_OPERATION_RUNNING) connection->wait();
-    pa_operation_unref(op);
+
+  static void onContextState(pa_context* context, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+      c->openStream();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+      c->finish(pa_strerror(pa_context_errno(context)));
+    }
   }
-};
 
-}  // namespace
+  void openStream() {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(format_.sampleRate),
+                        static_cast<uint8_t>(format_.channels)};
+    stream_ = pa_stream_new(context_, "Dictation", &spec, nullptr);
+    if (!stream_) {
+      finish(pa_strerror(pa_context_errno(context_)));
+      return;
+    }
+    pa_stream_set_state_callback(stream_, &Connection::onStreamState, this);
+    pa_stream_set_read_callback(stream_, &Connection::onRead, this);
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr);  // every field: the server's choice
+    attr.fragsize = static_cast<uint32_t>(bufferSize_ * spec.channels * sizeof(float));
+    if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+      finish(pa_strerror(pa_context_errno(context_)));
+    }
+  }
 
-struct PulseAudioEngine::Impl {
-  std::mutex tapMutex;
-  TapBlock tap;
-  std::size_t bufferSize = 1024;
-  AudioFormat tapFormat = AudioFormat::speech();
-
-  std::unique_ptr<Connection> connection;
-  pa_stream* stream = nullptr;
-  std::vector<float> pending;  // interleaved samples not yet handed on
-
-  static void onStreamState(pa_stream*, void* self) {
-    static_cast<Impl*>(self)->connection->signal();
+  static void onStreamState(pa_stream* stream, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+      c->finish(std::nullopt);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+      c->finish(pa_strerror(pa_context_errno(c->context_)));
+    }
   }
 
   static void onRead(pa_stream* s, size_t, void* self) {
-    auto* impl = static_cast<Impl*>(self);
+    auto* c = static_cast<Connection*>(self);
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(s) > 0) {
       if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) break;
       if (data) {
         const auto* samples = static_cast<const float*>(data);
-        impl->pending.insert(impl->pending.end(), samples, samples + bytes / sizeof(float));
+        c->pending_.insert(c->pending_.end(), samples, samples + bytes / sizeof(float));
       }
       pa_stream_drop(s);
     }
-    impl->deliver();
+    c->deliver();
   }
 
+  // Hands on every whole block of the tap's size.
   void deliver() {
-    const unsigned channels = tapFormat.channels;
-    const std::size_t blockSamples = bufferSize * channels;
+    const unsigned channels = format_.channels;
+    const std::size_t blockSamples = bufferSize_ * channels;
     std::size_t offset = 0;
-    while (pending.size() - offset >= blockSamples) {
-      AudioBuffer buffer{tapFormat, bufferSize, std::vector<std::vector<float>>(channels)};
-      for (unsigned c = 0; c < channels; ++c) {
-        buffer.channels[c].resize(bufferSize);
-        for (std::size_t f = 0; f < bufferSize; ++f) {
-          buffer.channels[c][f] = pending[offset + f * channels + c];
+    while (pending_.size() - offset >= blockSamples) {
+      AudioBuffer buffer{format_, bufferSize_, std::vector<std::vector<float>>(channels)};
+      for (unsigned ch = 0; ch < channels; ++ch) {
+        buffer.channels[ch].resize(bufferSize_);
+        for (std::size_t f = 0; f < bufferSize_; ++f) {
+          buffer.channels[ch][f] = pending_[offset + f * channels + ch];
         }
       }
       offset += blockSamples;
-      std::lock_guard lock(tapMutex);
-      if (tap) tap(buffer);
+      std::lock_guard lock(tap_->mutex);
+      if (tap_->block) tap_->block(buffer);
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(offset));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
   }
 
-  void close() {
-    if (connection && stream) {
-      Connection::Lock lock(*connection);
-      pa_stream_set_read_callback(stream, nullptr, nullptr);
-      pa_stream_set_state_callback(stream, nullptr, nullptr);
-      pa_stream_disconnect(stream);
-      pa_stream_unref(stream);
+  // The first outcome is the one reported; a stream that fails later only stops giving audio.
+  void finish(std::optional<std::string> failure) {
+    if (reported_) return;
+    reported_ = true;
+    opened_(std::move(failure));
+  }
+
+  const std::shared_ptr<Tap> tap_;
+  const Opened opened_;
+  AudioFormat format_;
+  std::size_t bufferSize_ = 1024;
+  pa_threaded_mainloop* loop_ = nullptr;
+  bool running_ = false;
+  // Under the loop's lock from here on.
+  bool closing_ = false;
+  bool reported_ = false;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  std::vector<float> pending_;  // interleaved samples not yet handed on
+};
+
+}  // namespace
+
+// Main-thread state; the loop's thread reaches it only through posts to the main executor.
+struct PulseAudioEngine::Impl {
+  enum class Phase { idle, opening, running };
+
+  std::shared_ptr<Tap> tap = std::make_shared<Tap>();
+  std::unique_ptr<Connection> connection;
+  Phase phase = Phase::idle;
+  // Counts openings; the outcome of one that stop() ended is dropped.
+  std::uint64_t opening = 0;
+  std::vector<StartHandler> waiting;
+
+  void opened(std::uint64_t which, const std::optional<std::string>& failure) {
+    if (which != opening || phase != Phase::opening) return;
+    if (failure) {
+      connection.reset();
+      phase = Phase::idle;
+    } else {
+      phase = Phase::running;
     }
-    stream = nullptr;
+    for (auto& done : std::exchange(waiting, {})) done(failure);
+  }
+
+  // Takes the connection down; an opening under way ends with the stopped text.
+  void close() {
     connection.reset();
-    pending.clear();
+    phase = Phase::idle;
+    ++opening;
+    if (waiting.empty()) return;
+    if (Executor* main = currentMainExecutor()) {
+      main->post([waiting = std::exchange(waiting, {})] {
+        for (auto& done : waiting) done(std::string(stoppedText));
+      });
+    }
   }
 };
 
@@ -164,92 +224,63 @@ std::unique_ptr<AudioEngine> AudioEngine::system() {
   return std::make_unique<PulseAudioEngine>();
 }
 
-PulseAudioEngine::PulseAudioEngine() : impl_(std::make_unique<Impl>()) {}
+PulseAudioEngine::PulseAudioEngine() : impl_(std::make_shared<Impl>()) {}
 
 PulseAudioEngine::~PulseAudioEngine() {
   impl_->close();
 }
 
 AudioFormat PulseAudioEngine::inputFormat() {
-  Connection connection;
-  if (!connection.open().empty()) return {AudioFormat::speech().sampleRate, 0};
-  Connection::Lock lock(connection);
-  SourceQuery query{&connection, false, {}, false};
-  if (const char* chosen = std::getenv("PULSE_SOURCE"); chosen && *chosen) {
-    query.name = chosen;
-  } else {
-    query.waitFor(pa_context_get_server_info(connection.context(), &SourceQuery::onServer, &query));
-  }
-  if (!query.name.empty()) {
-    query.done = false;
-    query.waitFor(pa_context_get_source_info_by_name(connection.context(), query.name.c_str(),
-                                                     &SourceQuery::onSource, &query));
-  }
-  return query.found ? AudioFormat::speech() : AudioFormat{AudioFormat::speech().sampleRate, 0};
+  return AudioFormat::speech();
 }
 
 void PulseAudioEngine::installTap(std::size_t bufferSize, AudioFormat format, TapBlock block) {
-  std::lock_guard lock(impl_->tapMutex);
-  if (impl_->tap) throw std::logic_error("a tap is already installed on the input");
-  impl_->bufferSize = bufferSize == 0 ? 1024 : bufferSize;
-  impl_->tapFormat = format.channels == 0 ? AudioFormat::speech() : format;
-  impl_->tap = std::move(block);
+  std::lock_guard lock(impl_->tap->mutex);
+  if (impl_->tap->block) throw std::logic_error("a tap is already installed on the input");
+  impl_->tap->bufferSize = bufferSize == 0 ? 1024 : bufferSize;
+  impl_->tap->format = format.channels == 0 ? AudioFormat::speech() : format;
+  impl_->tap->block = std::move(block);
 }
 
 void PulseAudioEngine::removeTap() {
-  std::lock_guard lock(impl_->tapMutex);
-  impl_->tap = nullptr;
+  std::lock_guard lock(impl_->tap->mutex);
+  impl_->tap->block = nullptr;
 }
 
 void PulseAudioEngine::prepare() {}
 
-void PulseAudioEngine::start() {
-  if (impl_->stream) return;
-  auto connection = std::make_unique<Connection>();
-  if (std::string failure = connection->open(); !failure.empty()) throw AudioEngineError(failure);
-  impl_->connection = std::move(connection);
-  Connection& c = *impl_->connection;
-  std::string failure;
-  {
-    Connection::Lock lock(c);
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(impl_->tapFormat.sampleRate),
-                        static_cast<uint8_t>(impl_->tapFormat.channels)};
-    impl_->stream = pa_stream_new(c.context(), "Dictation", &spec, nullptr);
-    if (!impl_->stream) {
-      failure = pa_strerror(pa_context_errno(c.context()));
-    } else {
-      pa_stream_set_state_callback(impl_->stream, &Impl::onStreamState, impl_.get());
-      pa_stream_set_read_callback(impl_->stream, &Impl::onRead, impl_.get());
-      pa_buffer_attr attr;
-      std::memset(&attr, 0xff, sizeof attr);  // every field: the server's choice
-      attr.fragsize = static_cast<uint32_t>(impl_->bufferSize * spec.channels * sizeof(float));
-      if (pa_stream_connect_record(impl_->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-        failure = pa_strerror(pa_context_errno(c.context()));
-      } else {
-        for (;;) {
-          const pa_stream_state_t state = pa_stream_get_state(impl_->stream);
-          if (state == PA_STREAM_READY) break;
-          if (!PA_STREAM_IS_GOOD(state)) {
-            failure = pa_strerror(pa_context_errno(c.context()));
-            break;
-          }
-          c.wait();
-        }
-      }
-    }
+void PulseAudioEngine::start(StartHandler done) {
+  Executor& main = mainExecutor();
+  if (impl_->phase == Impl::Phase::running) {
+    main.post([done] { done(std::nullopt); });
+    return;
   }
-  if (!failure.empty()) {
-    impl_->close();
-    throw AudioEngineError(failure);
+  impl_->waiting.push_back(std::move(done));
+  if (impl_->phase == Impl::Phase::opening) return;
+  impl_->phase = Impl::Phase::opening;
+  const std::uint64_t which = ++impl_->opening;
+  std::weak_ptr<Impl> weak = impl_;
+  std::shared_ptr<Executor::Anchor> anchor = main.anchor();
+  impl_->connection = std::make_unique<Connection>(
+      impl_->tap, [weak, which, anchor](std::optional<std::string> failure) {
+        anchor->post([weak, which, failure = std::move(failure)] {
+          if (auto impl = weak.lock()) impl->opened(which, failure);
+        });
+      });
+  if (std::optional<std::string> failure = impl_->connection->open()) {
+    main.post([weak, which, failure = *failure] {
+      if (auto impl = weak.lock()) impl->opened(which, failure);
+    });
   }
 }
 
 void PulseAudioEngine::stop() {
+  if (impl_->phase == Impl::Phase::idle) return;
   impl_->close();
 }
 
 bool PulseAudioEngine::isRunning() const {
-  return impl_->stream != nullptr;
+  return impl_->phase == Impl::Phase::running;
 }
 
 }  // namespace nb

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -40,14 +44,15 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-// 16-bit samples of `sentence` at 16 kHz mono, made with espeak-ng and sox.
-std::vector<char> spokenPCM(const TempDir& dir, const std::string& sentence) {
+// 16-bit samples of `sentence` at 16 kHz mono, made with espeak-ng and sox, with `after`
+// seconds of silence after it.
+std::vector<char> spokenPCM(const TempDir& dir, const std::string& sentence, double after) {
   const std::string wav = (dir.path() / "spoken.wav").string();
   const std::string raw = (dir.path() / "spoken.raw").string();
   EXPECT_EQ(std::system(("espeak-ng -v en-us -s 140 -w '" + wav + "' '" + sentence + "'").c_str()),
             0);
   EXPECT_EQ(std::system(("sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
-                         "' pad 0.3 1.0")
+                         "' pad 0.3 " + std::to_string(after))
                             .c_str()),
             0);
   std::ifstream in(raw, std::ios::binary);
@@ -62,10 +67,20 @@ class CountingEngine final : public AudioEngine {
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t frames = 0;
+    bool ended = false;  // the listener is gone: nobody will take more
 
+    // False when the listener neither caught up nor ended in time.
     bool waitFor(std::size_t atLeast) {
       std::unique_lock lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(30), [&] { return frames >= atLeast; });
+      return changed.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return frames >= atLeast || ended; });
+    }
+    void end() {
+      {
+        std::lock_guard lock(mutex);
+        ended = true;
+      }
+      changed.notify_all();
     }
   };
 
@@ -84,7 +99,7 @@ class CountingEngine final : public AudioEngine {
   }
   void removeTap() override { inner_.removeTap(); }
   void prepare() override { inner_.prepare(); }
-  void start() override { inner_.start(); }
+  void start(StartHandler done) override { inner_.start(std::move(done)); }
   void stop() override { inner_.stop(); }
   bool isRunning() const override { return inner_.isRunning(); }
 
@@ -160,21 +175,25 @@ class DictationCaptureTest : public ::testing::Test {
   }
 };
 
-TEST_F(DictationCaptureTest, DictatesFromThePipeSource) {
+// Speech and then silence into the pipe: the recognizer hears the speaker fall silent, and
+// its final result ends the recording by itself, with the words in the transcript.
+TEST_F(DictationCaptureTest, TheRecordingEndsByItselfWhenTheSpeakerFallsSilent) {
   startDaemon();
-  ASSERT_EQ(PulseAudioEngine().inputFormat(), AudioFormat::speech());
-
   auto count = std::make_shared<CountingEngine::Count>();
   SpeechDictation dictation(SpeechRecognizer::make("en-US"),
                             std::make_unique<CountingEngine>(count), permissions);
+  std::vector<std::string> transcripts;
+  Subscription watched =
+      dictation.transcript.onChange([&](const std::string& t) { transcripts.push_back(t); });
   spawn(dictation.start());
   ASSERT_TRUE(runUntil([&] { return dictation.isRecording.get() || dictation.error.get(); },
                        std::chrono::seconds(30)));
   ASSERT_EQ(dictation.error.get(), std::nullopt);
   ASSERT_TRUE(dictation.isRecording.get());
 
-  // Spoken into the pipe a block at a time, never more than a few blocks ahead of the tap.
-  const std::vector<char> pcm = spokenPCM(dir, "the weather report for the stock market");
+  // Spoken into the pipe a block at a time, never more than a few blocks ahead of the tap,
+  // with two seconds of silence after the words.
+  const std::vector<char> pcm = spokenPCM(dir, "the weather report for the stock market", 2.0);
   constexpr std::size_t kBlockBytes = 1024 * sizeof(std::int16_t);
   std::atomic<bool> kept{true};
   std::thread speaker([&] {
@@ -193,33 +212,22 @@ TEST_F(DictationCaptureTest, DictatesFromThePipeSource) {
     }
     ::close(fd);
   });
-  const std::size_t total = pcm.size() / sizeof(std::int16_t);
-  const bool heardAll = runUntil(
-      [&] {
-        std::lock_guard lock(count->mutex);
-        return count->frames + 1024 > total || !kept;
-      },
-      std::chrono::seconds(90));
+  const bool ended =
+      runUntil([&] { return !dictation.isRecording.get(); }, std::chrono::seconds(90));
+  count->end();
   speaker.join();
-  ASSERT_TRUE(heardAll && kept) << "the tap did not get the spoken audio";
-  EXPECT_TRUE(dictation.isRecording.get());
-
-  // Stopping lets the recognizer finish: its final result fills the transcript.
-  dictation.stop();
-  EXPECT_FALSE(dictation.isRecording.get());
-  const auto heard = [&] {
-    const std::string& t = dictation.transcript.get();
-    return t.find("weather") != std::string::npos && t.find("report") != std::string::npos &&
-           t.find("stock") != std::string::npos && t.find("market") != std::string::npos;
-  };
-  EXPECT_TRUE(runUntil(heard, std::chrono::seconds(60)))
-      << "transcript: " << dictation.transcript.get();
+  ASSERT_TRUE(kept) << "the tap did not keep up with the spoken audio";
+  ASSERT_TRUE(ended) << "still recording; transcript: " << dictation.transcript.get();
+  EXPECT_EQ(dictation.error.get(), std::nullopt);
+  const std::string& t = dictation.transcript.get();
+  for (const char* word : {"weather", "report", "stock", "market"}) {
+    EXPECT_NE(t.find(word), std::string::npos) << word << " in " << t;
+  }
+  EXPECT_GE(transcripts.size(), 2u) << "partial results came before the final one";
 }
 
 TEST_F(DictationCaptureTest, WithoutASoundServerTheMicrophoneDoesNotStart) {
   setenv("PULSE_SERVER", ("unix:" + socket()).c_str(), 1);  // nothing listens there
-  EXPECT_EQ(PulseAudioEngine().inputFormat().channels, 0u) << "no usable input device";
-
   SpeechDictation dictation(SpeechRecognizer::make("en-US"), std::make_unique<PulseAudioEngine>(),
                             permissions);
   spawn(dictation.start());
@@ -227,6 +235,42 @@ TEST_F(DictationCaptureTest, WithoutASoundServerTheMicrophoneDoesNotStart) {
       runUntil([&] { return dictation.error.get().has_value(); }, std::chrono::seconds(30)));
   EXPECT_EQ(dictation.error.get(),
             std::optional<std::string>("Couldn't start the microphone: Connection refused"));
+  EXPECT_FALSE(dictation.isRecording.get());
+}
+
+// A server that takes the connection but never answers: the main loop keeps turning while the
+// connection waits, and the failure arrives when the server goes away.
+TEST_F(DictationCaptureTest, AServerThatDoesNotAnswerDoesNotHoldUpTheMainThread) {
+  const std::string path = (dir.path() / "silent").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // never accepted
+  setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+
+  SpeechDictation dictation(SpeechRecognizer::make("en-US"), std::make_unique<PulseAudioEngine>(),
+                            permissions);
+  spawn(dictation.start());
+  // The main loop runs on while the engine's connection waits in the server's queue.
+  const auto connectionWaits = [&] {
+    pollfd p{listener, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  ASSERT_TRUE(runUntil(connectionWaits, std::chrono::seconds(30)));
+  int turns = 0;
+  ASSERT_TRUE(runUntil([&] { return ++turns > 100; }, std::chrono::seconds(30)));
+  EXPECT_EQ(dictation.error.get(), std::nullopt) << "the start came back before its failure";
+  EXPECT_FALSE(dictation.isRecording.get());
+
+  ::close(listener);
+  ASSERT_TRUE(
+      runUntil([&] { return dictation.error.get().has_value(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(dictation.error.get(),
+            std::optional<std::string>("Couldn't start the microphone: Connection terminated"));
   EXPECT_FALSE(dictation.isRecording.get());
 }
 

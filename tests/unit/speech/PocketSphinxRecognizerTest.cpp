@@ -10,20 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/speech/PocketSphinxModel.hpp"
 #include "platform/speech/PocketSphinxRecognizer.hpp"
 #include "support/TempDir.hpp"
 
 namespace nb::test {
 namespace {
 
-// `sentence` spoken, as 16 kHz mono samples with a little silence around it.
-std::vector<float> spoken(const std::string& sentence) {
+// `sentence` spoken, as 16 kHz mono samples with 0.3 s of silence before it and `after`
+// seconds after it.
+std::vector<float> spoken(const std::string& sentence, double after = 0.6) {
   TempDir dir("nb-speech");
   const std::string wav = (dir.path() / "spoken.wav").string();
   const std::string raw = (dir.path() / "spoken.raw").string();
   const std::string say = "espeak-ng -v en-us -s 140 -w '" + wav + "' '" + sentence + "'";
-  const std::string resample =
-      "sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' pad 0.3 0.6";
+  const std::string resample = "sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
+                               raw + "' pad 0.3 " + std::to_string(after);
   EXPECT_EQ(std::system(say.c_str()), 0);
   EXPECT_EQ(std::system(resample.c_str()), 0);
   std::ifstream in(raw, std::ios::binary);
@@ -53,9 +55,9 @@ struct Results {
       changed.notify_all();
     };
   }
-  bool waitForEnd() {
+  bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(90)) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(90), [this] { return final || error; });
+    return changed.wait_for(lock, limit, [this] { return final || error; });
   }
 };
 
@@ -84,6 +86,48 @@ TEST(PocketSphinxRecognizer, HearsTheKeyWordsOfASpokenSentence) {
     EXPECT_NE(results.final->find(word), std::string::npos) << word << " in " << *results.final;
   }
   EXPECT_FALSE(results.partials.empty()) << "partial results while the audio arrives";
+}
+
+// The words of `samples`, recognized by a task of `recognizer` that is never told the audio
+// ended: none when the task did not end by itself.
+std::optional<std::string> heardUntilSilence(PocketSphinxRecognizer& recognizer,
+                                             const std::vector<float>& samples) {
+  auto request = std::make_shared<AudioBufferRecognitionRequest>();
+  Results results;
+  auto task = recognizer.recognitionTask(request, results.handler());
+  feed(*request, samples);
+  EXPECT_TRUE(results.waitForEnd(std::chrono::seconds(60))) << "no end without the end of audio";
+  EXPECT_EQ(results.error, std::nullopt);
+  std::lock_guard lock(results.mutex);
+  return results.final;
+}
+
+void expectWords(const std::optional<std::string>& heard) {
+  ASSERT_TRUE(heard);
+  for (const char* word : {"weather", "report", "stock", "market"}) {
+    EXPECT_NE(heard->find(word), std::string::npos) << word << " in " << *heard;
+  }
+}
+
+TEST(PocketSphinxRecognizer, TheSpeakerFallingSilentEndsTheRecognition) {
+  PocketSphinxRecognizer recognizer;
+  expectWords(
+      heardUntilSilence(recognizer, spoken("the weather report for the stock market", 2.0)));
+}
+
+// Loading takes seconds: a second recognition, even of another recognizer, reuses the loaded
+// model, and hears the same audio just as the first did.
+TEST(PocketSphinxRecognizer, TheModelIsLoadedOncePerProcess) {
+  const std::vector<float> samples = spoken("the weather report for the stock market", 2.0);
+  PocketSphinxRecognizer first;
+  const std::optional<std::string> once = heardUntilSilence(first, samples);
+  const std::size_t loads = PocketSphinxModel::loads();
+  EXPECT_GE(loads, 1u);
+  PocketSphinxRecognizer second;
+  const std::optional<std::string> again = heardUntilSilence(second, samples);
+  EXPECT_EQ(PocketSphinxModel::loads(), loads) << "the second recognition loaded the model again";
+  expectWords(once);
+  EXPECT_EQ(again, once) << "each recognition starts as with a freshly loaded model";
 }
 
 TEST(PocketSphinxRecognizer, SilenceEndsInAnError) {

@@ -179,6 +179,46 @@ TEST_F(SpeechDictationTest, AFailedEngineStartTearsDownAndALaterStartWorks) {
   EXPECT_EQ(dictation->error.get(), std::nullopt);
 }
 
+// The microphone opens off the main thread: the start goes on once it is open, and a stop
+// (the panel going away, the send button) while it opens ends that start without recording.
+TEST_F(SpeechDictationTest, RecordingBeginsOnceTheMicrophoneIsOpen) {
+  engine->holdOpening = true;
+  startAndSettle(*dictation);
+  EXPECT_FALSE(dictation->isRecording.get());
+  EXPECT_EQ(dictation->error.get(), std::nullopt);
+  EXPECT_TRUE(engine->tap) << "the tap is on before the input opens";
+  EXPECT_TRUE(recognizer->tasks.empty()) << "no recognition before the microphone is open";
+
+  // A second start while the first waits takes over; the one opening serves both.
+  startAndSettle(*dictation);
+  engine->open();
+  executor.runUntilIdle();
+  EXPECT_TRUE(dictation->isRecording.get());
+  EXPECT_EQ(dictation->error.get(), std::nullopt);
+  EXPECT_EQ(recognizer->tasks.size(), 1u);
+}
+
+TEST_F(SpeechDictationTest, AStopWhileTheMicrophoneOpensEndsThatStart) {
+  engine->holdOpening = true;
+  startAndSettle(*dictation);
+  ASSERT_EQ(engine->opening.size(), 1u);
+  dictation->stop();
+  EXPECT_EQ(engine->calls,
+            (std::vector<std::string>{"installTap", "prepare", "start", "stop", "removeTap"}))
+      << "the opening is ended";
+  EXPECT_FALSE(engine->tap);
+  executor.runUntilIdle();
+  EXPECT_FALSE(dictation->isRecording.get());
+  EXPECT_EQ(dictation->error.get(), std::nullopt) << "a stop is no failure";
+  EXPECT_TRUE(recognizer->tasks.empty());
+
+  // The next start records as usual.
+  engine->holdOpening = false;
+  startAndSettle(*dictation);
+  EXPECT_TRUE(dictation->isRecording.get());
+  EXPECT_EQ(recognizer->tasks.size(), 1u);
+}
+
 TEST_F(SpeechDictationTest, ResultsReplaceTheTranscriptAndTheFinalOneEndsRecording) {
   dictation->transcript = "last time";
   startAndSettle(*dictation);

@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/async/Executor.hpp"
 #include "platform/speech/AudioEngine.hpp"
 #include "platform/speech/SpeechRecognizer.hpp"
 
@@ -21,6 +23,16 @@ class FakeAudioEngine final : public AudioEngine {
     std::size_t tapFrames = 0;
     TapBlock tap;
     bool running = false;
+    // When set, openings wait for open() instead of answering on the next turn.
+    bool holdOpening = false;
+    std::vector<StartHandler> opening;
+
+    // Answers the openings under way, as the input opening or failing would.
+    void open(const std::optional<std::string>& failure = std::nullopt) {
+      if (opening.empty()) return;  // stopped meanwhile
+      running = !failure;
+      for (auto& done : std::exchange(opening, {})) done(failure);
+    }
   };
 
   explicit FakeAudioEngine(std::shared_ptr<Script> script) : s_(std::move(script)) {}
@@ -38,14 +50,23 @@ class FakeAudioEngine final : public AudioEngine {
     s_->tap = nullptr;
   }
   void prepare() override { s_->calls.push_back("prepare"); }
-  void start() override {
+  void start(StartHandler done) override {
     s_->calls.push_back("start");
-    if (s_->startFailure) throw AudioEngineError(*s_->startFailure);
-    s_->running = true;
+    if (s_->running) {
+      mainExecutor().post([done] { done(std::nullopt); });
+      return;
+    }
+    s_->opening.push_back(std::move(done));
+    if (s_->holdOpening || s_->opening.size() > 1) return;
+    mainExecutor().post([s = s_] { s->open(s->startFailure); });
   }
   void stop() override {
     s_->calls.push_back("stop");
     s_->running = false;
+    if (s_->opening.empty()) return;
+    mainExecutor().post([s = s_, waiting = std::exchange(s_->opening, {})] {
+      for (auto& done : waiting) done(std::string("stopped"));
+    });
   }
   bool isRunning() const override { return s_->running; }
 
