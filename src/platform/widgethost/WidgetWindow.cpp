@@ -115,6 +115,21 @@ void WidgetWindow::applyWindowHints() {
   const unsigned long all = 0xFFFFFFFFul;
   XChangeProperty(display, xid, desktop, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&all), 1);
+  applyPosition();
+}
+
+void WidgetWindow::moveTo(int x, int y) {
+  if (placed_.x == x && placed_.y == y) return;
+  placed_.x = x;
+  placed_.y = y;
+  applyPosition();
+}
+
+void WidgetWindow::applyPosition() {
+  auto surface = get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return;
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface->gobj()));
+  const ::Window xid = gdk_x11_surface_get_xid(surface->gobj());
   // The placed position, as the user's choice so the window manager keeps it.
   XSizeHints hints{};
   const WidgetSize size = widgetSize(placed_.family);

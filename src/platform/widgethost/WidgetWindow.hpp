@@ -26,12 +26,15 @@ class WidgetWindow : public Gtk::Window {
   void showContent(WidgetContent content);
   const std::optional<std::string>& url() const { return url_; }
   const PlacedWidget& placed() const { return placed_; }
+  // Moves the window's top-left corner there (the widget was placed anew).
+  void moveTo(int x, int y);
   // What a click does: opens url() through the default handler. False without a URL or when
   // nothing could open it.
   bool openURL();
 
  private:
   void applyWindowHints();
+  void applyPosition();
 
   PlacedWidget placed_;
   Gtk::Box frame_;
