@@ -273,6 +273,20 @@ TEST_F(WidgetHostGuiTest, DrawsBothWidgetsInEveryFamilyFromTheStoredRecords) {
   }
   // The large glance stops at five rows; NFLX is the sixth.
   EXPECT_FALSE(shows(*windows[2], "NFLX"));
+
+  // The small glance keeps its own inset of 4 inside the host's margin.
+  Gtk::Label* smallTicker = labelShowing(*windows[0], "brk.b");
+  ASSERT_NE(smallTicker, nullptr);
+  EXPECT_NEAR(textLineOf(*smallTicker, *windows[0]).top, WidgetWindow::kContentMargin + 4, 1);
+  // The brief's header lines the ticker and the signal badge up on their text's baseline.
+  for (std::size_t i : {3u, 4u}) {
+    Gtk::Label* ticker = labelShowing(*windows[i], "NVDA");
+    Gtk::Label* signal = labelShowing(*windows[i], "Strong Buy");
+    ASSERT_TRUE(ticker && signal);
+    EXPECT_NEAR(textLineOf(*ticker, *windows[i]).baseline,
+                textLineOf(*signal, *windows[i]).baseline, 1)
+        << "in " << widgetFamilyName(placements[i].family);
+  }
 }
 
 TEST_F(WidgetHostGuiTest, WithoutRecordsShowsTheSampleRowsAndTheEmptyBrief) {
@@ -362,6 +376,39 @@ TEST_F(WidgetHostGuiTest, WidgetsFillColumnsInsideTheWorkAreaAndCloseUpWhenOneGo
   for (std::size_t i = 0; i < windows.size(); ++i) {
     EXPECT_EQ(store->all().at(i), windows[i]->placed());
   }
+}
+
+// Each window paints its own background: one window's colour does not become the others'.
+TEST_F(WidgetHostGuiTest, EachWindowPaintsItsOwnBackground) {
+  const Color red{0.8, 0.1, 0.1, 1};
+  const Color blue{0.1, 0.2, 0.9, 1};
+  WidgetWindow first(PlacedWidget{1, "A", WidgetFamily::systemSmall, 24, 24}, red, "A");
+  WidgetWindow second(PlacedWidget{2, "B", WidgetFamily::systemSmall, 24, 210}, blue, "B");
+  first.present();
+  second.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return first.get_mapped() && second.get_mapped(); }));
+  const auto middlePixel = [](WidgetWindow& window) -> std::optional<std::uint32_t> {
+    const std::filesystem::path file =
+        test::artifactsDir("widgets") / ("background-" + std::string(window.get_title()) + ".png");
+    if (!test::saveScreenshot(window, file)) return std::nullopt;
+    GError* error = nullptr;
+    GdkTexture* texture = gdk_texture_new_from_filename(file.c_str(), &error);
+    if (texture == nullptr) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    const int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+    gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()), w * 4);
+    g_object_unref(texture);
+    return pixels[std::size_t(h / 2) * w + w / 2] & 0x00FFFFFF;  // BGRA in memory: RGB
+  };
+  const auto rgb = [](Color c) {
+    const auto v = [](double d) { return std::uint32_t(d * 255 + 0.5); };
+    return (v(c.r) << 16) | (v(c.g) << 8) | v(c.b);
+  };
+  EXPECT_EQ(middlePixel(first), rgb(red));
+  EXPECT_EQ(middlePixel(second), rgb(blue));
 }
 
 // A desktop entry that handles nimbaro: links by writing them to a file, made the default.
