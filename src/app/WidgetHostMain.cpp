@@ -15,10 +15,12 @@
 
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
 #include "platform/widgethost/WidgetHostCommandLine.hpp"
+#include "platform/widgethost/WidgetPlacement.hpp"
 
 namespace {
 
@@ -76,6 +78,15 @@ void tellRunningHost() {
   }
 }
 
+// Where the widgets go on this desktop, when its display can be reached; a running host places
+// them anew in its own work area anyway.
+nb::WorkArea currentWorkArea() {
+  if (gtk_init_check()) {
+    if (auto area = nb::MonitorWorkArea::primary()) return *area;
+  }
+  return nb::WidgetPlacement::kFallbackArea;
+}
+
 std::string families(const nb::WidgetConfiguration& widget) {
   std::string out;
   for (nb::WidgetFamily f : widget.supportedFamilies()) {
@@ -100,7 +111,13 @@ int add(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store,
               << ", not " << nb::widgetFamilyName(command.family) << ".\n";
     return 2;
   }
-  const nb::PlacedWidget placed = store.add(command.kind, command.family);
+  nb::PlacedWidget placed;
+  try {
+    placed = store.add(command.kind, command.family, currentWorkArea());
+  } catch (const std::runtime_error& e) {
+    std::cerr << "nimbaro-widgets: " << e.what() << "\n";
+    return 1;
+  }
   std::cout << "Placed widget " << placed.id << ": " << placed.kind << " ("
             << nb::widgetFamilyName(placed.family) << ") at " << placed.x << "," << placed.y
             << "\n";
@@ -164,7 +181,14 @@ int main(int argc, char** argv) {
   }
   nb::PlacedWidgetStore store(nb::PlacedWidgetStore::hostSuite());
   if (command.action == WidgetHostCommandLine::Action::remove) {
-    if (!store.remove(command.id)) {
+    bool removed = false;
+    try {
+      removed = store.remove(command.id, currentWorkArea());
+    } catch (const std::runtime_error& e) {
+      std::cerr << "nimbaro-widgets: " << e.what() << "\n";
+      return 1;
+    }
+    if (!removed) {
       std::cerr << "nimbaro-widgets: no placed widget has the id " << command.id
                 << " (see --list).\n";
       return 1;

@@ -18,7 +18,7 @@ constexpr auto V = Gtk::Orientation::VERTICAL;
 constexpr auto H = Gtk::Orientation::HORIZONTAL;
 
 Gtk::Widget* cardHeader(const DailyBrief& brief) {
-  auto* line = stack(H, 6, Gtk::Align::BASELINE);
+  auto* line = firstBaselineRow(6);
   auto* leading = stack(V, 1, Gtk::Align::START);
   leading->set_valign(Gtk::Align::START);
   leading->append(*text(brief.ticker, {18, Pango::Weight::BOLD, true}, Palette::textPrimary(), 1));

@@ -1,7 +1,10 @@
 #include "NimbaroWidgets/views/WidgetDrawing.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/SymbolImage.hpp"
 
@@ -100,6 +103,30 @@ Gtk::Box* stack(Gtk::Orientation orientation, int spacing, Gtk::Align align) {
   return box;
 }
 
+Gtk::Box* firstBaselineRow(int spacing) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
+  row->set_valign(Gtk::Align::START);
+  // A box lines its children up on baselines only for children that have one themselves, and
+  // a vertical box has none here: each column is moved down by its own top margin instead.
+  row->signal_realize().connect([row] {
+    std::vector<std::pair<Gtk::Widget*, int>> columns;
+    int lowest = 0;
+    for (Gtk::Widget* column = row->get_first_child(); column != nullptr;
+         column = column->get_next_sibling()) {
+      Gtk::Widget* first = column->get_first_child();
+      if (first == nullptr) continue;  // a spacer
+      int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+      first->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline,
+                     naturalBaseline);
+      if (naturalBaseline < 0) continue;
+      columns.emplace_back(column, naturalBaseline);
+      lowest = std::max(lowest, naturalBaseline);
+    }
+    for (auto [column, baseline] : columns) column->set_margin_top(lowest - baseline);
+  });
+  return row;
+}
+
 Gtk::Widget* flexibleSpacer(Gtk::Orientation orientation, int minLength) {
   auto* spacer = Gtk::make_managed<Gtk::Box>(orientation);
   if (orientation == Gtk::Orientation::HORIZONTAL) {
@@ -120,22 +147,19 @@ void setBackground(Gtk::Widget& widget, Color background, int radius) {
 
 Gtk::Widget* badge(const std::string& content, Color color, double fontSize, int hInset, int vInset,
                    int radius) {
+  // One label, its inset the label's own padding: it then has a baseline, the one of its text,
+  // which a row can line it up on.
   auto* label = text(content, {fontSize, Pango::Weight::SEMIBOLD, false}, color, 1);
-  label->set_margin_start(hInset);
-  label->set_margin_end(hInset);
-  label->set_margin_top(vInset);
-  label->set_margin_bottom(vInset);
-  auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-  frame->append(*label);
-  frame->set_halign(Gtk::Align::END);
-  frame->set_valign(Gtk::Align::CENTER);
-  frame->set_overflow(Gtk::Overflow::HIDDEN);
+  label->set_halign(Gtk::Align::END);
+  label->set_valign(Gtk::Align::CENTER);
   Color tint = color;
   tint.a = 0.18;
-  setBackground(*frame, tint, radius);
+  label->add_css_class(StyleSheet::shared().classFor(
+      "background-color: " + cssColor(tint) + "; border-radius: " + std::to_string(radius) +
+      "px; padding: " + std::to_string(vInset) + "px " + std::to_string(hInset) + "px;"));
   // An empty signal still shows its tinted label background.
-  if (content.empty()) frame->set_size_request(2 * hInset, static_cast<int>(fontSize) + 2 * vInset);
-  return frame;
+  if (content.empty()) label->set_size_request(2 * hInset, static_cast<int>(fontSize) + 2 * vInset);
+  return label;
 }
 
 Gtk::Image* symbol(const std::string& symbolName, int pixelSize, Color color) {

@@ -25,6 +25,10 @@ Gtk::Label* text(const std::string& content, Font font, std::optional<Color> col
 // A box along `orientation`; `align` places the children across it (a vertical stack aligned
 // to the leading edge, a row centred vertically).
 Gtk::Box* stack(Gtk::Orientation orientation, int spacing, Gtk::Align align);
+// A row of columns (vertical stacks) lined up on the first line of text of each: every column
+// moves down until the baseline of its top child is level with the lowest of them. Done once
+// the row is on the screen, where its fonts are known.
+Gtk::Box* firstBaselineRow(int spacing);
 // Takes the free length along its box; at least `minLength` long.
 Gtk::Widget* flexibleSpacer(Gtk::Orientation orientation, int minLength = 0);
 // Paints `background` behind the widget with corners of `radius`.

@@ -314,7 +314,7 @@ std::optional<DefaultsValue> DefaultsSuite::object(const std::string& key) const
   }
 }
 
-void DefaultsSuite::set(const std::string& key, DefaultsValue value) {
+bool DefaultsSuite::set(const std::string& key, DefaultsValue value) {
   std::lock_guard lock(impl_->mutex);
   StatementUse use(impl_->upsert.get());
   sqlite3_stmt* s = use.get();
@@ -348,7 +348,9 @@ void DefaultsSuite::set(const std::string& key, DefaultsValue value) {
   if (sqlite3_step(s) != SQLITE_DONE) {
     defaultsLog().error("DefaultsSuite write failed for %s in %s: %s", key.c_str(), name_.c_str(),
                         impl_->lastError().c_str());
+    return false;
   }
+  return true;
 }
 
 void DefaultsSuite::remove(const std::string& key) {

@@ -53,8 +53,9 @@ class DefaultsSuite {
   // The stored object with its kind, or none.
   std::optional<DefaultsValue> object(const std::string& key) const;
   // Each set/remove is one committed statement. A write that fails (disk full, read-only
-  // file) is logged at error level and leaves the previous value.
-  void set(const std::string& key, DefaultsValue value);
+  // file) is logged at error level and leaves the previous value; set() then gives false, for
+  // a caller that must not report the value as stored.
+  bool set(const std::string& key, DefaultsValue value);
   void remove(const std::string& key);
 
   // Accessors that convert the way the platform's user defaults do:

@@ -74,7 +74,10 @@ void SearchableIndex::store(const std::vector<SearchableItem>& items) {
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(std::string("search items cannot be written: ") + e.what());
   }
-  suite_->set(kItemsKey, dataFromString(text));
+  // The suite logs why; the caller must not report the items as indexed.
+  if (!suite_->set(kItemsKey, dataFromString(text))) {
+    throw std::runtime_error("the search index cannot be written");
+  }
 }
 
 void SearchableIndex::indexSearchableItems(const std::vector<SearchableItem>& items) {

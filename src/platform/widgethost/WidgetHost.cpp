@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/WidgetHostLog.hpp"
+#include "platform/widgethost/WidgetPlacement.hpp"
 
 namespace nb {
 
@@ -11,7 +13,9 @@ WidgetHost::WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& stor
     : extension_(extension),
       store_(store),
       executor_(executor),
-      providers_(std::make_unique<BackgroundQueue>()) {}
+      providers_(std::make_unique<BackgroundQueue>()) {
+  workArea = [] { return MonitorWorkArea::primary().value_or(WidgetPlacement::kFallbackArea); };
+}
 
 WidgetHost::~WidgetHost() {
   for (auto& [id, s] : shown_) s.controller->stop();
@@ -19,11 +23,16 @@ WidgetHost::~WidgetHost() {
 }
 
 void WidgetHost::syncWithStore() {
-  const std::vector<PlacedWidget> placed = store_.all();
+  const std::vector<PlacedWidget> placed =
+      store_.arrange(workArea ? workArea() : WidgetPlacement::kFallbackArea);
   for (auto it = shown_.begin(); it != shown_.end();) {
-    const bool kept = std::any_of(placed.begin(), placed.end(),
-                                  [&](const PlacedWidget& p) { return p == it->second.placed; });
-    if (kept) {
+    auto now = std::find_if(placed.begin(), placed.end(), [&](const PlacedWidget& p) {
+      return p.id == it->second.placed.id && p.kind == it->second.placed.kind &&
+             p.family == it->second.placed.family;
+    });
+    if (now != placed.end()) {
+      it->second.placed = *now;
+      it->second.window->moveTo(now->x, now->y);
       ++it;
       continue;
     }

@@ -23,9 +23,11 @@ class WidgetHost {
   WidgetHost(const WidgetHost&) = delete;
   WidgetHost& operator=(const WidgetHost&) = delete;
 
-  // Brings the windows in line with the store: new placements get a window, removed ones
-  // lose theirs; a placement whose kind the extension does not offer, or in a family the
-  // widget does not support, is logged and left out.
+  // Brings the windows in line with the store: the widgets are placed anew in the work area
+  // (so a column closes up when one goes, and the store keeps the new places), new placements
+  // get a window, removed ones lose theirs, moved ones move; a placement whose kind the
+  // extension does not offer, or in a family the widget does not support, is logged and left
+  // out.
   void syncWithStore();
   // Asks every placed widget's provider for a new timeline now.
   void reloadAllTimelines();
@@ -37,6 +39,8 @@ class WidgetHost {
   // Called with each window the host makes, before it is presented (the program adds it to
   // its application).
   std::function<void(WidgetWindow&)> onWindowCreated;
+  // Where the widgets go: the primary monitor's work area, the fallback without one.
+  std::function<WorkArea()> workArea;
 
  private:
   struct Shown {

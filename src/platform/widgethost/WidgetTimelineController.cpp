@@ -6,6 +6,20 @@
 
 namespace nb {
 
+namespace {
+
+// 0001-01-01T00:00:00Z and 10000-01-01T00:00:00Z.
+constexpr double kEarliestDate = -62135596800.0;
+constexpr double kEndOfLatestDate = 253402300800.0;
+
+}  // namespace
+
+std::optional<Date> WidgetTimelineController::trustedDate(Date date) {
+  const double t = date.timeIntervalSince1970();
+  if (!std::isfinite(t) || t < kEarliestDate || t >= kEndOfLatestDate) return std::nullopt;
+  return date;
+}
+
 std::shared_ptr<WidgetTimelineController> WidgetTimelineController::make(
     Executor& executor, const TimelineProvider& provider, TimelineProviderContext context,
     Runner runProvider, Show show) {
@@ -93,11 +107,22 @@ void WidgetTimelineController::requestTimeline() {
 }
 
 void WidgetTimelineController::apply(Timeline timeline) {
-  std::stable_sort(timeline.entries.begin(), timeline.entries.end(),
-                   [](const TimelineEntryPtr& a, const TimelineEntryPtr& b) {
-                     return a && b && a->date() < b->date();
-                   });
   std::erase(timeline.entries, nullptr);
+  const Date now(executor_.wallClockSeconds());
+  // Entries in the order of the dates they become current at; an entry without a date it can
+  // be shown at is current at once.
+  std::vector<std::pair<Date, TimelineEntryPtr>> dated;
+  for (TimelineEntryPtr& e : timeline.entries) {
+    dated.emplace_back(trustedDate(e->date()).value_or(now), std::move(e));
+  }
+  std::stable_sort(dated.begin(), dated.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  timeline.entries.clear();
+  entryDates_.clear();
+  for (auto& [at, e] : dated) {
+    entryDates_.push_back(at);
+    timeline.entries.push_back(std::move(e));
+  }
   haveTimeline_ = true;
   timeline_ = std::move(timeline);
   showCurrentEntry();
@@ -106,17 +131,21 @@ void WidgetTimelineController::apply(Timeline timeline) {
   std::optional<Date> reload;
   switch (timeline_.policy.kind) {
     case TimelineReloadPolicy::Kind::after:
-      reload = timeline_.policy.date;
+      reload = trustedDate(timeline_.policy.date);
       break;
     case TimelineReloadPolicy::Kind::atEnd:
-      if (!timeline_.entries.empty()) reload = timeline_.entries.back()->date();
+      // The end is the latest date an entry names; entries without one have no end.
+      for (const TimelineEntryPtr& e : timeline_.entries) {
+        const std::optional<Date> at = trustedDate(e->date());
+        if (at && (!reload || *at > *reload)) reload = at;
+      }
       break;
     case TimelineReloadPolicy::Kind::never:
       break;
   }
   if (reload) {
     // A provider that names a date already past is asked again after a pause, not in a loop.
-    const Date earliest = Date(executor_.wallClockSeconds()).addingTimeInterval(kShortestReload);
+    const Date earliest = now.addingTimeInterval(kShortestReload);
     if (*reload < earliest) reload = earliest;
   }
   nextReload_ = reload;
@@ -141,11 +170,11 @@ void WidgetTimelineController::showCurrentEntry() {
   // The last entry whose date has come; before the first one's date, the first.
   TimelineEntryPtr current = timeline_.entries.front();
   std::optional<Date> next;
-  for (const TimelineEntryPtr& e : timeline_.entries) {
-    if (e->date() <= now) {
-      current = e;
+  for (std::size_t i = 0; i < timeline_.entries.size(); ++i) {
+    if (entryDates_[i] <= now) {
+      current = timeline_.entries[i];
     } else {
-      next = e->date();
+      next = entryDates_[i];
       break;
     }
   }
@@ -168,7 +197,9 @@ void WidgetTimelineController::scheduleAt(Date date, std::function<void()> fn,
                                           std::optional<Executor::TimerId>& slot) {
   cancel(slot);
   double seconds = date.timeIntervalSince1970() - executor_.wallClockSeconds();
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  // Only trusted dates come here; a timer for a date that is none would fire at once.
+  if (!std::isfinite(seconds)) return;
+  if (seconds < 0) seconds = 0;
   // A day is as far ahead as a timer is set; a later date is looked at again then.
   constexpr double kLongest = 86400;
   const bool reached = seconds <= kLongest;

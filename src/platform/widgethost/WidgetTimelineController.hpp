@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/async/Executor.hpp"
 #include "platform/widgethost/Timeline.hpp"
@@ -15,7 +16,11 @@ namespace nb {
 // new timeline once the timeline's reload date has passed, and switches entries when a later
 // entry's date comes. Provider calls go through `runProvider` (off the main thread in the
 // host); their answers and all timers come back on `executor`, whose wall clock is the one
-// reload dates are measured against. Main thread (the executor's) only.
+// reload dates are measured against. The extension's dates are not trusted: a date that is not
+// finite or lies outside the years 0001 to 9999 counts as none (an entry without one is
+// current from the moment its timeline arrives; a reload without one is left to the host), and
+// timelines are never asked for closer than kShortestReload apart. Main thread (the
+// executor's) only.
 class WidgetTimelineController : public std::enable_shared_from_this<WidgetTimelineController> {
  public:
   // The shortest wait between two timelines, whatever reload date a provider names.
@@ -38,6 +43,8 @@ class WidgetTimelineController : public std::enable_shared_from_this<WidgetTimel
   void reloadTimeline();
 
   const TimelineEntryPtr& shownEntry() const { return shown_; }
+  // The date, if it is one this host goes by.
+  static std::optional<Date> trustedDate(Date date);
   // When the next timeline will be asked for; none while one is on its way or never.
   std::optional<Date> nextReloadDate() const { return nextReload_; }
 
@@ -62,6 +69,7 @@ class WidgetTimelineController : public std::enable_shared_from_this<WidgetTimel
   std::uint64_t generation_ = 0;  // answers of an older generation are dropped
   bool haveTimeline_ = false;
   Timeline timeline_;
+  std::vector<Date> entryDates_;  // when each entry of timeline_ becomes current
   TimelineEntryPtr shown_;
   std::optional<Date> nextReload_;
   std::optional<Executor::TimerId> reloadTimer_;

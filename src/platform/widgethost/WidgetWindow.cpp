@@ -5,53 +5,31 @@
 #include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 
-#include <cstdio>
-
 #include "platform/foundation/URL.hpp"
 #include "platform/ui/Workspace.hpp"
 
 namespace nb {
 
-namespace {
-
-int channel(double v) {
-  return static_cast<int>(v * 255.0 + 0.5);
-}
-
-std::string css(Color c) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
-                channel(c.b), c.a);
-  return buffer;
-}
-
-}  // namespace
-
 WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const std::string& title)
-    : placed_(placed), frame_(Gtk::Orientation::VERTICAL) {
+    : placed_(placed), frame_(Gtk::Orientation::VERTICAL), content_(Gtk::Orientation::VERTICAL) {
   const WidgetSize size = widgetSize(placed.family);
   set_title(title);
   set_decorated(false);
   set_resizable(false);
   set_default_size(size.width, size.height);
   set_size_request(size.width, size.height);
-  add_css_class("nb-widget-window");
+  add_css_class(WidgetWindowStyle::kWindowClass);
 
   frame_.set_overflow(Gtk::Overflow::HIDDEN);
-  frame_.add_css_class("nb-widget-frame");
+  frame_.add_css_class(WidgetWindowStyle::kFrameClass);
+  frame_.add_css_class(WidgetWindowStyle::shared().backgroundClass(background));
   frame_.set_size_request(size.width, size.height);
   set_child(frame_);
-
-  // The window itself is clear so that the frame's rounded corners show where a compositor
-  // draws transparency; text is light by default on the dark widget background.
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(
-      "window.nb-widget-window { background: transparent; box-shadow: none; }\n"
-      ".nb-widget-frame { background-color: " +
-      css(background) + "; border-radius: " + std::to_string(kCornerRadius) +
-      "px; color: #ffffff; }\n");
-  Gtk::StyleContext::add_provider_for_display(get_display(), provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // The host's margin is the holder's, so that the content keeps insets of its own.
+  content_.set_margin(kContentMargin);
+  content_.set_hexpand(true);
+  content_.set_vexpand(true);
+  frame_.append(content_);
 
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_PRIMARY);
@@ -63,13 +41,12 @@ WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const s
 }
 
 void WidgetWindow::showContent(WidgetContent content) {
-  while (Gtk::Widget* child = frame_.get_first_child()) frame_.remove(*child);
+  while (Gtk::Widget* child = content_.get_first_child()) content_.remove(*child);
   url_ = std::move(content.url);
   if (content.widget != nullptr) {
-    content.widget->set_margin(kContentMargin);
     content.widget->set_vexpand(true);
     content.widget->set_hexpand(true);
-    frame_.append(*content.widget);
+    content_.append(*content.widget);
   }
 }
 
@@ -115,6 +92,21 @@ void WidgetWindow::applyWindowHints() {
   const unsigned long all = 0xFFFFFFFFul;
   XChangeProperty(display, xid, desktop, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&all), 1);
+  applyPosition();
+}
+
+void WidgetWindow::moveTo(int x, int y) {
+  if (placed_.x == x && placed_.y == y) return;
+  placed_.x = x;
+  placed_.y = y;
+  applyPosition();
+}
+
+void WidgetWindow::applyPosition() {
+  auto surface = get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return;
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface->gobj()));
+  const ::Window xid = gdk_x11_surface_get_xid(surface->gobj());
   // The placed position, as the user's choice so the window manager keeps it.
   XSizeHints hints{};
   const WidgetSize size = widgetSize(placed_.family);

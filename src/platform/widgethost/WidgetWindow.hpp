@@ -8,6 +8,7 @@
 #include "platform/foundation/Color.hpp"
 #include "platform/widgethost/PlacedWidget.hpp"
 #include "platform/widgethost/WidgetConfiguration.hpp"
+#include "platform/widgethost/WidgetWindowStyle.hpp"
 
 namespace nb {
 
@@ -17,7 +18,8 @@ namespace nb {
 // through the default handler. Main thread.
 class WidgetWindow : public Gtk::Window {
  public:
-  static constexpr int kCornerRadius = 20;
+  static constexpr int kCornerRadius = WidgetWindowStyle::kCornerRadius;
+  // Between the window's edge and the content; the content's own insets come inside it.
   static constexpr int kContentMargin = 14;
 
   WidgetWindow(const PlacedWidget& placed, Color background, const std::string& title);
@@ -26,15 +28,19 @@ class WidgetWindow : public Gtk::Window {
   void showContent(WidgetContent content);
   const std::optional<std::string>& url() const { return url_; }
   const PlacedWidget& placed() const { return placed_; }
+  // Moves the window's top-left corner there (the widget was placed anew).
+  void moveTo(int x, int y);
   // What a click does: opens url() through the default handler. False without a URL or when
   // nothing could open it.
   bool openURL();
 
  private:
   void applyWindowHints();
+  void applyPosition();
 
   PlacedWidget placed_;
   Gtk::Box frame_;
+  Gtk::Box content_;
   std::optional<std::string> url_;
 };
 

@@ -7,6 +7,8 @@
 #include <unicode/locid.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,12 +20,20 @@
 #include "Nimbaro/service/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBrief.hpp"
 #include "platform/async/ManualExecutor.hpp"
+#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
+#include "platform/widgethost/WidgetPlacement.hpp"
 #include "support/GuiTest.hpp"
 #include "support/Screenshot.hpp"
 #include "support/XScreen.hpp"
+
+// After gtkmm: Xlib's macros break glibmm's headers.
+#include <gdk/x11/gdkx.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace nb {
 namespace {
@@ -51,6 +61,99 @@ bool shows(Gtk::Widget& widget, const std::string& text) {
   const auto texts = textsOf(widget);
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
+
+Gtk::Label* labelShowing(Gtk::Widget& widget, const std::string& text) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+      label && std::string(label->get_text()) == text) {
+    return label;
+  }
+  for (Gtk::Widget* c = widget.get_first_child(); c != nullptr; c = c->get_next_sibling()) {
+    if (Gtk::Label* found = labelShowing(*c, text)) return found;
+  }
+  return nullptr;
+}
+
+// Where the label's text stands, in the window: the top of its first line and its baseline.
+struct TextLine {
+  double top = 0;
+  double baseline = 0;
+};
+TextLine textLineOf(Gtk::Label& label, Gtk::Window& window) {
+  double x = 0, y = 0;
+  EXPECT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(label.gobj()), GTK_WIDGET(window.gobj()),
+                                               0, 0, &x, &y));
+  PangoLayout* layout = gtk_label_get_layout(label.gobj());
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  const double layoutBaseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+  // A label given a baseline draws its text on it; otherwise by its vertical alignment.
+  const int allocated = gtk_widget_get_allocated_baseline(GTK_WIDGET(label.gobj()));
+  const double offset =
+      allocated >= 0 ? allocated - layoutBaseline
+                     : std::floor((label.get_height() - logical.height) * label.get_yalign());
+  return TextLine{y + offset, y + offset + layoutBaseline};
+}
+
+WorkArea workArea() {
+  return MonitorWorkArea::primary().value_or(WidgetPlacement::kFallbackArea);
+}
+
+// The window manager's work area of the screen, as it publishes it on the root window.
+std::optional<WorkArea> publishedWorkArea(Display* display) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom workarea = XInternAtom(display, "_NET_WORKAREA", False);
+  if (XGetWindowProperty(display, DefaultRootWindow(display), workarea, 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<WorkArea> area;
+  if (data != nullptr && format == 32 && count >= 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    area = WorkArea{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+  }
+  if (data != nullptr) XFree(data);
+  return area;
+}
+
+// A panel along the top of the screen, as a desktop has one: a dock window that keeps
+// `height` pixels to itself, so the window manager's work area starts below it.
+class TopPanel {
+ public:
+  explicit TopPanel(int height) : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0, 0,
+                                  0x303030);
+    const Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, window_, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT_PARTIAL", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(strut),
+                    12);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display_, window_);
+    XFlush(display_);
+  }
+  ~TopPanel() {
+    if (display_ == nullptr) return;
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  TopPanel(const TopPanel&) = delete;
+  TopPanel& operator=(const TopPanel&) = delete;
+
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
 
 class WidgetHostGuiTest : public test::GuiTest {
  protected:
@@ -142,7 +245,7 @@ TEST_F(WidgetHostGuiTest, DrawsBothWidgetsInEveryFamilyFromTheStoredRecords) {
        {"NVDA", "Read full analysis →"},
        "nimbaro://stock-detail?ticker=NVDA"},
   };
-  for (const Placement& p : placements) store->add(p.kind, p.family);
+  for (const Placement& p : placements) store->add(p.kind, p.family, workArea());
   // The numbers follow the user's locale; this test reads them in US English.
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("en_US"), status);
@@ -170,11 +273,25 @@ TEST_F(WidgetHostGuiTest, DrawsBothWidgetsInEveryFamilyFromTheStoredRecords) {
   }
   // The large glance stops at five rows; NFLX is the sixth.
   EXPECT_FALSE(shows(*windows[2], "NFLX"));
+
+  // The small glance keeps its own inset of 4 inside the host's margin.
+  Gtk::Label* smallTicker = labelShowing(*windows[0], "brk.b");
+  ASSERT_NE(smallTicker, nullptr);
+  EXPECT_NEAR(textLineOf(*smallTicker, *windows[0]).top, WidgetWindow::kContentMargin + 4, 1);
+  // The brief's header lines the ticker and the signal badge up on their text's baseline.
+  for (std::size_t i : {3u, 4u}) {
+    Gtk::Label* ticker = labelShowing(*windows[i], "NVDA");
+    Gtk::Label* signal = labelShowing(*windows[i], "Strong Buy");
+    ASSERT_TRUE(ticker && signal);
+    EXPECT_NEAR(textLineOf(*ticker, *windows[i]).baseline,
+                textLineOf(*signal, *windows[i]).baseline, 1)
+        << "in " << widgetFamilyName(placements[i].family);
+  }
 }
 
 TEST_F(WidgetHostGuiTest, WithoutRecordsShowsTheSampleRowsAndTheEmptyBrief) {
-  store->add("WatchlistGlance", WidgetFamily::systemMedium);
-  store->add("DailyBrief", WidgetFamily::systemMedium);
+  store->add("WatchlistGlance", WidgetFamily::systemMedium, workArea());
+  store->add("DailyBrief", WidgetFamily::systemMedium, workArea());
   startHost();
   const auto windows = host->windows();
   ASSERT_EQ(windows.size(), 2u);
@@ -186,6 +303,112 @@ TEST_F(WidgetHostGuiTest, WithoutRecordsShowsTheSampleRowsAndTheEmptyBrief) {
                                    test::artifactsDir("widgets") / "WatchlistGlance-samples.png"));
   EXPECT_TRUE(
       test::saveScreenshot(*windows[1], test::artifactsDir("widgets") / "DailyBrief-empty.png"));
+}
+
+// Where the window manager has a widget's window: its top-left corner on the screen.
+std::optional<test::ScreenPoint> placedAt(WidgetWindow& window) {
+  return test::screenOrigin(window);
+}
+
+TEST_F(WidgetHostGuiTest, WidgetsFillColumnsInsideTheWorkAreaAndCloseUpWhenOneGoes) {
+  // Under a panel: the work area starts below it.
+  TopPanel panel(100);
+  ASSERT_NE(panel.display(), nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto published = publishedWorkArea(panel.display());
+    return published && published->y == 100 && workArea() == *published;
+  })) << "the window manager publishes no work area below the panel";
+  const WorkArea area = *publishedWorkArea(panel.display());
+
+  using F = WidgetFamily;
+  for (F family :
+       {F::systemSmall, F::systemMedium, F::systemLarge, F::systemMedium, F::systemLarge}) {
+    store->add("WatchlistGlance", family, area);
+  }
+  startHost();
+  std::vector<WidgetWindow*> windows = host->windows();
+  ASSERT_EQ(windows.size(), 5u);
+  // What the window manager made of the places the host asked for.
+  const auto settled = [&] {
+    return std::all_of(windows.begin(), windows.end(), [](WidgetWindow* w) {
+      const auto at = placedAt(*w);
+      return w->get_mapped() && at && at->x == w->placed().x && at->y == w->placed().y;
+    });
+  };
+  const auto where = [&] {
+    testing::Message out;
+    for (WidgetWindow* w : windows) {
+      const auto at = placedAt(*w);
+      out << "widget " << w->placed().id << " asked for (" << w->placed().x << ", " << w->placed().y
+          << "), is at " << (at ? testing::PrintToString(*at) : "?") << "; ";
+    }
+    return out;
+  };
+  ASSERT_TRUE(runMainLoopUntil(settled)) << where();
+  for (WidgetWindow* w : windows) {
+    const WidgetSize size = widgetSize(w->placed().family);
+    const auto at = placedAt(*w);
+    SCOPED_TRACE(testing::Message() << "widget " << w->placed().id << " at " << *at);
+    EXPECT_GE(at->x, area.x);
+    EXPECT_GE(at->y, area.y);
+    EXPECT_LE(at->x + size.width, area.x + area.width);
+    EXPECT_LE(at->y + size.height, area.y + area.height);
+  }
+  // Four fit in the first column under the panel; the fifth starts the second.
+  const int firstColumn = area.x + WidgetPlacement::kMargin;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(placedAt(*windows[i])->x, firstColumn) << i;
+  EXPECT_EQ(placedAt(*windows[4])->x, firstColumn + 364 + WidgetPlacement::kGap);
+  EXPECT_EQ(placedAt(*windows[4])->y, area.y + WidgetPlacement::kMargin);
+
+  // Taking out the second and the third closes the column up: the fourth and the fifth move
+  // under the first.
+  ASSERT_TRUE(store->remove(windows[1]->placed().id, area));
+  ASSERT_TRUE(store->remove(windows[2]->placed().id, area));
+  host->syncWithStore();
+  windows = host->windows();
+  ASSERT_EQ(windows.size(), 3u);
+  ASSERT_TRUE(runMainLoopUntil(settled)) << where();
+  const int top = area.y + WidgetPlacement::kMargin;
+  EXPECT_EQ(*placedAt(*windows[0]), (test::ScreenPoint{firstColumn, top}));
+  EXPECT_EQ(*placedAt(*windows[1]), (test::ScreenPoint{firstColumn, top + 170 + 16}));
+  EXPECT_EQ(*placedAt(*windows[2]), (test::ScreenPoint{firstColumn, top + 170 + 16 + 170 + 16}));
+  // The store keeps the places the windows have.
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_EQ(store->all().at(i), windows[i]->placed());
+  }
+}
+
+// Each window paints its own background: one window's colour does not become the others'.
+TEST_F(WidgetHostGuiTest, EachWindowPaintsItsOwnBackground) {
+  const Color red{0.8, 0.1, 0.1, 1};
+  const Color blue{0.1, 0.2, 0.9, 1};
+  WidgetWindow first(PlacedWidget{1, "A", WidgetFamily::systemSmall, 24, 24}, red, "A");
+  WidgetWindow second(PlacedWidget{2, "B", WidgetFamily::systemSmall, 24, 210}, blue, "B");
+  first.present();
+  second.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return first.get_mapped() && second.get_mapped(); }));
+  const auto middlePixel = [](WidgetWindow& window) -> std::optional<std::uint32_t> {
+    const std::filesystem::path file =
+        test::artifactsDir("widgets") / ("background-" + std::string(window.get_title()) + ".png");
+    if (!test::saveScreenshot(window, file)) return std::nullopt;
+    GError* error = nullptr;
+    GdkTexture* texture = gdk_texture_new_from_filename(file.c_str(), &error);
+    if (texture == nullptr) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    const int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+    gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()), w * 4);
+    g_object_unref(texture);
+    return pixels[std::size_t(h / 2) * w + w / 2] & 0x00FFFFFF;  // BGRA in memory: RGB
+  };
+  const auto rgb = [](Color c) {
+    const auto v = [](double d) { return std::uint32_t(d * 255 + 0.5); };
+    return (v(c.r) << 16) | (v(c.g) << 8) | v(c.b);
+  };
+  EXPECT_EQ(middlePixel(first), rgb(red));
+  EXPECT_EQ(middlePixel(second), rgb(blue));
 }
 
 // A desktop entry that handles nimbaro: links by writing them to a file, made the default.
@@ -229,7 +452,7 @@ TEST_F(WidgetHostGuiTest, AClickHandsTheWidgetLinkToTheDefaultHandler) {
   RecordingHandler handler;
   writeRecords({{"brk.b", std::nullopt, 0, 0.1, std::nullopt, std::nullopt},
                 {"amd", "AMD", 161.2, 1.5, std::nullopt, std::nullopt}});
-  store->add("WatchlistGlance", WidgetFamily::systemSmall);
+  store->add("WatchlistGlance", WidgetFamily::systemSmall, workArea());
   startHost();
   WidgetWindow& window = *host->windows().at(0);
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_mapped(); }));
@@ -246,7 +469,7 @@ TEST_F(WidgetHostGuiTest, AClickHandsTheWidgetLinkToTheDefaultHandler) {
 
 TEST_F(WidgetHostGuiTest, AChangedRecordShowsAtTheNextReloadDateNotBefore) {
   writeRecords({{"AMD", "AMD", 161.2, 1.5, "Buy", 60}});
-  store->add("WatchlistGlance", WidgetFamily::systemMedium);
+  store->add("WatchlistGlance", WidgetFamily::systemMedium, workArea());
   startHost();
   WidgetWindow& window = *host->windows().at(0);
   ASSERT_TRUE(shows(window, "AMD"));

@@ -56,7 +56,10 @@ TEST(WidgetHostProgram, PlacesListsAndRemovesWidgets) {
 
   Result remove = runHost("--remove 1");
   EXPECT_EQ(remove.status, 0) << remove.output;
-  EXPECT_FALSE(contains(runHost("--list").output, "WatchlistGlance\tmedium"));
+  list = runHost("--list");
+  EXPECT_FALSE(contains(list.output, "WatchlistGlance\tmedium"));
+  // The one below moves up into the free place.
+  EXPECT_TRUE(contains(list.output, "2\tDailyBrief\tlarge\t24,24\n")) << list.output;
   EXPECT_EQ(runHost("--remove 1").status, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"
+#include "support/RefusedWrites.hpp"
 #include "support/TempDir.hpp"
 
 namespace nb {
@@ -214,6 +215,18 @@ TEST_F(DefaultsSuiteTest, OverwriteReplacesValueAndKind) {
   suite->set("k", Data{1, 2, 3});
   EXPECT_EQ(suite->data("k"), (Data{1, 2, 3}));
   EXPECT_EQ(suite->string("k"), std::nullopt);
+}
+
+TEST_F(DefaultsSuiteTest, AFailedWriteIsReportedAndKeepsThePreviousValue) {
+  auto suite = openOrFail();
+  EXPECT_TRUE(suite->set("k", std::int64_t{1}));
+  LogCapture log;
+  test::refuseWrites("test.suite");
+  EXPECT_FALSE(suite->set("k", std::int64_t{2}));
+  EXPECT_FALSE(suite->set("new", std::string("x")));
+  EXPECT_EQ(suite->integer("k"), 1);
+  EXPECT_FALSE(suite->object("new").has_value());
+  EXPECT_EQ(log.countContaining("DefaultsSuite write failed for k in test.suite"), 1u);
 }
 
 TEST_F(DefaultsSuiteTest, RemoveDeletesOnlyThatKey) {

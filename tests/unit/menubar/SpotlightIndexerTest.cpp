@@ -6,6 +6,7 @@
 #include "PollerFixture.hpp"
 #include "platform/search/SearchableIndex.hpp"
 #include "platform/search/UserActivity.hpp"
+#include "support/RefusedWrites.hpp"
 
 namespace nb {
 namespace {
@@ -50,8 +51,8 @@ TEST(SpotlightIndexerTest, ItemsCarryTheTickerAndExpireInThirtyDays) {
       SpotlightIndexer::makeItem({"NVDA", "NVIDIA Corp.", 1, 0, "Buy", "Top Signal"}, now);
   EXPECT_EQ(item.uniqueIdentifier, "nb.ticker.NVDA");
   EXPECT_EQ(item.title, "NVDA — NVIDIA Corp.");
-  EXPECT_EQ(item.keywords,
-            (std::vector<std::string>{"NVDA", "NVIDIA Corp.", "nimbaro", "signal", "stock", "Buy"}));
+  EXPECT_EQ(item.keywords, (std::vector<std::string>{"NVDA", "NVIDIA Corp.", "nimbaro", "signal",
+                                                     "stock", "Buy"}));
   EXPECT_EQ(item.relatedUniqueIdentifier, "NVDA");
   EXPECT_EQ(item.domainIdentifier, SpotlightIndexer::domainIdentifier());
   EXPECT_EQ(item.expirationDate, Date(1000 + 2'592'000));
@@ -84,8 +85,8 @@ class SpotlightIndexerRunTest : public testing::Test {
  protected:
   SpotlightIndexerRunTest() : f(test::PollerFixture::tuesdayMorning, false) {
     static int counter = 0;
-    index = std::make_unique<SearchableIndex>(
-        DefaultsSuite::open("nb.test.spotlight." + std::to_string(++counter)));
+    suiteName = "nb.test.spotlight." + std::to_string(++counter);
+    index = std::make_unique<SearchableIndex>(DefaultsSuite::open(suiteName));
     f.make();
   }
   ~SpotlightIndexerRunTest() override {
@@ -100,6 +101,7 @@ class SpotlightIndexerRunTest : public testing::Test {
   }
 
   test::PollerFixture f;
+  std::string suiteName;
   std::unique_ptr<SearchableIndex> index;
   std::shared_ptr<SpotlightIndexer> indexer;
 };
@@ -111,8 +113,8 @@ TEST_F(SpotlightIndexerRunTest, ReindexesOnStartOnTickerChangesAndEverySixHours)
   indexer->start();
   f.executor.runUntilIdle();
   EXPECT_EQ(f.log.count("indexed 3 tickers to Spotlight"), 2u);  // its own run and the first value
-  EXPECT_EQ(indexed(), (std::vector<std::string>{"nb.ticker.AAPL", "nb.ticker.MSFT",
-                                                 "nb.ticker.NVDA"}));
+  EXPECT_EQ(indexed(),
+            (std::vector<std::string>{"nb.ticker.AAPL", "nb.ticker.MSFT", "nb.ticker.NVDA"}));
 
   f.poller->watchlist = std::vector{watch("AAPL", 5), watch("MSFT", 6)};  // prices alone
   f.poller->topSignals = std::vector<SignalRow>{};
@@ -148,6 +150,27 @@ TEST_F(SpotlightIndexerRunTest, ARunReplacesOnlyItsOwnDomain) {
   indexer = SpotlightIndexer::make(*f.poller, *index);
   f.executor.run(indexer->reindex());
   EXPECT_EQ(indexed(), (std::vector<std::string>{"other.1", "nb.ticker.AAPL"}));
+}
+
+TEST_F(SpotlightIndexerRunTest, AnIndexThatCannotBeWrittenIsLoggedAsAFailure) {
+  f.poller->watchlist = std::vector{watch("AAPL"), watch("MSFT")};
+  indexer = SpotlightIndexer::make(*f.poller, *index);
+  test::refuseWrites(suiteName);
+  f.executor.run(indexer->reindex());
+  const std::string failure = "Spotlight indexing failed: the search index cannot be written";
+  EXPECT_EQ(f.log.count(failure), 1u);
+  for (const LogRecord& r : f.log.records()) {
+    if (r.message == failure) EXPECT_EQ(r.category, "spotlight");
+    if (r.message == failure) EXPECT_EQ(r.level, LogLevel::Error);
+  }
+  EXPECT_EQ(f.log.countContaining("indexed"), 0u);
+  EXPECT_TRUE(indexed().empty());
+
+  // With nothing to index, a failed clearing is not worth a failure line.
+  f.poller->watchlist = std::vector<WatchlistRow>{};
+  f.executor.run(indexer->reindex());
+  EXPECT_EQ(f.log.count("cleared spotlight (empty watchlist)"), 1u);
+  EXPECT_EQ(f.log.countContaining("Spotlight indexing failed"), 1u);
 }
 
 }  // namespace

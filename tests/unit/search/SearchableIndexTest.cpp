@@ -3,6 +3,7 @@
 
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/search/SearchableIndex.hpp"
+#include "support/RefusedWrites.hpp"
 
 namespace nb {
 namespace {
@@ -23,7 +24,8 @@ class SearchableIndexTest : public testing::Test {
  protected:
   SearchableIndexTest() {
     static int counter = 0;
-    suite = DefaultsSuite::open("nb.test.search." + std::to_string(++counter));
+    suiteName = "nb.test.search." + std::to_string(++counter);
+    suite = DefaultsSuite::open(suiteName);
     index = std::make_unique<SearchableIndex>(suite);
   }
   std::vector<std::string> ids(const std::vector<SearchableItem>& items) {
@@ -31,6 +33,7 @@ class SearchableIndexTest : public testing::Test {
     for (const auto& i : items) out.push_back(i.uniqueIdentifier);
     return out;
   }
+  std::string suiteName;
   std::shared_ptr<DefaultsSuite> suite;
   std::unique_ptr<SearchableIndex> index;
   const Date now{1000};
@@ -57,9 +60,15 @@ TEST_F(SearchableIndexTest, MatchesWordBeginningsOfTheTitleAndPartsOfKeywords) {
     std::vector<std::string> ids;
   };
   const Case cases[] = {
-      {{"nvda"}, {"1"}},          {{"NVI"}, {"1"}},         {{"apple", "inc"}, {"2"}},
-      {{"nimbaro"}, {"2", "1"}},  {{"strong"}, {"1"}},      {{"corp", "apple"}, {}},
-      {{"brk"}, {}},              {{}, {}},                 {{"ppl"}, {"2"}},
+      {{"nvda"}, {"1"}},
+      {{"NVI"}, {"1"}},
+      {{"apple", "inc"}, {"2"}},
+      {{"nimbaro"}, {"2", "1"}},
+      {{"strong"}, {"1"}},
+      {{"corp", "apple"}, {}},
+      {{"brk"}, {}},
+      {{}, {}},
+      {{"ppl"}, {"2"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ids(index->search(c.terms, now)), c.ids) << testing::PrintToString(c.terms);
@@ -102,6 +111,14 @@ TEST_F(SearchableIndexTest, UnreadableStoredEntriesAreLeftOut) {
   EXPECT_EQ(items[0].keywords, (std::vector<std::string>{"k"}));
   suite->set("items", dataFromString("not json"));
   EXPECT_TRUE(index->items(now).empty());
+}
+
+TEST_F(SearchableIndexTest, AnIndexThatCannotBeWrittenThrowsAndKeepsWhatItHad) {
+  index->indexSearchableItems({item("a", "d1", "A")});
+  test::refuseWrites(suiteName);
+  EXPECT_THROW(index->indexSearchableItems({item("b", "d1", "B")}), std::runtime_error);
+  EXPECT_THROW(index->deleteSearchableItems({"d1"}), std::runtime_error);
+  EXPECT_EQ(ids(index->items(now)), (std::vector<std::string>{"a"}));
 }
 
 }  // namespace

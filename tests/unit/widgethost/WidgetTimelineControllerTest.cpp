@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/widgethost/WidgetTimelineController.hpp"
+#include "support/SteppedClock.hpp"
 
 namespace nb {
 namespace {
@@ -174,6 +177,81 @@ TEST_F(WidgetTimelineControllerTest, AnswersAfterStopOrAfterTheControllerIsGoneA
   other.reset();
   runProviders();  // must not touch the destroyed controller
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// The extension's dates are not trusted: one that is not finite or lies outside the years 0001
+// to 9999 counts as none. An entry without a date is current at once; a reload without one is
+// left to the host; nothing spins, and no timeline is asked for sooner than a minute after the
+// last one came.
+TEST(WidgetTimelineControllerDates, UntrustedDatesCountAsNone) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double year10000 = 253402300800;  // seconds since 1970
+  using Kind = TimelineReloadPolicy::Kind;
+  struct Case {
+    const char* name;
+    std::vector<double> entries;  // each entry's date, seconds from now
+    Kind policy;
+    double reload;                   // the policy's date, seconds from now
+    std::optional<double> reloadIn;  // when the host asks again, seconds from now
+  };
+  const double toYear10000 = year10000 - kStart;
+  const Case cases[] = {
+      {"entry at infinity", {inf}, Kind::after, 900, 900},
+      {"entry at minus infinity", {-inf}, Kind::after, 900, 900},
+      {"entry at NaN", {nan}, Kind::after, 900, 900},
+      {"entry in the year 10000", {toYear10000}, Kind::after, 900, 900},
+      {"entry before the year 1", {-kStart - 62135596801.0}, Kind::after, 900, 900},
+      {"reload at NaN", {0}, Kind::after, nan, std::nullopt},
+      {"reload at infinity", {0}, Kind::after, inf, std::nullopt},
+      {"reload at minus infinity", {0}, Kind::after, -inf, std::nullopt},
+      {"reload in the year 10000", {0}, Kind::after, toYear10000, std::nullopt},
+      {"reload in the last second of 9999", {0}, Kind::after, toYear10000 - 1, toYear10000 - 1},
+      {"reload in 10 s", {0}, Kind::after, 10, 60},
+      {"end of a timeline at infinity", {inf}, Kind::atEnd, 0, std::nullopt},
+      {"end at the latest trusted date", {30, inf, 600, nan}, Kind::atEnd, 0, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SteppedClock clock(kStart);
+    ScopedMainExecutor installed(clock);
+    FakeProvider provider(clock);
+    provider.makeTimeline = [&c](Date now) {
+      Timeline t;
+      for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        t.entries.push_back(std::make_shared<Entry>(i == 0 ? "first" : "other",
+                                                    now.addingTimeInterval(c.entries[i])));
+      }
+      t.policy = {c.policy, now.addingTimeInterval(c.reload)};
+      return t;
+    };
+    std::vector<std::string> shown;
+    auto controller = WidgetTimelineController::make(
+        clock, provider, {}, [](std::function<void()> job) { job(); },
+        [&](const TimelineEntryPtr& e) { shown.push_back(static_cast<const Entry&>(*e).name); });
+    controller->start();
+    if (!clock.runUntilIdle()) {
+      ADD_FAILURE() << "spins";
+      continue;
+    }
+    EXPECT_EQ(provider.timelines, 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back(), "placeholder");
+    if (c.reloadIn) {
+      ASSERT_TRUE(controller->nextReloadDate());
+      EXPECT_EQ(controller->nextReloadDate()->timeIntervalSince1970(), kStart + *c.reloadIn);
+    } else {
+      EXPECT_FALSE(controller->nextReloadDate());
+    }
+    // An hour on: at most one timeline a minute.
+    if (!clock.advance(std::chrono::hours(1))) {
+      ADD_FAILURE() << "spins later";
+      continue;
+    }
+    EXPECT_LE(provider.timelines, 61);
+    if (!c.reloadIn) EXPECT_EQ(provider.timelines, 1);
+    controller->stop();
+  }
 }
 
 }  // namespace

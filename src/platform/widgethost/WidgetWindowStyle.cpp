@@ -1,0 +1,58 @@
+#include "platform/widgethost/WidgetWindowStyle.hpp"
+
+#include <cstdio>
+
+namespace nb {
+
+namespace {
+
+int channel(double v) {
+  return static_cast<int>(v * 255.0 + 0.5);
+}
+
+std::string css(Color c) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
+                channel(c.b), c.a);
+  return buffer;
+}
+
+}  // namespace
+
+WidgetWindowStyle& WidgetWindowStyle::shared() {
+  static WidgetWindowStyle style;
+  return style;
+}
+
+WidgetWindowStyle::WidgetWindowStyle() : provider_(Gtk::CssProvider::create()) {
+  reload();
+  if (auto display = Gdk::Display::get_default()) {
+    Gtk::StyleContext::add_provider_for_display(display, provider_,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+}
+
+std::string WidgetWindowStyle::backgroundClass(Color color) {
+  const std::string colour = css(color);
+  char name[64];
+  std::snprintf(name, sizeof name, "nb-widget-background-%02x%02x%02x%02x", channel(color.r),
+                channel(color.g), channel(color.b), channel(color.a));
+  if (backgrounds_.emplace(name, colour).second) reload();
+  return name;
+}
+
+void WidgetWindowStyle::reload() {
+  // The window itself is clear so that the frame's rounded corners show where a compositor
+  // draws transparency; text is light by default on the dark widget background.
+  std::string sheet = std::string("window.") + kWindowClass +
+                      " { background: transparent; box-shadow: none; }\n." + kFrameClass +
+                      " { border-radius: " + std::to_string(kCornerRadius) +
+                      "px; color: #ffffff; }\n";
+  for (const auto& [name, colour] : backgrounds_) {
+    sheet +=
+        "." + std::string(kFrameClass) + "." + name + " { background-color: " + colour + "; }\n";
+  }
+  provider_->load_from_data(sheet);
+}
+
+}  // namespace nb
