@@ -29,6 +29,8 @@ std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
 // Where the middle of a drawn widget is on the screen (its own surface's, for a widget in a
 // pop-up).
 std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
+// Where the widget's point (x, y), in its own coordinates, is on the screen.
+std::optional<ScreenPoint> screenPoint(Gtk::Widget& widget, double x, double y);
 // Whether GTK takes the window as the active one and the X server sends it the key presses.
 bool hasKeyboardFocus(Gtk::Window& window);
 // Gives the window the X input focus, as a window manager does for a window clicked into.

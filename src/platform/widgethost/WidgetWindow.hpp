@@ -14,7 +14,8 @@ namespace nb {
 // The small window of one placed widget: undecorated, rounded, the family's size, at the
 // placed position; kept below other windows, on every workspace and out of the task bar where
 // the X11 window manager follows those hints. A click anywhere opens the content's URL
-// through the default handler. Main thread.
+// through Workspace: the application's own links go to the application (the host program
+// sets that up), others to their default handler. Main thread.
 class WidgetWindow : public Gtk::Window {
  public:
   static constexpr int kCornerRadius = 20;
@@ -26,8 +27,8 @@ class WidgetWindow : public Gtk::Window {
   void showContent(WidgetContent content);
   const std::optional<std::string>& url() const { return url_; }
   const PlacedWidget& placed() const { return placed_; }
-  // What a click does: opens url() through the default handler. False without a URL or when
-  // nothing could open it.
+  // What a click does: opens url() through Workspace. False without a URL or when nothing
+  // could open it.
   bool openURL();
 
  private:
