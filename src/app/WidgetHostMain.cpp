@@ -16,6 +16,8 @@
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/widgethost/MonitorWorkArea.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "platform/widgethost/AppLinkHandover.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
@@ -27,6 +29,8 @@ namespace {
 using nb::WidgetHostCommandLine;
 
 constexpr const char* kLibraryName = "libNimbaroWidgets.so";
+constexpr const char* kApplicationProgram = "nimbaro";
+constexpr const char* kApplicationScheme = "nimbaro";
 
 std::filesystem::path executableFolder() {
   char buffer[PATH_MAX];
@@ -145,6 +149,13 @@ int run(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store, cons
   nb::MainExecutor executor;
   nb::ScopedMainExecutor installed(executor);
   std::unique_ptr<nb::WidgetHost> host;
+  // A widget's nimbaro: link goes to Nimbaro itself: the running one, or the nimbaro beside
+  // this program (an install's or this build's), started for it. No scheme handler needed.
+  nb::AppLinkHandover handover(
+      nb::Bundle::main().bundleIdentifier(),
+      nb::AppLinkHandover::programBeside(kApplicationProgram).value_or(kApplicationProgram));
+  nb::Workspace::shared().setOwnScheme(kApplicationScheme,
+                                       [&handover](const nb::URL& link) { handover.open(link); });
 
   app->signal_startup().connect([&] {
     host = std::make_unique<nb::WidgetHost>(extension, store, executor);
@@ -162,7 +173,9 @@ int run(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store, cons
   });
   app->signal_shutdown().connect([&] { host.reset(); });
   char* args[] = {const_cast<char*>(argv0), nullptr};
-  return app->run(1, args);
+  const int status = app->run(1, args);
+  nb::Workspace::shared().setOwnScheme(kApplicationScheme, {});
+  return status;
 }
 
 }  // namespace

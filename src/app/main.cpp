@@ -4,12 +4,14 @@
 //   nimbaro [LINK...]
 //   nimbaro --deliver-notification FILE   hands a pushed notification's JSON payload to the
 //                                         running instance
+//   nimbaro --help                        the commands and this run's settings and data folders
 #include <cstdio>
 #include <cstring>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
+#include "Nimbaro/shell/CommandLineHelp.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/async/MainExecutor.hpp"
@@ -22,6 +24,12 @@
 #include "platform/ui/Application.hpp"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(nb::CommandLineHelp::text().c_str(), stdout);
+      return 0;
+    }
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--deliver-notification") == 0) {
     if (argc != 3) {
       std::fputs("usage: nimbaro --deliver-notification FILE\n", stderr);

@@ -112,11 +112,14 @@ std::optional<ScreenPoint> screenOrigin(Gtk::Window& window) {
 }
 
 std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget) {
+  return screenPoint(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+}
+
+std::optional<ScreenPoint> screenPoint(Gtk::Widget& widget, double inX, double inY) {
   GtkNative* native = gtk_widget_get_native(widget.gobj());
   if (!native || !widget.is_drawable()) return std::nullopt;
   double x = 0, y = 0;
-  if (!gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() / 2.0,
-                                        widget.get_height() / 2.0, &x, &y)) {
+  if (!gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), inX, inY, &x, &y)) {
     return std::nullopt;
   }
   // The surface may be larger than the window's widget (client-side shadows).

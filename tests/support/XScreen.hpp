@@ -30,6 +30,8 @@ std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
 // Where the middle of a drawn widget is on the screen (its own surface's, for a widget in a
 // pop-up).
 std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
+// Where the widget's point (x, y), in its own coordinates, is on the screen.
+std::optional<ScreenPoint> screenPoint(Gtk::Widget& widget, double x, double y);
 
 // What the window manager sees. The X window of a Gtk::Window is its surface's; the window
 // manager puts it into a frame window of its own (reparenting), so the client window's

@@ -331,6 +331,14 @@ void AskNBView::Impl::build(AskNBView& view) {
   answerText.set_yalign(0);
   answerText.set_halign(Gtk::Align::FILL);
   answerText.set_selectable(true);
+  // The answer's links open like every other link of the application: ours in the main
+  // window, without the desktop's handler, the rest in their default application.
+  answerText.signal_activate_link().connect(
+      [this](const Glib::ustring& uri) {
+        if (std::optional<URL> url = URL::parse(uri.raw())) openURL(*url);
+        return true;
+      },
+      false);
   answerScroll.set_child(answerText);
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);

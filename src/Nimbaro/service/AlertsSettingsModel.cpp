@@ -9,18 +9,35 @@
 namespace nb {
 
 AlertsSettingsModel::StatusRow AlertsSettingsModel::statusRow(Status status,
-                                                              const std::string& place) {
+                                                              bool desktopSettingsKnown) {
   switch (status) {
     case Status::notDetermined:
-      return {"Notifications not yet requested", "questionmark.circle", SymbolColor::secondary,
-              false, true};
+      return {"Notifications not yet requested",
+              "questionmark.circle",
+              SymbolColor::secondary,
+              false,
+              false,
+              true};
     case Status::denied:
-      return {"Notifications denied — enable in " + place, "xmark.octagon.fill",
-              SymbolColor::bearish, true, false};
+      return {std::string("Notifications denied — enable with \u201c") + allowTitle + "\u201d",
+              "xmark.octagon.fill",
+              SymbolColor::bearish,
+              true,
+              desktopSettingsKnown,
+              false};
     case Status::authorized:
-      return {"Notifications allowed", "checkmark.circle.fill", SymbolColor::bullish, false, false};
+      return {"Notifications allowed",
+              "checkmark.circle.fill",
+              SymbolColor::bullish,
+              false,
+              false,
+              false};
   }
-  return {"Unknown notification status", "questionmark.circle", SymbolColor::secondary, false,
+  return {"Unknown notification status",
+          "questionmark.circle",
+          SymbolColor::secondary,
+          false,
+          false,
           false};
 }
 
@@ -42,13 +59,23 @@ Task<void> AlertsSettingsModel::requestPermission() {
   std::optional<std::string> failure;
   try {
     (void)co_await center_.requestAuthorization(UserNotificationCenter::alert |
-                                                UserNotificationCenter::sound |
-                                                UserNotificationCenter::badge);
+                                                    UserNotificationCenter::sound |
+                                                    UserNotificationCenter::badge,
+                                                UserNotificationCenter::StoredRefusal::askAgain);
   } catch (const std::exception& e) {
     failure = e.what();
   }
   if (failure) Log::settings().error("UN authorization failed: %{public}s", failure->c_str());
   refreshStatus();
+}
+
+bool AlertsSettingsModel::desktopSettingsKnown() {
+  return SystemNotificationSettings::command(SystemNotificationSettings::currentDesktop())
+      .has_value();
+}
+
+std::string AlertsSettingsModel::desktopSettingsPlace() {
+  return SystemNotificationSettings::placeName(SystemNotificationSettings::currentDesktop());
 }
 
 bool AlertsSettingsModel::openSystemSettings() {

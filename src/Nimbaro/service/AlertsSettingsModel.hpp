@@ -22,12 +22,14 @@ class AlertsSettingsModel {
     std::string text;
     std::string symbol;
     SymbolColor color;
-    bool showsOpenSettings;  // "Open Notification Settings" at the end of the row
+    bool showsAllow;         // "Allow Notifications" at the end of the row: asks again
+    bool showsOpenSettings;  // "Open Notification Settings" below the row
     bool showsRequest;       // "Request notification permission" below the row
   };
 
   static constexpr const char* permissionHeader = "System Permission";
   static constexpr const char* categoriesHeader = "Alert Categories";
+  static constexpr const char* allowTitle = "Allow Notifications";
   static constexpr const char* openSettingsTitle = "Open Notification Settings";
   static constexpr const char* requestTitle = "Request notification permission";
   static constexpr const char* masterTitle = "Master switch — enable notifications";
@@ -38,8 +40,10 @@ class AlertsSettingsModel {
   static constexpr const char* cannotOpenSettings =
       "This desktop has no notification settings that Nimbaro can open.";
 
-  // The status row for `status`; `place` is where the desktop keeps its notification settings.
-  static StatusRow statusRow(Status status, const std::string& place);
+  // The status row for `status`. The question is Nimbaro's own, so a refusal is taken back
+  // here ("Allow Notifications" asks again); the desktop's notification settings, which can
+  // silence Nimbaro on their own, are offered too where `desktopSettingsKnown`.
+  static StatusRow statusRow(Status status, bool desktopSettingsKnown);
   // The five category switches' labels, in order.
   static const std::vector<std::string>& categoryLabels();
 
@@ -49,9 +53,12 @@ class AlertsSettingsModel {
   Status authStatus() const { return authStatus_; }
   // Reads the centre's status; `changed` runs after.
   void refreshStatus();
-  // Asks for permission (a failure is logged in "settings"), then refreshes, whatever the
-  // answer. Registers nothing.
+  // Asks for permission, again after a refusal (a failure is logged in "settings"), then
+  // refreshes, whatever the answer. Registers nothing.
   Task<void> requestPermission();
+  // Whether this desktop has notification settings we can open, and where they are.
+  static bool desktopSettingsKnown();
+  static std::string desktopSettingsPlace();
   // Opens the desktop's notification settings; false when this desktop has none we can open.
   static bool openSystemSettings();
 

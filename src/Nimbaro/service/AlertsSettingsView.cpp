@@ -8,7 +8,6 @@
 #include "Nimbaro/service/PaneStyle.hpp"
 #include "Nimbaro/shell/SettingsFormView.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
-#include "platform/notify/SystemNotificationSettings.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -36,6 +35,7 @@ struct AlertsSettingsView::Impl {
   SettingsFormView form;
   Gtk::Image* symbol = nullptr;
   Gtk::Label* statusText = nullptr;
+  Gtk::Button* allow = nullptr;
   Gtk::Button* openSettings = nullptr;
   Gtk::Button* request = nullptr;
   Gtk::Label* cannotOpen = nullptr;
@@ -47,8 +47,7 @@ struct AlertsSettingsView::Impl {
 
   void showStatus() {
     const AlertsSettingsModel::StatusRow row = AlertsSettingsModel::statusRow(
-        model->authStatus(),
-        SystemNotificationSettings::placeName(SystemNotificationSettings::currentDesktop()));
+        model->authStatus(), AlertsSettingsModel::desktopSettingsKnown());
     symbol->set_from_icon_name(SymbolImage::iconNameOrFallback(row.symbol));
     for (const char* c : {"nb-bullish", "nb-bearish", "dim-label"}) symbol->remove_css_class(c);
     switch (row.color) {
@@ -63,7 +62,8 @@ struct AlertsSettingsView::Impl {
         break;
     }
     statusText->set_text(row.text);
-    openSettings->set_visible(row.showsOpenSettings);
+    allow->set_visible(row.showsAllow);
+    setRowVisible(*openSettings, row.showsOpenSettings);
     setRowVisible(*request, row.showsRequest);
     if (!row.showsOpenSettings) setRowVisible(*cannotOpen, false);
   }
@@ -104,13 +104,19 @@ AlertsSettingsView::AlertsSettingsView(SettingsStore& settings, UserNotification
   attributes.insert(size);
   attributes.insert(weight);
   d.statusText->set_attributes(attributes);
+  d.allow = Gtk::make_managed<Gtk::Button>(AlertsSettingsModel::allowTitle);
+  d.allow->add_css_class("small-button");
+  d.allow->set_valign(Gtk::Align::CENTER);
+  // The desktop's own settings, below the row: they can silence Nimbaro by themselves.
   d.openSettings = Gtk::make_managed<Gtk::Button>(AlertsSettingsModel::openSettingsTitle);
   d.openSettings->add_css_class("small-button");
-  d.openSettings->set_valign(Gtk::Align::CENTER);
+  d.openSettings->set_halign(Gtk::Align::START);
+  d.openSettings->set_tooltip_text(AlertsSettingsModel::desktopSettingsPlace());
   row->append(*d.symbol);
   row->append(*d.statusText);
-  row->append(*d.openSettings);
+  row->append(*d.allow);
   form.addWideRow(*row);
+  form.addWideRow(*d.openSettings);
   d.cannotOpen = &form.addCaption(AlertsSettingsModel::cannotOpenSettings);
   setRowVisible(*d.cannotOpen, false);
   d.request = Gtk::make_managed<Gtk::Button>(AlertsSettingsModel::requestTitle);
@@ -122,6 +128,7 @@ AlertsSettingsView::AlertsSettingsView(SettingsStore& settings, UserNotification
     setRowVisible(*d.cannotOpen, !AlertsSettingsModel::openSystemSettings());
   });
   d.request->signal_clicked().connect([&d] { d.requesting = spawn(request(d.model)); });
+  d.allow->signal_clicked().connect([&d] { d.requesting = spawn(request(d.model)); });
   d.model->changed = [&d] { d.showStatus(); };
 
   form.addSection(AlertsSettingsModel::categoriesHeader);

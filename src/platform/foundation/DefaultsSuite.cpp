@@ -225,14 +225,21 @@ DefaultsSuite::DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl>
 
 DefaultsSuite::~DefaultsSuite() = default;
 
+std::optional<std::string> DefaultsSuite::databasePath(const std::string& suiteName) {
+  if (!validSuiteName(suiteName)) return std::nullopt;
+  const auto home = dataHome();
+  if (!home) return std::nullopt;
+  // Normalised, so "/x/" and "/x" name one cached connection.
+  const std::string folder = (std::filesystem::path(*home) / suiteName).lexically_normal();
+  return folder + "/defaults.sqlite3";
+}
+
 std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName) {
   try {
-    if (!validSuiteName(suiteName)) return nullptr;
-    const auto home = dataHome();
-    if (!home) return nullptr;
-    // Normalised, so "/x/" and "/x" name one cached connection.
-    const std::string folder = (std::filesystem::path(*home) / suiteName).lexically_normal();
-    const std::string path = folder + "/defaults.sqlite3";
+    const std::optional<std::string> database = databasePath(suiteName);
+    if (!database) return nullptr;
+    const std::string& path = *database;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
 
     std::lock_guard lock(gCacheMutex);
     if (auto it = gOpenSuites.find(path); it != gOpenSuites.end()) {

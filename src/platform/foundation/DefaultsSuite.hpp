@@ -41,6 +41,9 @@ class DefaultsSuite {
   static std::shared_ptr<DefaultsSuite> standard();
   // The suite named by the App Group identifier, or the standard suite when it cannot be opened.
   static std::shared_ptr<DefaultsSuite> appGroupOrStandard();
+  // Where open() keeps the suite's database, without opening or creating anything; none for a
+  // name open() refuses or when there is no home folder.
+  static std::optional<std::string> databasePath(const std::string& suiteName);
 
   // Built by open()/standard() only: PrivateTag cannot be made outside this class.
   DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl> impl);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -18,7 +19,9 @@ namespace nb {
 
 namespace {
 
-constexpr int kDeliverTimeoutMs = 10000;
+// The answer comes once the desktop's notification service has shown the notification, which
+// takes it two calls of its own.
+constexpr int kDeliverTimeoutMs = 60000;
 
 const Logger& log() {
   static const Logger logger("platform", "push");
@@ -49,6 +52,10 @@ std::string RemoteNotificationEntryPoint::interfaceName(const std::string& appli
   return applicationId + ".Notifications";
 }
 
+std::string RemoteNotificationEntryPoint::notShownError(const std::string& applicationId) {
+  return interfaceName(applicationId) + ".Error.NotShown";
+}
+
 std::string RemoteNotificationEntryPoint::objectPath(const std::string& applicationId) {
   std::string path = "/" + applicationId;
   for (char& c : path) {
@@ -67,10 +74,11 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
   const std::string interface = interfaceName(applicationId);
   UserNotificationCenter* target = &center;
   impl_->vtable = std::make_unique<Gio::DBus::InterfaceVTable>(
-      [target](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring& sender,
-               const Glib::ustring&, const Glib::ustring&, const Glib::ustring& method,
-               const Glib::VariantContainerBase& parameters,
-               const Glib::RefPtr<Gio::DBus::MethodInvocation>& invocation) {
+      [target, applicationId](const Glib::RefPtr<Gio::DBus::Connection>&,
+                              const Glib::ustring& sender, const Glib::ustring&,
+                              const Glib::ustring&, const Glib::ustring& method,
+                              const Glib::VariantContainerBase& parameters,
+                              const Glib::RefPtr<Gio::DBus::MethodInvocation>& invocation) {
         if (method != "Deliver" || parameters.get_type_string() != "(s)") {
           invocation->return_error(
               Gio::DBus::Error(Gio::DBus::Error::UNKNOWN_METHOD, "no such method"));
@@ -90,8 +98,19 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
         const std::string identifier = UUID::random().uuidString();
         log().info("pushed notification %{public}s received (category %{public}s)",
                    identifier.c_str(), content.categoryIdentifier.c_str());
-        invocation->return_value(Glib::VariantContainerBase());
-        target->deliver(UserNotificationRequest{identifier, std::move(content)});
+        // The answer waits for what became of it, so a caller learns when nothing showed.
+        target->deliver(UserNotificationRequest{identifier, std::move(content)},
+                        [invocation, identifier, error = notShownError(applicationId)](
+                            UserNotificationCenter::Delivery delivery) {
+                          if (delivery == UserNotificationCenter::Delivery::shown) {
+                            invocation->return_value(Glib::VariantContainerBase());
+                            return;
+                          }
+                          const std::string why(UserNotificationCenter::reason(delivery));
+                          log().info("pushed notification %{public}s not shown: %{public}s",
+                                     identifier.c_str(), why.c_str());
+                          invocation->return_dbus_error(error, "not shown: " + why);
+                        });
       });
   try {
     auto node = Gio::DBus::NodeInfo::create_for_xml(introspection(interface));
@@ -145,6 +164,7 @@ int RemoteNotificationEntryPoint::deliverFile(const std::string& applicationId,
     }
     std::string message = e.what();
     if (raw) {
+      std::unique_ptr<char, void (*)(void*)> remoteName(g_dbus_error_get_remote_error(raw), g_free);
       GError* copy = g_error_copy(raw);
       g_dbus_error_strip_remote_error(copy);
       message = copy->message ? copy->message : message;
@@ -155,11 +175,17 @@ int RemoteNotificationEntryPoint::deliverFile(const std::string& applicationId,
              ": " + message);
         return 2;
       }
+      if (remoteName && remoteName.get() == notShownError(applicationId)) {
+        const std::string prefix = "not shown: ";
+        if (message.starts_with(prefix)) message.erase(0, prefix.size());
+        fail("Nimbaro did not show the notification: " + message);
+        return 3;
+      }
     }
     fail("cannot deliver the notification: " + message);
     return 1;
   }
-  std::printf("nimbaro: notification delivered\n");
+  std::printf("nimbaro: notification delivered and shown\n");
   return 0;
 }
 

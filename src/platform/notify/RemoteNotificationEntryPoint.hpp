@@ -13,10 +13,15 @@ class UserNotificationCenter;
 //   <application id>.Notifications.Deliver(s payload)
 // at its object path on its bus name (the application id), and hands each payload that
 // RemoteNotificationPayload accepts to the notification centre. A refused payload is logged
-// and answered with an InvalidArgs error that says why. Main thread only.
+// and answered with an InvalidArgs error that says why. An accepted one is answered once the
+// centre knows what became of it: with nothing when it shows, or with the error
+// notShownError() saying why it does not (notifications not allowed, silenced in front, the
+// desktop did not show it). Main thread only.
 class RemoteNotificationEntryPoint {
  public:
   static std::string interfaceName(const std::string& applicationId);
+  // The D-Bus error of a payload that was accepted but not shown: "<interface>.Error.NotShown".
+  static std::string notShownError(const std::string& applicationId);
   // The application's object path: "/" and the id with "." as "/" and "-" as "_".
   static std::string objectPath(const std::string& applicationId);
 
@@ -28,8 +33,8 @@ class RemoteNotificationEntryPoint {
 
   // The command line's side (`nimbaro --deliver-notification FILE`): reads the file, checks
   // it and hands it to the instance running on the session bus. Errors go to standard error
-  // with a log line; returns the process's exit status (0 delivered, 1 not delivered, 2 a
-  // payload that is refused).
+  // with a log line; returns the process's exit status (0 delivered and shown, 1 not
+  // delivered, 2 a payload that is refused, 3 delivered but not shown, with the reason).
   static int deliverFile(const std::string& applicationId, const std::string& path);
 
  private:

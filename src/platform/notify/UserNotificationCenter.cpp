@@ -25,10 +25,13 @@ struct UserNotificationCenter::State {
   bool asking = false;
   std::vector<Continuation<bool>> waiting;
 
-  void answer(bool granted) {
-    store->set(std::string(authorizationKey), std::string(granted ? kAuthorized : kDenied));
+  // A question closed unanswered stores nothing: it stays open for the next request.
+  void answer(std::optional<bool> granted) {
+    if (granted) {
+      store->set(std::string(authorizationKey), std::string(*granted ? kAuthorized : kDenied));
+    }
     asking = false;
-    for (const auto& c : std::exchange(waiting, {})) c.resume(granted);
+    for (const auto& c : std::exchange(waiting, {})) c.resume(granted.value_or(false));
   }
 };
 
@@ -63,27 +66,53 @@ void UserNotificationCenter::setPresenter(std::shared_ptr<NotificationPresenter>
       }});
 }
 
-void UserNotificationCenter::deliver(UserNotificationRequest request) {
-  if (authorizationStatus() != AuthorizationStatus::authorized) {
+std::string_view UserNotificationCenter::reason(Delivery delivery) {
+  switch (delivery) {
+    case Delivery::shown:
+      return "it is shown";
+    case Delivery::notYetAllowed:
+      return "notifications are not allowed yet (the notification question has not been answered)";
+    case Delivery::notAllowed:
+      return "notifications are not allowed (the notification question was answered "
+             "\u201cDon't Allow\u201d)";
+    case Delivery::silenced:
+      return "it arrived while the application was in front, where its notification settings "
+             "silence it (the master switch or its category's switch is off)";
+    case Delivery::notShownByDesktop:
+      return "the desktop's notification service did not show it";
+  }
+  return "it was not shown";
+}
+
+void UserNotificationCenter::deliver(UserNotificationRequest request,
+                                     std::function<void(Delivery)> delivered) {
+  const auto tell = [&delivered](Delivery d) {
+    if (delivered) delivered(d);
+  };
+  if (const AuthorizationStatus status = authorizationStatus();
+      status != AuthorizationStatus::authorized) {
     log().info("notification %{public}s not shown: notifications are not allowed",
                request.identifier.c_str());
-    return;
+    return tell(status == AuthorizationStatus::denied ? Delivery::notAllowed
+                                                      : Delivery::notYetAllowed);
   }
   UserNotification notification{Date::now(), std::move(request)};
   std::shared_ptr<UserNotificationCenterDelegate> d = delegate();
   if (!inFront_ || !inFront_()) {
-    present(notification);
+    present(notification, std::move(delivered));
     return;
   }
-  if (!d) return;
+  if (!d) return tell(Delivery::silenced);
   std::weak_ptr<UserNotificationCenter*> weak = lifetime_;
   auto answered = std::make_shared<bool>(false);
-  d->willPresent(*this, notification, [weak, answered, notification](unsigned options) {
+  d->willPresent(*this, notification, [weak, answered, notification, delivered](unsigned options) {
     if (std::exchange(*answered, true)) return;
     auto self = weak.lock();
     if (!self) return;
     if (options & (UserNotificationCenterDelegate::banner | UserNotificationCenterDelegate::list)) {
-      (*self)->present(notification);
+      (*self)->present(notification, delivered);
+    } else if (delivered) {
+      delivered(Delivery::silenced);
     }
   });
 }
@@ -95,8 +124,12 @@ const NotificationCategory* UserNotificationCenter::category(const std::string& 
   return nullptr;
 }
 
-void UserNotificationCenter::present(const UserNotification& notification) {
-  if (!presenter_) return;
+void UserNotificationCenter::present(const UserNotification& notification,
+                                     std::function<void(Delivery)> delivered) {
+  if (!presenter_) {
+    if (delivered) delivered(Delivery::notShownByDesktop);
+    return;
+  }
   const UserNotificationContent& content = notification.request.content;
   NotificationPresenter::Notification shown{content.title, content.body, {}};
   // A click on the body answers like the desktop's own default action.
@@ -107,10 +140,10 @@ void UserNotificationCenter::present(const UserNotification& notification) {
       shown.actions.emplace_back(a.identifier, a.title);
   }
   std::weak_ptr<UserNotificationCenter*> weak = lifetime_;
-  presenter_->show(std::move(shown), [weak, notification](std::optional<std::uint32_t> id) {
-    auto self = weak.lock();
-    if (!self || !id) return;
-    (*self)->shown_[*id] = notification;
+  presenter_->show(std::move(shown), [weak, notification, delivered = std::move(delivered)](
+                                         std::optional<std::uint32_t> id) {
+    if (auto self = weak.lock(); self && id) (*self)->shown_[*id] = notification;
+    if (delivered) delivered(id ? Delivery::shown : Delivery::notShownByDesktop);
   });
 }
 
@@ -163,12 +196,14 @@ UserNotificationCenter::AuthorizationStatus UserNotificationCenter::authorizatio
   return AuthorizationStatus::notDetermined;
 }
 
-Task<bool> UserNotificationCenter::requestAuthorization(unsigned options) {
+Task<bool> UserNotificationCenter::requestAuthorization(unsigned options,
+                                                        StoredRefusal storedRefusal) {
   switch (authorizationStatus()) {
     case AuthorizationStatus::authorized:
       co_return true;
     case AuthorizationStatus::denied:
-      co_return false;
+      if (storedRefusal == StoredRefusal::stands) co_return false;
+      break;
     case AuthorizationStatus::notDetermined:
       break;
   }
@@ -185,7 +220,7 @@ Task<bool> UserNotificationCenter::requestAuthorization(unsigned options) {
     state->waiting.push_back(std::move(c));
     if (!prompt) return;
     auto answered = std::make_shared<bool>(false);
-    prompt(options, [state, answered](bool granted) {
+    prompt(options, [state, answered](std::optional<bool> granted) {
       if (std::exchange(*answered, true)) return;
       state->answer(granted);
     });

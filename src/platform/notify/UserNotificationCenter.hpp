@@ -42,8 +42,25 @@ class UserNotificationCenter {
   };
 
   // Asks the user whether the application may notify; calls `answer` exactly once, on the
-  // main thread, with the choice (false when the user closes the question unanswered).
-  using Prompt = std::function<void(unsigned options, std::function<void(bool granted)> answer)>;
+  // main thread, with the choice, or with none when the user closes the question unanswered
+  // (which leaves the question open for a later request).
+  using Prompt = std::function<void(unsigned options,
+                                    std::function<void(std::optional<bool> granted)> answer)>;
+
+  // Whether a stored "Don't Allow" answers a request at once, or the question is put to the
+  // user again (who asked for that in the application's own notification settings).
+  enum class StoredRefusal { stands, askAgain };
+
+  // What became of a delivered notification.
+  enum class Delivery {
+    shown,             // the desktop shows it
+    notYetAllowed,     // the user has not answered the notification question
+    notAllowed,        // the user answered "Don't Allow"
+    silenced,          // it arrived in front and the delegate chose not to show it
+    notShownByDesktop  // the desktop's notification service did not show it (logged)
+  };
+  // Why a delivery other than `shown` showed nothing, in a few words for the user.
+  static std::string_view reason(Delivery delivery);
 
   // A request for permission that could not be put to the user.
   class AuthorizationError : public std::runtime_error {
@@ -78,23 +95,27 @@ class UserNotificationCenter {
   // Whether a window of the application is active now; unset counts as not in front.
   void setInFront(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
 
-  // A notification arrives (a pushed one, through the application's entry point).
-  void deliver(UserNotificationRequest request);
+  // A notification arrives (a pushed one, through the application's entry point). `delivered`,
+  // when given, hears once what became of it, on the main thread: at once when it is not
+  // shown, or when the desktop has answered.
+  void deliver(UserNotificationRequest request, std::function<void(Delivery)> delivered = {});
   // Notifications shown and not yet answered or closed.
   std::size_t pendingCount() const { return shown_.size(); }
 
-  // True when the user allows notifications. A stored answer is given at once; otherwise the
-  // prompt asks the user and this waits for the answer, which is then stored. Requests made
-  // while the question is open share its answer. Throws AuthorizationError when the user must
-  // be asked but no prompt is installed.
-  Task<bool> requestAuthorization(unsigned options);
+  // True when the user allows notifications. A stored answer is given at once (a refusal only
+  // with StoredRefusal::stands); otherwise the prompt asks the user and this waits for the
+  // answer, which is then stored. A question closed unanswered gives false and stores nothing.
+  // Requests made while the question is open share its answer. Throws AuthorizationError when
+  // the user must be asked but no prompt is installed.
+  Task<bool> requestAuthorization(unsigned options,
+                                  StoredRefusal storedRefusal = StoredRefusal::stands);
 
  private:
   // The stored answer and the tasks waiting for an open question; shared with the prompt's
   // answer callback, which may come after the centre is gone.
   struct State;
 
-  void present(const UserNotification& notification);
+  void present(const UserNotification& notification, std::function<void(Delivery)> delivered);
   void actionInvoked(std::uint32_t id, const std::string& action);
   void closed(std::uint32_t id, NotificationPresenter::CloseReason reason);
   void respond(const UserNotification& notification, std::string actionIdentifier);

@@ -1,5 +1,6 @@
 #include "platform/speech/SpeechPermissionPromptDialog.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "platform/ui/AllowQuestionDialog.hpp"
@@ -14,7 +15,11 @@ SpeechPermissions::Prompt SpeechPermissionPromptDialog::prompt(std::string appli
                              speech
                                  ? "Your speech is turned into text on this computer for dictation."
                                  : "The microphone is used while you dictate a question.",
-                             std::move(answer));
+                             [answer = std::move(answer)](std::optional<bool> granted) {
+                               // A closed question counts as "Don't Allow"; the next
+                               // request asks again anyway.
+                               if (answer) answer(granted.value_or(false));
+                             });
   };
 }
 

@@ -15,7 +15,8 @@ namespace nb {
 // The small window of one placed widget: undecorated, rounded, the family's size, at the
 // placed position; kept below other windows, on every workspace and out of the task bar where
 // the X11 window manager follows those hints. A click anywhere opens the content's URL
-// through the default handler. Main thread.
+// through Workspace: the application's own links go to the application (the host program
+// sets that up), others to their default handler. Main thread.
 class WidgetWindow : public Gtk::Window {
  public:
   static constexpr int kCornerRadius = WidgetWindowStyle::kCornerRadius;
@@ -30,8 +31,8 @@ class WidgetWindow : public Gtk::Window {
   const PlacedWidget& placed() const { return placed_; }
   // Moves the window's top-left corner there (the widget was placed anew).
   void moveTo(int x, int y);
-  // What a click does: opens url() through the default handler. False without a URL or when
-  // nothing could open it.
+  // What a click does: opens url() through Workspace. False without a URL or when nothing
+  // could open it.
   bool openURL();
 
  private:

@@ -260,6 +260,34 @@ TEST(ApplicationProcessTest, TheRunCommandHandsALinkToTheRunningInstanceWithoutA
   first.terminate();
 }
 
+// --help names every command and the folders this very run keeps its settings and data in,
+// also without a display.
+TEST(ApplicationProcessTest, HelpListsTheCommandsAndThisRunsFolders) {
+  DataHome data;
+  TempDir cache("nb-app-cache");
+  ChildProcess::Options options;
+  // The help goes to standard output; ChildProcess keeps standard error.
+  options.arguments = {"-c", "exec \"$0\" --help >&2", kProgram};
+  options.setVariables["XDG_DATA_HOME"] = data.path();
+  options.setVariables["XDG_CACHE_HOME"] = cache.path().string();
+  options.unsetVariables = {"DISPLAY", "WAYLAND_DISPLAY"};
+  ChildProcess help("/bin/sh", options);
+  EXPECT_EQ(help.waitForExit(std::chrono::seconds(30)), 0) << help.standardError();
+  const std::string text = help.standardError();
+  const Bundle& bundle = Bundle::main();
+  for (const std::string& expected : {
+           std::string("nimbaro --deliver-notification FILE"),
+           std::string("nimbaro --help"),
+           std::string("nimbaro://stock-detail?ticker=NVDA"),
+           data.path() + "/" + bundle.appGroupIdentifier() + "/defaults.sqlite3",
+           data.path() + "/" + bundle.bundleIdentifier() + "/defaults.sqlite3",
+           data.path() + "/" + bundle.bundleIdentifier() + "/website-data",
+           cache.path().string() + "/" + bundle.bundleIdentifier() + "/website-data",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  }
+}
+
 TEST(ApplicationProcessTest, WithoutADisplayItSaysSoAndFails) {
   ChildProcess::Options options;
   options.unsetVariables = {"DISPLAY", "WAYLAND_DISPLAY"};

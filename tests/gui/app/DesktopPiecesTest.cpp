@@ -75,7 +75,7 @@ Gtk::MessageDialog* openPromptDialog() {
 struct PromptCase {
   const char* name;
   int response;
-  bool granted;
+  std::optional<bool> granted;  // none: closed without an answer
 };
 
 void PrintTo(const PromptCase& c, std::ostream* os) {
@@ -85,9 +85,9 @@ void PrintTo(const PromptCase& c, std::ostream* os) {
 class PromptDialogTest : public GuiTest, public testing::WithParamInterface<PromptCase> {};
 
 TEST_P(PromptDialogTest, AnswersOnceWithTheUsersChoice) {
-  std::vector<bool> answers;
-  AuthorizationPromptDialog::prompt("Nimbaro")(0,
-                                               [&](bool granted) { answers.push_back(granted); });
+  std::vector<std::optional<bool>> answers;
+  AuthorizationPromptDialog::prompt("Nimbaro")(
+      0, [&](std::optional<bool> granted) { answers.push_back(granted); });
   Gtk::MessageDialog* dialog = nullptr;
   ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = openPromptDialog()) != nullptr; }));
   EXPECT_EQ(std::string(dialog->property_text().get_value()),
@@ -95,14 +95,14 @@ TEST_P(PromptDialogTest, AnswersOnceWithTheUsersChoice) {
   dialog->response(GetParam().response);
   ASSERT_TRUE(runMainLoopUntil([&] { return openPromptDialog() == nullptr; }));
   drainMainLoop();
-  EXPECT_EQ(answers, std::vector<bool>{GetParam().granted});
+  EXPECT_EQ(answers, std::vector<std::optional<bool>>{GetParam().granted});
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, PromptDialogTest,
                          testing::Values(PromptCase{"Allow", Gtk::ResponseType::ACCEPT, true},
                                          PromptCase{"DontAllow", Gtk::ResponseType::REJECT, false},
                                          PromptCase{"Closed", Gtk::ResponseType::DELETE_EVENT,
-                                                    false}),
+                                                    std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/assistant/AskNBView.hpp"
+#include "Nimbaro/assistant/AskNBViewModel.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -31,6 +33,7 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb {
 namespace {
@@ -410,6 +413,83 @@ TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
   letThePagePaint();
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
+}
+
+// Where the middle of the first `text` of a label's layout is on the screen.
+std::optional<test::ScreenPoint> screenPointOfText(Gtk::Label& label, const std::string& text) {
+  PangoLayout* layout = gtk_label_get_layout(label.gobj());
+  const std::string shown = pango_layout_get_text(layout);
+  const std::size_t at = shown.find(text);
+  if (at == std::string::npos) return std::nullopt;
+  PangoRectangle first, last;
+  pango_layout_index_to_pos(layout, static_cast<int>(at), &first);
+  pango_layout_index_to_pos(layout, static_cast<int>(at + text.size() - 1), &last);
+  int dx = 0, dy = 0;
+  gtk_label_get_layout_offsets(label.gobj(), &dx, &dy);
+  const double x = (first.x + (last.x + last.width - first.x) / 2.0) / PANGO_SCALE + dx;
+  const double y = (first.y + first.height / 2.0) / PANGO_SCALE + dy;
+  return test::screenPoint(label, x, y);
+}
+
+Gtk::Label* labelShowing(Gtk::Widget& root, const std::string& part) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&root);
+      label && label->is_drawable() && label->get_text().raw().find(part) != std::string::npos) {
+    return label;
+  }
+  for (Gtk::Widget* c = root.get_first_child(); c; c = c->get_next_sibling()) {
+    if (Gtk::Label* found = labelShowing(*c, part)) return found;
+  }
+  return nullptr;
+}
+
+// A link in an assistant answer, clicked with the pointer, shows its page in the main window
+// through the application's own handler: no handler of nimbaro: links is registered here (the
+// test's data and config folders are empty), as in a build that was never installed. The
+// answer's symbols draw with real glyphs.
+TEST_F(MainWindowTest, ALinkInAnAssistantAnswerShowsItsPageInTheMainWindow) {
+  openMainWindow();
+  const std::shared_ptr<WebView> view = dashboardView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !view->isLoading(); }, std::chrono::seconds(60)));
+
+  auto model = std::make_shared<AskNBViewModel>();
+  AskNBView answer(model, [] {});
+  Gtk::Window panel;
+  panel.set_title("Ask NB");
+  panel.set_child(answer.widget());
+  panel.present();
+  model->thinking = "Options flow first, then the earnings calendar.";
+  model->answer =
+      "NVDA keeps its momentum. Open [the NVDA page](nimbaro://stock-detail?ticker=NVDA) "
+      "for the chart \u2192";
+  Gtk::Label* text = nullptr;
+  Gtk::Label* reasoning = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    text = labelShowing(panel, "the NVDA page");
+    reasoning = labelShowing(panel, "Reasoning");
+    return text && reasoning && text->get_width() > 0;
+  }));
+  EXPECT_EQ(reasoning->get_text(), "\U0001F4AD Reasoning");
+  EXPECT_EQ(pango_layout_get_unknown_glyphs_count(gtk_label_get_layout(reasoning->gobj())), 0)
+      << "the thought bubble draws as a box: no font has it";
+  EXPECT_EQ(pango_layout_get_unknown_glyphs_count(gtk_label_get_layout(text->gobj())), 0);
+  drainMainLoop();
+  EXPECT_TRUE(test::saveScreenshot(panel, test::artifactsDir("app") / "assistant-answer-link.png"));
+
+  const std::optional<test::ScreenPoint> link = screenPointOfText(*text, "the NVDA page");
+  ASSERT_TRUE(link);
+  test::clickAt(*link);
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return urlOf(*view) == service_->url("/stock-detail?ticker=NVDA"); },
+                       std::chrono::seconds(30)))
+      << urlOf(*view);
+  // Nothing told the user that the link could not be shown.
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    if (auto* dialog = dynamic_cast<Gtk::MessageDialog*>(w); dialog && dialog->get_visible()) {
+      ADD_FAILURE() << dialog->property_text().get_value();
+    }
+  }
+  panel.hide();
 }
 
 TEST_F(MainWindowTest, ADeepLinkBeforeTheWindowExistsShowsOnceItsPageViewIsMade) {

@@ -74,10 +74,18 @@ class DeliverNotificationTest : public GuiTest {
         << app->standardError();
   }
 
-  // Runs `nimbaro --deliver-notification file`; its exit status and standard error.
+  // Runs `nimbaro --deliver-notification file`; its exit status and standard error. The
+  // command waits for the notification to show, so this process's main loop, where the
+  // stand-in desktop lives, runs meanwhile.
   std::pair<std::optional<int>, std::string> deliver(const std::string& file) {
     ChildProcess cli(kProgram, options({"--deliver-notification", file}));
-    auto status = cli.waitForExit(std::chrono::seconds(30));
+    std::optional<int> status;
+    runMainLoopUntil(
+        [&] {
+          status = cli.waitForExit(std::chrono::milliseconds(0));
+          return !cli.running();
+        },
+        std::chrono::seconds(60));
     return {status, cli.standardError()};
   }
 
@@ -150,6 +158,54 @@ TEST_F(DeliverNotificationTest, MuteSetsTheAlertInactiveForTheSignedInUser) {
   }
   // A mute opens nothing.
   EXPECT_EQ(countPageLoads(service.requests(), "/stock-detail"), 0u);
+}
+
+// A notification the running Nimbaro does not show is no success: the command says why and
+// fails, and a bridge calling the entry point gets the NotShown error with the reason.
+TEST_F(DeliverNotificationTest, ANotificationThatIsNotShownIsReportedWithTheReason) {
+  DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
+                                 std::string("denied"));
+  startApplication();
+  const auto [status, err] = deliver(kFixtures + "signal-alert.json");
+  EXPECT_EQ(status, 3) << err;
+  EXPECT_NE(err.find("Nimbaro did not show the notification: notifications are not allowed"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("delivered"), std::string::npos) << err;
+
+  const std::string id = Bundle::main().bundleIdentifier();
+  auto bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+  const std::string payload = R"({"aps": {"alert": "NVDA moved", "category": "signal_alert"}})";
+  std::optional<std::string> errorName;
+  std::string message;
+  bus->call(
+      RemoteNotificationEntryPoint::objectPath(id), RemoteNotificationEntryPoint::interfaceName(id),
+      "Deliver",
+      Glib::VariantContainerBase::create_tuple(Glib::Variant<Glib::ustring>::create(payload)),
+      [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        try {
+          bus->call_finish(result);
+          errorName = "";
+        } catch (const Glib::Error& e) {
+          char* name = g_dbus_error_get_remote_error(e.gobj());
+          errorName = name ? name : "(not a remote error)";
+          g_free(name);
+          message = e.what();
+        }
+      },
+      id, 30000);
+  ASSERT_TRUE(runMainLoopUntil([&] { return errorName.has_value(); }, std::chrono::seconds(40)));
+  EXPECT_EQ(*errorName, RemoteNotificationEntryPoint::notShownError(id));
+  EXPECT_EQ(*errorName, id + ".Notifications.Error.NotShown");
+  EXPECT_NE(message.find("not shown: notifications are not allowed"), std::string::npos) << message;
+  EXPECT_TRUE(daemon->notifications().empty());
+
+  // Allowed again, the same payload shows and the command succeeds.
+  DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
+                                 std::string("authorized"));
+  const auto [shownStatus, shownErr] = deliver(kFixtures + "signal-alert.json");
+  EXPECT_EQ(shownStatus, 0) << shownErr << app->standardError();
+  EXPECT_EQ(daemon->notifications().size(), 1u);
 }
 
 TEST_F(DeliverNotificationTest, BadPayloadsAreRefusedWithAClearError) {

@@ -6,9 +6,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,12 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
+#include "platform/notify/AuthorizationPromptDialog.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/TempDir.hpp"
 #include "support/WidgetTree.hpp"
 
 namespace nb {
@@ -60,6 +65,28 @@ Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& label) {
   }
   return nullptr;
 }
+
+// Sets an environment variable while it lives, then puts back what was there.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnvironmentVariable() {
+    if (previous_) {
+      setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
 
 std::shared_ptr<DefaultsSuite> freshSuite() {
   return DefaultsSuite::open("panes-gui-" + UUID::random().uuidString());
@@ -100,23 +127,41 @@ class NotificationsPaneTest : public ServicePanesTest {
   UserNotificationCenter center{suite};
 };
 
-TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButton) {
+TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButtons) {
+  // A desktop whose notification settings program is installed (here a stand-in that notes
+  // how it was started).
+  const test::TempDir bin("nb-panes-bin");
+  const std::filesystem::path started = bin.path() / "started.txt";
+  {
+    const std::filesystem::path program = bin.path() / "gnome-control-center";
+    std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << started.string() << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
   struct Case {
-    const char* stored;  // null: never asked
+    const char* stored;   // null: never asked
+    const char* desktop;  // XDG_CURRENT_DESKTOP
     const char* name;
     const char* symbol;
     const char* colorClass;
+    bool allow;
     bool openSettings;
     bool request;
   };
   const std::vector<Case> cases = {
-      {nullptr, "notifications-not-requested", "dialog-question-symbolic", "dim-label", false,
-       true},
-      {"denied", "notifications-denied", "dialog-error-symbolic", "nb-bearish", true, false},
-      {"authorized", "notifications-allowed", "emblem-ok-symbolic", "nb-bullish", false, false},
+      {nullptr, "XFCE", "notifications-not-requested", "dialog-question-symbolic", "dim-label",
+       false, false, true},
+      // Nothing to open on a desktop whose settings are not known: no button that does nothing.
+      {"denied", "XFCE", "notifications-denied", "dialog-error-symbolic", "nb-bearish", true, false,
+       false},
+      {"denied", "GNOME", "notifications-denied-gnome", "dialog-error-symbolic", "nb-bearish", true,
+       true, false},
+      {"authorized", "GNOME", "notifications-allowed", "emblem-ok-symbolic", "nb-bullish", false,
+       false, false},
   };
+  const ScopedEnvironmentVariable path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", c.desktop);
     if (c.stored) {
       setStored(c.stored);
     } else {
@@ -124,8 +169,7 @@ TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButton) {
     }
     AlertsSettingsView pane(settings, center);
     host(pane.widget());
-    const auto row = AlertsSettingsModel::statusRow(center.authorizationStatus(),
-                                                    "your desktop's notification settings");
+    const auto row = AlertsSettingsModel::statusRow(center.authorizationStatus(), c.openSettings);
     ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), row.text); }));
     bool symbolShown = false;
     for (Gtk::Image* image : findAll<Gtk::Image>(pane.widget())) {
@@ -134,15 +178,72 @@ TEST_F(NotificationsPaneTest, ShowsEachPermissionStatusWithItsSymbolAndButton) {
       }
     }
     EXPECT_TRUE(symbolShown);
+    Gtk::Button* allow = buttonLabelled(pane.widget(), "Allow Notifications");
     Gtk::Button* open = buttonLabelled(pane.widget(), "Open Notification Settings");
     Gtk::Button* request = buttonLabelled(pane.widget(), "Request notification permission");
-    ASSERT_TRUE(open && request);
+    ASSERT_TRUE(allow && open && request);
+    EXPECT_EQ(shownOnScreen(*allow), c.allow);
     EXPECT_EQ(shownOnScreen(*open), c.openSettings);
     EXPECT_EQ(shownOnScreen(*request), c.request);
     screenshot(c.name);
+    if (c.openSettings) {
+      open->activate();
+      ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(started); }));
+      EXPECT_FALSE(shows(pane.widget(), AlertsSettingsModel::cannotOpenSettings));
+    }
     window->unset_child();
     window.reset();
   }
+  std::ifstream in(started);
+  std::string arguments;
+  std::getline(in, arguments);
+  EXPECT_EQ(arguments, "notifications");
+}
+
+// The question is Nimbaro's own, asked by the real dialog: closing it answers nothing, and
+// after "Don't Allow" the denied row asks it again.
+TEST_F(NotificationsPaneTest, AClosedQuestionStaysOpenAndARefusalIsAskedAgain) {
+  center.setAuthorizationPrompt(AuthorizationPromptDialog::prompt("Nimbaro"));
+  AlertsSettingsView pane(settings, center);
+  host(pane.widget());
+  const auto question = [] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (auto* d = dynamic_cast<Gtk::MessageDialog*>(w); d && d->get_visible()) return d;
+    }
+    return static_cast<Gtk::MessageDialog*>(nullptr);
+  };
+  Gtk::Button* request = buttonLabelled(pane.widget(), "Request notification permission");
+  Gtk::Button* allow = buttonLabelled(pane.widget(), "Allow Notifications");
+  ASSERT_TRUE(request && allow);
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownOnScreen(*request); }));
+
+  request->activate();
+  Gtk::MessageDialog* dialog = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = question()) != nullptr; }));
+  EXPECT_EQ(std::string(dialog->property_text().get_value()),
+            "“Nimbaro” would like to send you notifications");
+  dialog->close();  // the window's close button: no answer
+  ASSERT_TRUE(runMainLoopUntil([&] { return question() == nullptr; }));
+  drainMainLoop();
+  EXPECT_TRUE(shows(pane.widget(), "Notifications not yet requested"));
+  EXPECT_TRUE(shownOnScreen(*request));
+  EXPECT_FALSE(suite->string(std::string(UserNotificationCenter::authorizationKey)));
+
+  request->activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = question()) != nullptr; }));
+  dialog->response(Gtk::ResponseType::REJECT);  // "Don't Allow"
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return shows(pane.widget(), "Notifications denied — enable with “Allow Notifications”");
+  }));
+  ASSERT_TRUE(shownOnScreen(*allow));
+  screenshot("notifications-denied-after-question");
+
+  allow->activate();  // asks again
+  ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = question()) != nullptr; }));
+  dialog->response(Gtk::ResponseType::ACCEPT);  // "Allow"
+  ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), "Notifications allowed"); }));
+  EXPECT_FALSE(shownOnScreen(*allow));
+  EXPECT_EQ(center.authorizationStatus(), UserNotificationCenter::AuthorizationStatus::authorized);
 }
 
 TEST_F(NotificationsPaneTest, TheRequestButtonAsksAndTheRowFollowsTheAnswer) {

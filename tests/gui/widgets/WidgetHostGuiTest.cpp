@@ -1,6 +1,6 @@
 // The widget host with the real extension library under a virtual display: the application
-// side writes the shared records, the host draws every widget from them, a click reaches the
-// default handler of nimbaro: links, and a changed record shows at the next reload date.
+// side writes the shared records, the host draws every widget from them, and a changed record
+// shows at the next reload date. What a click does: WidgetLinkTest.
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
@@ -10,10 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +25,6 @@
 #include "platform/widgethost/WidgetPlacement.hpp"
 #include "support/GuiTest.hpp"
 #include "support/Screenshot.hpp"
-#include "support/XScreen.hpp"
 
 // After gtkmm: Xlib's macros break glibmm's headers.
 #include <gdk/x11/gdkx.h>
@@ -409,62 +406,6 @@ TEST_F(WidgetHostGuiTest, EachWindowPaintsItsOwnBackground) {
   };
   EXPECT_EQ(middlePixel(first), rgb(red));
   EXPECT_EQ(middlePixel(second), rgb(blue));
-}
-
-// A desktop entry that handles nimbaro: links by writing them to a file, made the default.
-class RecordingHandler {
- public:
-  RecordingHandler() {
-    const std::filesystem::path data = std::getenv("XDG_DATA_HOME");
-    const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
-    log_ = data / "opened-links.txt";
-    const std::filesystem::path script = data / "record-link.sh";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log_.string() << "'\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(data / "applications");
-    std::ofstream(data / "applications" / "nb-test-link-recorder.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Link recorder\n"
-        << "Exec=" << script.string() << " %u\n"
-        << "MimeType=x-scheme-handler/nimbaro;\nNoDisplay=true\n";
-    std::filesystem::create_directories(config);
-    std::ofstream(config / "mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/nimbaro=nb-test-link-recorder.desktop\n";
-  }
-  std::string opened() const {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::filesystem::path log_;
-};
-
-// Presses and releases the first button over the middle of the window, as the user would.
-void clickMiddleOf(WidgetWindow& window) {
-  const std::optional<test::ScreenPoint> middle = test::screenMiddle(window);
-  ASSERT_TRUE(middle);
-  test::clickAt(*middle);
-}
-
-TEST_F(WidgetHostGuiTest, AClickHandsTheWidgetLinkToTheDefaultHandler) {
-  RecordingHandler handler;
-  writeRecords({{"brk.b", std::nullopt, 0, 0.1, std::nullopt, std::nullopt},
-                {"amd", "AMD", 161.2, 1.5, std::nullopt, std::nullopt}});
-  store->add("WatchlistGlance", WidgetFamily::systemSmall, workArea());
-  startHost();
-  WidgetWindow& window = *host->windows().at(0);
-  ASSERT_TRUE(runMainLoopUntil([&] { return window.get_mapped(); }));
-  // Let the window manager-less display settle the position the host asked for.
-  ASSERT_TRUE(runMainLoopUntil([&] {
-    const std::optional<test::ScreenPoint> at = test::screenOrigin(window);
-    return at && at->x == window.placed().x && at->y == window.placed().y;
-  }));
-  clickMiddleOf(window);
-  // The first visible row is amd (brk.b has neither price nor signal); its case is kept.
-  ASSERT_TRUE(runMainLoopUntil([&] { return !handler.opened().empty(); }));
-  EXPECT_EQ(handler.opened(), "nimbaro://stock-detail?ticker=amd\n");
 }
 
 TEST_F(WidgetHostGuiTest, AChangedRecordShowsAtTheNextReloadDateNotBefore) {

@@ -198,6 +198,51 @@ TEST_F(DeliveryTest, AnswersAfterTheCentreIsGoneGoNowhere) {
   EXPECT_TRUE(delegate->answers.empty());
 }
 
+TEST_F(DeliveryTest, TellsWhatBecameOfEachNotification) {
+  using D = UserNotificationCenter::Delivery;
+  using Options = UserNotificationCenterDelegate::PresentationOption;
+  struct Case {
+    const char* name;
+    const char* stored;  // the stored answer; null: never answered
+    bool inFront;
+    unsigned options;                                     // the delegate's, in front
+    std::optional<std::optional<std::uint32_t>> desktop;  // the desktop's answer, if asked
+    D told;
+  };
+  const std::vector<Case> cases = {
+      {"shown", "authorized", false, Options::none, std::optional<std::uint32_t>(7), D::shown},
+      {"shown in front", "authorized", true, Options::banner, std::optional<std::uint32_t>(8),
+       D::shown},
+      {"desktop failed", "authorized", false, Options::none, std::optional<std::uint32_t>(),
+       D::notShownByDesktop},
+      {"silenced in front", "authorized", true, Options::sound | Options::badge, std::nullopt,
+       D::silenced},
+      {"refused", "denied", false, Options::none, std::nullopt, D::notAllowed},
+      {"never answered", nullptr, false, Options::none, std::nullopt, D::notYetAllowed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) {
+      suite->set(std::string(UserNotificationCenter::authorizationKey), std::string(c.stored));
+    } else {
+      suite->remove(std::string(UserNotificationCenter::authorizationKey));
+    }
+    inFront = c.inFront;
+    delegate->options = c.options;
+    std::vector<D> told;
+    center.deliver(UserNotificationRequest{"n", {"NVDA", "Now BUY", "signal_alert", {}}},
+                   [&](D d) { told.push_back(d); });
+    ASSERT_EQ(presenter->pending.size(), c.desktop ? 1u : 0u);
+    if (c.desktop) {
+      EXPECT_TRUE(told.empty()) << "told before the desktop answered";
+      presenter->acknowledge(*c.desktop);
+    }
+    EXPECT_EQ(told, std::vector<D>{c.told});
+    EXPECT_FALSE(UserNotificationCenter::reason(c.told).empty());
+  }
+  EXPECT_NE(UserNotificationCenter::reason(D::notAllowed).find("Don't Allow"), std::string::npos);
+}
+
 // A payload whose extra key "a" holds `levels` objects, one inside the other.
 std::string nestedPayload(std::size_t levels) {
   std::string out = "{\"aps\":{\"alert\":\"x\"}";

@@ -63,10 +63,11 @@ class AuthorizationTest : public testing::Test {
  protected:
   // A prompt that records each question and lets the test answer it later.
   void installPrompt() {
-    center.setAuthorizationPrompt([this](unsigned options, std::function<void(bool)> answer) {
-      askedOptions.push_back(options);
-      answers.push_back(std::move(answer));
-    });
+    center.setAuthorizationPrompt(
+        [this](unsigned options, std::function<void(std::optional<bool>)> answer) {
+          askedOptions.push_back(options);
+          answers.push_back(std::move(answer));
+        });
   }
   // Starts a request that puts its answer in `result`, and runs until it waits.
   void startRequest(std::optional<bool>& result) {
@@ -88,7 +89,7 @@ class AuthorizationTest : public testing::Test {
   int registrations = 0;
   NotificationManager manager{center, [this] { ++registrations; }};
   std::vector<unsigned> askedOptions;
-  std::vector<std::function<void(bool)>> answers;
+  std::vector<std::function<void(std::optional<bool>)>> answers;
 };
 
 TEST_F(AuthorizationTest, AskingTheUserWaitsForTheAnswerAndKeepsIt) {
@@ -126,6 +127,45 @@ TEST_F(AuthorizationTest, ARefusalGivesFalseWithoutRegisteringOrLogging) {
   EXPECT_TRUE(log.records().empty());
   EXPECT_FALSE(request(manager));  // stored: not asked again
   EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(AuthorizationTest, AQuestionClosedUnansweredStaysOpen) {
+  installPrompt();
+  std::optional<bool> result;
+  startRequest(result);
+  answers.at(0)(std::nullopt);
+  executor.runUntilIdle();
+  EXPECT_EQ(result, false);
+  EXPECT_EQ(registrations, 0);
+  EXPECT_EQ(center.authorizationStatus(),
+            UserNotificationCenter::AuthorizationStatus::notDetermined);
+  // The next launch asks again.
+  std::optional<bool> next;
+  startRequest(next);
+  ASSERT_EQ(answers.size(), 2u);
+  answers[1](true);
+  executor.runUntilIdle();
+  EXPECT_EQ(next, true);
+}
+
+TEST_F(AuthorizationTest, ARefusalIsAskedAgainOnlyWhenTheUserAsksForIt) {
+  installPrompt();
+  suite->set(std::string(UserNotificationCenter::authorizationKey), std::string("denied"));
+  EXPECT_FALSE(request(manager));
+  EXPECT_TRUE(answers.empty());
+
+  std::optional<bool> result;
+  auto askAgain = [](UserNotificationCenter& c, std::optional<bool>& out) -> Task<void> {
+    out = co_await c.requestAuthorization(UserNotificationCenter::alert,
+                                          UserNotificationCenter::StoredRefusal::askAgain);
+  };
+  spawn(askAgain(center, result));
+  executor.runUntilIdle();
+  ASSERT_EQ(answers.size(), 1u);
+  answers[0](true);
+  executor.runUntilIdle();
+  EXPECT_EQ(result, true);
+  EXPECT_EQ(center.authorizationStatus(), UserNotificationCenter::AuthorizationStatus::authorized);
 }
 
 TEST_F(AuthorizationTest, RequestsWhileTheQuestionIsOpenShareItsAnswer) {

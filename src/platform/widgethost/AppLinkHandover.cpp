@@ -1,0 +1,122 @@
+#include "platform/widgethost/AppLinkHandover.hpp"
+
+#include <giomm.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/widgethost/WidgetHostLog.hpp"
+
+namespace nb {
+
+namespace {
+
+constexpr const char* kApplicationInterface = "org.freedesktop.Application";
+constexpr int kOpenTimeoutMs = 10000;
+
+std::filesystem::path ownFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  buffer[n] = '\0';
+  return std::filesystem::path(buffer).parent_path();
+}
+
+}  // namespace
+
+struct AppLinkHandover::Impl {
+  std::string applicationId;
+  std::string program;
+
+  // Starts the application's program with the link. GLib detaches it (through an
+  // intermediate child, which it reaps), so it outlives this process.
+  void start(const std::string& link) const {
+    std::vector<std::string> owned{program, link};
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const GSpawnFlags flags =
+        std::filesystem::path(program).is_absolute() ? G_SPAWN_DEFAULT : G_SPAWN_SEARCH_PATH;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+      widgetHostLog().error("cannot start %{public}s for %{public}s: %{public}s", program.c_str(),
+                            link.c_str(), error && error->message ? error->message : "unknown");
+      if (error) g_error_free(error);
+      return;
+    }
+    widgetHostLog().info("started %{public}s for %{public}s", program.c_str(), link.c_str());
+  }
+};
+
+AppLinkHandover::AppLinkHandover(std::string applicationId, std::string program)
+    : impl_(std::make_shared<Impl>(Impl{std::move(applicationId), std::move(program)})) {}
+
+AppLinkHandover::~AppLinkHandover() = default;
+
+void AppLinkHandover::open(const URL& link) {
+  const std::string text = link.absoluteString();
+  Glib::RefPtr<Gio::DBus::Connection> bus;
+  try {
+    bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+  } catch (const Glib::Error& e) {
+    widgetHostLog().error("no session bus for %{public}s: %{public}s", text.c_str(), e.what());
+  }
+  if (!bus) return impl_->start(text);
+
+  const std::vector<Glib::ustring> uris{text};
+  const std::map<Glib::ustring, Glib::VariantBase> platformData;
+  const Glib::VariantContainerBase parameters = Glib::VariantContainerBase::create_tuple(
+      {Glib::Variant<std::vector<Glib::ustring>>::create(uris),
+       Glib::Variant<std::map<Glib::ustring, Glib::VariantBase>>::create(platformData)});
+  std::weak_ptr<Impl> weak = impl_;
+  // Not started by the bus: an installed copy's service file would start the installed
+  // program, not the one beside this host.
+  bus->call(
+      objectPath(impl_->applicationId), kApplicationInterface, "Open", parameters,
+      [bus, weak, text](Glib::RefPtr<Gio::AsyncResult>& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        try {
+          bus->call_finish(result);
+          widgetHostLog().info("handed %{public}s to the running %{public}s", text.c_str(),
+                               self->applicationId.c_str());
+          return;
+        } catch (const Glib::Error& e) {
+          const GError* raw = e.gobj();
+          const bool notRunning =
+              raw && (g_error_matches(raw, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                      g_error_matches(raw, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER));
+          // Any other failure starts the program too: a second instance hands the link on to
+          // the first itself.
+          if (!notRunning) {
+            widgetHostLog().error("%{public}s did not take %{public}s: %{public}s",
+                                  self->applicationId.c_str(), text.c_str(), e.what());
+          }
+        }
+        self->start(text);
+      },
+      impl_->applicationId, kOpenTimeoutMs, Gio::DBus::CallFlags::NO_AUTO_START);
+}
+
+std::optional<std::string> AppLinkHandover::programBeside(const std::string& name) {
+  const std::filesystem::path folder = ownFolder();
+  if (folder.empty()) return std::nullopt;
+  const std::filesystem::path candidate = folder / name;
+  if (access(candidate.c_str(), X_OK) != 0) return std::nullopt;
+  return candidate.string();
+}
+
+std::string AppLinkHandover::objectPath(const std::string& applicationId) {
+  std::string path = "/" + applicationId;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+}  // namespace nb
