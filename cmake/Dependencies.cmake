@@ -13,6 +13,8 @@ pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-4.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 # Global hotkey (X11 key grabs) and dictation (offline recognizer, PulseAudio capture).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The assistant panel sees clicks in other applications through XInput 2's raw events.
+pkg_check_modules(XI REQUIRED IMPORTED_TARGET xi)
 # Debian's pocketsphinx.pc names an include folder that does not exist, which an imported
 # target refuses: keep only the folders that are there.
 pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx)

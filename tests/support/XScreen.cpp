@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +13,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace nb::test {
 
@@ -211,7 +213,7 @@ void clickInto(Gtk::Window& window) {
   clickAt(*middle);
 }
 
-void clickInto(XWindowId window) {
+void clickInto(XWindowId window, int button) {
   Display* d = readerDisplay();
   ASSERT_TRUE(d);
   XWindowAttributes attributes;
@@ -220,16 +222,85 @@ void clickInto(XWindowId window) {
   ::Window child = 0;
   ASSERT_TRUE(XTranslateCoordinates(d, window, DefaultRootWindow(d), attributes.width / 2,
                                     attributes.height / 2, &p.x, &p.y, &child));
-  clickAt(p);
+  clickAt(p, button);
+}
+
+std::uint32_t ScreenImage::at(int x, int y) const {
+  return pixels.at(static_cast<std::size_t>((y - origin.y) * width + (x - origin.x)));
+}
+
+bool ScreenImage::savePng(const std::filesystem::path& file) const {
+  if (width <= 0 || height <= 0) return false;
+  std::vector<guchar> rgb;
+  rgb.reserve(pixels.size() * 3);
+  for (std::uint32_t p : pixels) {
+    rgb.push_back(static_cast<guchar>(p >> 16));
+    rgb.push_back(static_cast<guchar>(p >> 8));
+    rgb.push_back(static_cast<guchar>(p));
+  }
+  GBytes* bytes = g_bytes_new(rgb.data(), rgb.size());
+  GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8, bytes,
+                                               static_cast<gsize>(width) * 3);
+  g_bytes_unref(bytes);
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+  g_object_unref(texture);
+  return saved;
+}
+
+std::optional<ScreenImage> captureScreen(ScreenPoint origin, int width, int height) {
+  syncToolkit();
+  Display* d = readerDisplay();
+  if (!d) return std::nullopt;
+  const int screenWidth = DisplayWidth(d, DefaultScreen(d));
+  const int screenHeight = DisplayHeight(d, DefaultScreen(d));
+  const int x0 = std::max(origin.x, 0), y0 = std::max(origin.y, 0);
+  const int x1 = std::min(origin.x + width, screenWidth);
+  const int y1 = std::min(origin.y + height, screenHeight);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  ScreenImage out;
+  out.origin = {x0, y0};
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      out.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+std::optional<ScreenImage> captureWindow(XWindowId window, int margin) {
+  Display* d = readerDisplay();
+  if (!d) return std::nullopt;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(d, window, &attributes)) return std::nullopt;
+  ScreenPoint p;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child)) {
+    return std::nullopt;
+  }
+  return captureScreen({p.x - margin, p.y - margin}, attributes.width + 2 * margin,
+                       attributes.height + 2 * margin);
+}
+
+bool showsSomething(const ScreenImage& image) {
+  return std::any_of(image.pixels.begin(), image.pixels.end(),
+                     [&](std::uint32_t p) { return p != image.pixels.front(); });
 }
 
 void xdotool(const std::string& arguments) {
   ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
-void clickAt(ScreenPoint point) {
+void clickAt(ScreenPoint point, int button) {
   xdotool("mousemove --sync " + std::to_string(point.x) + " " + std::to_string(point.y) +
-          " click 1");
+          " click " + std::to_string(button));
 }
 
 }  // namespace nb::test

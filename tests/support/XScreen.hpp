@@ -2,6 +2,8 @@
 
 // Where windows and widgets are on the X screen, and the real pointer and keyboard of the
 // test's display, for GUI tests that act as a user at the screen would.
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -60,11 +62,32 @@ bool hasKeyboardFocus(Gtk::Window& window);
 void focusWindow(Gtk::Window& window);
 // Clicks the real pointer into the middle of the window, as a user moves the focus to it.
 void clickInto(Gtk::Window& window);
-// The same for a window of another client.
-void clickInto(XWindowId window);
+// The same for a window of another client, with the pointer's button `button` (1 the left, 3
+// the right one).
+void clickInto(XWindowId window, int button = 1);
+// What the screen shows in an area: the X server's picture of the root window, which with a
+// compositor is the composited picture, shadows and all.
+struct ScreenImage {
+  ScreenPoint origin;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row after row
+
+  // The pixel at the screen's point (x, y), which lies in the area.
+  std::uint32_t at(int x, int y) const;
+  // Writes the image as a PNG file; false when it cannot.
+  bool savePng(const std::filesystem::path& file) const;
+};
+// The area of the screen at `origin`, cut to the screen; none when nothing of it is on it.
+std::optional<ScreenImage> captureScreen(ScreenPoint origin, int width, int height);
+// The screen where the window stands, `margin` pixels more on every side.
+std::optional<ScreenImage> captureWindow(XWindowId window, int margin = 0);
+// Whether the image shows more than one colour (a window that has drawn something).
+bool showsSomething(const ScreenImage& image);
+
 // Runs xdotool with these arguments on the test's display; fails the test when it fails.
 void xdotool(const std::string& arguments);
-// Moves the real pointer there and clicks its first button.
-void clickAt(ScreenPoint point);
+// Moves the real pointer there and clicks its button `button` (1 the left, 3 the right one).
+void clickAt(ScreenPoint point, int button = 1);
 
 }  // namespace nb::test

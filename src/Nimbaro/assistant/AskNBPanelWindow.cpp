@@ -2,7 +2,9 @@
 
 #include <gtkmm.h>
 
+#include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "platform/ui/FloatingPanel.hpp"
+#include "platform/ui/GlobalClickMonitor.hpp"
 
 namespace nb {
 
@@ -18,6 +20,18 @@ void joinApplication(Gtk::Window& window) {
   }
 }
 
+// Whether one of the application's windows in front of the panel counts as the panel's: its
+// own alert and the application's questions (speech, microphone, notifications), which stand
+// over whatever window of the application is active.
+bool hasOwnWindowOpen(Gtk::Window& panel) {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (window != &panel && window->get_visible() && window->get_transient_for() == &panel) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct AskNBPanelWindow::Impl {
@@ -26,8 +40,8 @@ struct AskNBPanelWindow::Impl {
   Gtk::Window window;
   bool hintsApplied = false;
   bool fitQueued = false;
-  // Whether the window has been the active one since it was last shown.
-  bool focusedWhileShown = false;
+  // Clicks in other applications while the panel is shown.
+  GlobalClickMonitor clicksElsewhere;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -73,24 +87,33 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
   w.add_controller(keys);
 
   // Losing the active state (a click in another window, another application in front) hides
-  // on a later turn, unless the view's own dialog took the focus. Only a showing that has had
-  // the focus can lose it: the focus loss of an earlier showing (the display server reports it
-  // once the window is gone, which can be after it is shown again) is not this one's.
+  // on a later turn, unless a window that counts as the panel's took the focus, or the focus is
+  // still in the panel and only a keyboard grab of a moment took the keys (the hotkey's own
+  // press among them: it toggles the panel itself).
   w.property_is_active().signal_changed().connect([this] {
     Impl& d = *impl_;
-    if (d.window.is_active()) {
-      d.focusedWhileShown = d.window.get_visible();
-      return;
-    }
-    if (!d.window.get_visible() || !d.focusedWhileShown || d.view->hasOpenDialog()) return;
+    if (d.window.is_active() || !d.window.get_visible()) return;
+    if (d.view->hasOpenDialog() || hasOwnWindowOpen(d.window)) return;
+    if (FloatingPanel::holdsInputFocus(d.window)) return;
     d.request.hideSoon();
   });
-  w.signal_hide().connect([this] { impl_->focusedWhileShown = false; });
+  w.signal_hide().connect([this] {
+    Impl& d = *impl_;
+    d.clicksElsewhere.stop();
+    // Nothing is recorded into a panel nobody sees.
+    d.view->dictation().stop();
+    // Every showing gets a window of its own from the display: what the display server still
+    // reports about the last one (its focus loss, which may come after the panel is shown
+    // again or not at all) then belongs to a window that is gone, and a showing's focus is
+    // only ever its own.
+    gtk_widget_unrealize(GTK_WIDGET(d.window.gobj()));
+  });
   w.signal_realize().connect([this] {
     FloatingPanel::applyHints(impl_->window);
     impl_->hintsApplied = true;
   });
   w.signal_map().connect([this] {
+    FloatingPanel::applyMappedStates(impl_->window);
     FloatingPanel::placeUnderPointer(impl_->window, AskNBView::width, topInset);
     impl_->view->focusPrompt();
   });
@@ -115,6 +138,11 @@ void AskNBPanelWindow::present() {
   if (w.get_visible()) FloatingPanel::placeUnderPointer(w, AskNBView::width, topInset);
   w.present();
   impl_->view->focusPrompt();
+  // A left or right click in another application hides the panel, also one that leaves the
+  // keyboard where it is (a dock, the desktop). Clicks in the application's own windows reach
+  // the panel as a focus loss instead.
+  impl_->clicksElsewhere.start(
+      [hide = impl_->request.hideSoon](GlobalClickMonitor::Button) { hide(); });
 }
 
 void AskNBPanelWindow::orderOut() {

@@ -1,9 +1,10 @@
 #include "Nimbaro/shell/LaunchSteps.hpp"
 
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
+#include "Nimbaro/service/AppGroupContainer.hpp"
 #include "Nimbaro/service/NotificationManager.hpp"
 
 namespace nb {
@@ -22,7 +23,12 @@ LaunchSteps LaunchSteps::shared() {
     return NotificationManager::shared().requestAuthorization();
   };
   steps.startMenuBarPoller = [] { MenuBarPoller::shared().start(); };
-  steps.registerGlobalHotkey = [] { return GlobalHotkey::shared().register_(); };
+  steps.registerGlobalHotkey = [] {
+    // The panel's controller is the one observer of the hotkey's presses: made on first use,
+    // it has to exist before the first press, not only once the panel was asked for otherwise.
+    (void)AskNBPanelController::shared();
+    return GlobalHotkey::shared().register_();
+  };
   steps.startSpotlightIndexing = [] { SpotlightIndexer::shared().start(); };
   return steps;
 }

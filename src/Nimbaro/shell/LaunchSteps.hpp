@@ -21,7 +21,8 @@ struct LaunchSteps {
   std::function<Task<bool>()> requestNotificationAuthorization;
   // MenuBarPoller::shared().start().
   std::function<void()> startMenuBarPoller;
-  // GlobalHotkey::shared().register(); the result is not used.
+  // GlobalHotkey::shared().register(), with AskNBPanelController::shared(), which observes its
+  // presses, made first; the result is not used.
   std::function<bool()> registerGlobalHotkey;
   // SpotlightIndexer::shared().start().
   std::function<void()> startSpotlightIndexing;

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/PanelPlacement.hpp"
 #include "platform/ui/WindowPlacement.hpp"
@@ -56,19 +57,68 @@ void FloatingPanel::applyHints(Gtk::Window& window) {
   Atom utility = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);
   XChangeProperty(display, xid, type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&utility), 1);
-  Atom states[] = {XInternAtom(display, "_NET_WM_STATE_ABOVE", False),
-                   XInternAtom(display, "_NET_WM_STATE_STICKY", False),
-                   XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                   XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
-  XChangeProperty(display, xid, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(states), 4);
-  addWindowState(display, xid, "_NET_WM_STATE_ABOVE");
-  addWindowState(display, xid, "_NET_WM_STATE_STICKY");
   // On every desktop.
   long all = 0xFFFFFFFF;
   XChangeProperty(display, xid, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&all), 1);
   XFlush(display);
+}
+
+void FloatingPanel::applyMappedStates(Gtk::Window& window) {
+  GdkSurface* surface = surfaceOf(window);
+  if (!isX11(surface)) return;
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  const Window xid = GDK_SURFACE_XID(surface);
+  const char* wanted[] = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY"};
+  // GTK has just written the states it maps the window with, and the window manager reads them
+  // when it takes the window on: ours are added to that list. A window manager that has taken
+  // the window on already is asked by message.
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  std::vector<Atom> states;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, xid, property, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_ATOM && format == 32) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      states.assign(atoms, atoms + count);
+    }
+    XFree(data);
+  }
+  for (const char* name : wanted) {
+    const Atom atom = XInternAtom(display, name, False);
+    if (std::find(states.begin(), states.end(), atom) == states.end()) states.push_back(atom);
+  }
+  XChangeProperty(display, xid, property, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+  for (const char* name : wanted) addWindowState(display, xid, name);
+  XFlush(display);
+}
+
+bool FloatingPanel::holdsInputFocus(Gtk::Window& window) {
+  GdkSurface* surface = surfaceOf(window);
+  if (!isX11(surface)) return false;
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  const Window xid = GDK_SURFACE_XID(surface);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  // GTK takes the focus on a child window of its own (its focus window) when the window
+  // manager asks it to.
+  while (focus != None && focus != PointerRoot) {
+    if (focus == xid) return true;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (focus == root) return false;
+    focus = parent;
+  }
+  return false;
 }
 
 void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topInset) {

@@ -14,8 +14,16 @@ class FloatingPanel {
  public:
   FloatingPanel() = delete;
 
-  // The window-manager hints; call once the window is realized (they are kept across hides).
+  // The window-manager hints a window is mapped with; call once the window is realized.
   static void applyHints(Gtk::Window& window);
+  // Above other windows and on every desktop; call whenever the window has been mapped. The
+  // window manager owns a mapped window's states, and GTK writes its own list when it maps the
+  // window, so these are asked of the window manager each time.
+  static void applyMappedStates(Gtk::Window& window);
+  // True on X11 while the X server's input focus is on the window (or inside it). GTK also
+  // reports a window as inactive while another client grabs the keyboard for a moment (a
+  // global hotkey's press, another application's menu), which leaves the focus where it is.
+  static bool holdsInputFocus(Gtk::Window& window);
   // Moves the realized window, `width` wide, to the monitor under the pointer, centred, its top
   // `topInset` below the top of the monitor's usable area (both in application pixels). Does
   // nothing where windows cannot be placed.

@@ -30,6 +30,7 @@
 #include "platform/ui/View.hpp"
 #include "support/AppMenus.hpp"
 #include "support/LocalService.hpp"
+#include "support/OtherClient.hpp"
 #include "support/ProbeApplication.hpp"
 
 namespace nb {
@@ -228,6 +229,22 @@ class AskNBKeysTest : public test::AskNBPanelFixture {
     })) << text
         << " is shown";
     xdotool("mousemove --sync " + std::to_string(at->x) + " " + std::to_string(at->y) + " click 1");
+  }
+
+  // Clicks the real pointer into the main window, near its lower left corner (the panel stands
+  // at the top of the screen, maybe over the window's middle).
+  void clickMainWindow() {
+    auto surface = mainWindow().get_surface();
+    ASSERT_TRUE(surface);
+    auto at = test::screenPosition(surface->gobj(), 40, mainWindow().get_height() - 40);
+    ASSERT_TRUE(at);
+    test::clickAt(*at);
+  }
+  // Shows the panel from the Help menu and waits until it has the keyboard.
+  void showWithKeyboard() {
+    chooseAskNB();
+    waitUntilShown();
+    waitForKeyboard();
   }
 
   std::unique_ptr<SettingsStore> settings;
@@ -454,6 +471,51 @@ TEST_F(AskNBKeysTest, CtrlDStartsDictationUnlessAnAnswerStreams) {
     EXPECT_FALSE(dictation.error.get());
     drainMainLoop();
     EXPECT_TRUE(controller->hasVisiblePanel());
+  });
+}
+
+// A click anywhere but in the panel puts it away, with either button: in the application's
+// main window, in another application that takes the keyboard, and in one that never takes it
+// (a dock: the focus stays where it is). Every showing does so, also one after Esc put the
+// last one away. A click in the panel itself keeps it.
+TEST_F(AskNBKeysTest, AClickOutsideThePanelHidesItAlsoAfterEsc) {
+  runApplication("app.nimbaro.test.asknb.outside", [&] {
+    test::OtherClient other("Another application", {40, 640}, 560, 400);
+    test::OtherClient dock("A dock", {1320, 640}, 400, 300, test::OtherClient::Focus::never);
+    auto clickDock = [&](int button) { test::clickInto(dock.window(), button); };
+    struct Case {
+      const char* where;
+      std::function<void()> click;
+    };
+    const std::vector<Case> cases = {
+        {"the main window", [&] { clickMainWindow(); }},
+        {"another application", [&] { test::clickInto(other.window()); }},
+        {"a dock", [&] { clickDock(1); }},
+        {"a dock, right button", [&] { clickDock(3); }},
+    };
+    for (const Case& c : cases) {
+      for (bool afterEsc : {false, true}) {
+        SCOPED_TRACE(std::string(c.where) + (afterEsc ? ", after Esc" : ""));
+        showWithKeyboard();
+        if (afterEsc) {
+          press("Escape", 1, false);
+          ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+          showWithKeyboard();
+        }
+        if (HasFatalFailure()) return;
+        auto field = findAll<Gtk::TextView>(window());
+        ASSERT_EQ(field.size(), 1u);
+        auto inField = screenMiddle(*field[0]);
+        ASSERT_TRUE(inField);
+        test::clickAt(*inField);
+        type("x");
+        EXPECT_TRUE(controller->hasVisiblePanel()) << "a click in the panel keeps it";
+        if (c.where == cases.back().where) screenshot("keys-3-before-click-outside");
+        c.click();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }))
+            << "a click in " << c.where << " hides the panel";
+      }
+    }
   });
 }
 
