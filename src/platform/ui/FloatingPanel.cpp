@@ -71,6 +71,16 @@ void FloatingPanel::applyHints(Gtk::Window& window) {
   XFlush(display);
 }
 
+void FloatingPanel::keepAbove(Gtk::Window& window) {
+  GdkSurface* surface = surfaceOf(window);
+  if (!isX11(surface)) return;
+  Display* display = GDK_SURFACE_XDISPLAY(surface);
+  const Window xid = GDK_SURFACE_XID(surface);
+  addWindowState(display, xid, "_NET_WM_STATE_ABOVE");
+  addWindowState(display, xid, "_NET_WM_STATE_STICKY");
+  XFlush(display);
+}
+
 void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topInset) {
   // The height is the window's as it stands: it follows the content.
   const PanelPlacement::Size size{width, std::max(window.get_height(), 1)};
