@@ -601,12 +601,16 @@ TEST_F(MenuBarPopoverTest, ARefreshLandingWhileTheUserIsAtTheGlanceKeepsTheRows)
   }));
   links.clear();
   refreshAll([&] { poller->refreshNow(); });
-  EXPECT_EQ(named(window(), "nb-menubar-watch-NVDA"), nvda) << "the same row";
-  EXPECT_EQ(nvda->get_state_flags() & Gtk::StateFlags::PRELIGHT, Gtk::StateFlags::PRELIGHT)
-      << "still under the pointer";
+  const bool sameRow = named(window(), "nb-menubar-watch-NVDA") == nvda;
+  EXPECT_TRUE(sameRow) << "the row pressed is still there";
+  if (sameRow) {
+    EXPECT_EQ(nvda->get_state_flags() & Gtk::StateFlags::PRELIGHT, Gtk::StateFlags::PRELIGHT)
+        << "still under the pointer";
+  }
   xdotool("mouseup 1");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !links.empty(); }));
+  EXPECT_TRUE(runMainLoopUntil([&] { return !links.empty(); })) << "the click was followed";
   EXPECT_EQ(links, (std::vector<std::string>{"nimbaro://stock-detail?ticker=NVDA"}));
+  ASSERT_TRUE(sameRow);
 
   // The keyboard on the MSFT row.
   Gtk::Widget* msft = named(window(), "nb-menubar-watch-MSFT");
@@ -631,8 +635,8 @@ TEST_F(MenuBarPopoverTest, ARefreshLandingWhileTheUserIsAtTheGlanceKeepsTheRows)
       order.push_back(name.substr(17));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"MSFT", "NVDA", "AMZN", "AAPL"}));
-  EXPECT_EQ(named(window(), "nb-menubar-watch-MSFT"), msft);
   EXPECT_EQ(named(window(), "nb-menubar-watch-NVDA"), nvda);
+  ASSERT_EQ(named(window(), "nb-menubar-watch-MSFT"), msft) << "the rows that stay are kept";
   EXPECT_EQ(window().get_focus(), msft) << "the focus stays on its row";
   EXPECT_TRUE(msft->has_focus());
   screenshot("8-rows-moved");
