@@ -8,6 +8,7 @@
 #include "Nimbaro/menubar/MenuBarView.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/WindowPlacement.hpp"
 
 namespace nb {
@@ -31,6 +32,7 @@ struct MenuBarPopoverWindow::Impl {
   int clickX = 0;
   int clickY = 0;
   sigc::connection activeChanged;
+  sigc::connection realized;
   sigc::connection mapped;
   // A showing that waits for the display server first (see show()).
   sigc::connection pendingPresent;
@@ -46,7 +48,7 @@ struct MenuBarPopoverWindow::Impl {
   }
 
   void present() {
-    view.redraw();
+    view.update();
     window.present();
     // A window hidden while it had the focus may still read as active when it comes back, and
     // then no change of the active state announces it: count it as active from here, so that
@@ -105,12 +107,20 @@ MenuBarPopoverWindow::MenuBarPopoverWindow(MenuBarPoller& poller, SettingsStore&
       hide();
     }
   });
-  impl_->mapped = w.signal_map().connect([this] { impl_->place(); });
+  // A panel of the tray, not a window of its own: kept above, without a taskbar, pager or
+  // window-switcher entry, as the assistant's panel.
+  impl_->realized =
+      w.signal_realize().connect([this] { FloatingPanel::applyHints(impl_->window); });
+  impl_->mapped = w.signal_map().connect([this] {
+    impl_->place();
+    FloatingPanel::applyMappedStates(impl_->window);
+  });
 }
 
 MenuBarPopoverWindow::~MenuBarPopoverWindow() {
   impl_->pendingPresent.disconnect();
   impl_->activeChanged.disconnect();
+  impl_->realized.disconnect();
   impl_->mapped.disconnect();
   impl_->window.unset_child();
   impl_->window.destroy();

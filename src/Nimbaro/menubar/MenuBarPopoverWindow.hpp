@@ -15,7 +15,9 @@ class SettingsStore;
 // The menu-bar glance: a 340 × 480 undecorated panel window with the portfolio card, the top
 // signals, the watchlist and the ways out (ticker pages, the watchlist tab, the dashboard, the
 // assistant). Each showing asks the poller for a refresh. It goes away on Escape and when it
-// loses the focus. On X11 it opens under the click; on Wayland the compositor places it.
+// loses the focus. On X11 it is a utility window kept above, with no taskbar, pager or
+// window-switcher entry (the assistant panel's hints), and opens under the click; on Wayland
+// the compositor places it.
 // Main thread only.
 class MenuBarPopoverWindow {
  public:

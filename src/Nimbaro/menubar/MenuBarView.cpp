@@ -1,6 +1,8 @@
 #include "Nimbaro/menubar/MenuBarView.hpp"
 
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
@@ -82,28 +84,58 @@ void installStyle() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// A label of one style: size in points (a point is a logical pixel here, as everywhere in the
-// application's views), a weight, a colour, optionally the monospaced design.
-Gtk::Label* text(const std::string& s, double points, Pango::Weight weight, const Color& color,
-                 bool mono = false) {
-  auto* label = Gtk::make_managed<Gtk::Label>(s);
-  Pango::AttrList attributes;
-  auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(points * PANGO_SCALE));
-  attributes.insert(size);
-  auto bold = Pango::Attribute::create_attr_weight(weight);
-  attributes.insert(bold);
-  auto channel = [](double v) { return static_cast<guint16>(v * 65535 + 0.5); };
-  auto foreground = Pango::Attribute::create_attr_foreground(channel(color.r), channel(color.g),
-                                                             channel(color.b));
-  attributes.insert(foreground);
-  if (mono) {
-    auto family = Pango::Attribute::create_attr_family("monospace");
-    attributes.insert(family);
+// A label of one style whose text and colour change in place: size in points (a point is a
+// logical pixel here, as everywhere in the application's views), a weight, optionally the
+// monospaced design. Setting what it already shows changes nothing, so an unchanged label is
+// not laid out again.
+class StyledText {
+ public:
+  StyledText(double points, Pango::Weight weight, bool mono = false)
+      : label_(Gtk::make_managed<Gtk::Label>()), points_(points), weight_(weight), mono_(mono) {
+    label_->set_xalign(0);
   }
-  label->set_attributes(attributes);
-  label->set_xalign(0);
-  return label;
-}
+  StyledText(const std::string& s, double points, Pango::Weight weight, const Color& color,
+             bool mono = false)
+      : StyledText(points, weight, mono) {
+    set(s, color);
+  }
+
+  Gtk::Label& label() const { return *label_; }
+
+  void set(const std::string& s, const Color& color) {
+    if (label_->get_text().raw() != s) label_->set_text(s);
+    if (color_ && *color_ == color) return;
+    color_ = color;
+    Pango::AttrList attributes;
+    auto size =
+        Pango::Attribute::create_attr_size_absolute(static_cast<int>(points_ * PANGO_SCALE));
+    attributes.insert(size);
+    auto weight = Pango::Attribute::create_attr_weight(weight_);
+    attributes.insert(weight);
+    auto channel = [](double v) { return static_cast<guint16>(v * 65535 + 0.5); };
+    auto foreground = Pango::Attribute::create_attr_foreground(channel(color.r), channel(color.g),
+                                                               channel(color.b));
+    attributes.insert(foreground);
+    if (mono_) {
+      auto family = Pango::Attribute::create_attr_family("monospace");
+      attributes.insert(family);
+    }
+    label_->set_attributes(attributes);
+  }
+
+  // Shown with `s` in `color`, or hidden when there is no text.
+  void show(const std::optional<std::string>& s, const Color& color) {
+    if (s) set(*s, color);
+    label_->set_visible(s.has_value());
+  }
+
+ private:
+  Gtk::Label* label_;
+  double points_;
+  Pango::Weight weight_;
+  bool mono_;
+  std::optional<Color> color_;
+};
 
 Gtk::Widget* spacer() {
   auto* box = Gtk::make_managed<Gtk::Box>();
@@ -132,75 +164,219 @@ Gtk::Image* symbol(const char* name, int pixels) {
   return image;
 }
 
+// Swaps a widget's tone class ("<prefix>bullish" and the like) for the colour's.
+void setTone(Gtk::Widget& w, const std::string& prefix, const Color& color) {
+  for (const char* tone : {"bullish", "bearish", "accent", "neutral"}) {
+    if (toneName(color) != std::string(tone)) w.remove_css_class(prefix + tone);
+  }
+  w.add_css_class(prefix + toneName(color));
+}
+
+// A section's empty text, shown instead of its list.
+Gtk::Widget* emptyText(const char* s) {
+  StyledText empty(s, 11, Pango::Weight::NORMAL, Palette::textSecondary());
+  empty.label().set_margin_top(8);
+  empty.label().set_margin_bottom(8);
+  empty.label().set_wrap(true);
+  return &empty.label();
+}
+
+// One ticker row and the divider below it. Its ticker never changes: a row with another
+// ticker is another row.
+class RowView {
+ public:
+  RowView(const std::string& ticker, const std::string& name, bool monospacedDetail)
+      : item_(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0)),
+        ticker_(ticker, 12, Pango::Weight::SEMIBOLD, Palette::textPrimary(), true),
+        detail_(11, Pango::Weight::NORMAL, monospacedDetail),
+        badge_(10, Pango::Weight::SEMIBOLD),
+        trailing_(10, Pango::Weight::MEDIUM, true),
+        divider_(divider("nb-glance-row-divider")) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(name);
+    button->add_css_class("nb-glance-row");
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    pad(*box, 12, 8);
+    ticker_.label().set_size_request(60, -1);
+    box->append(ticker_.label());
+    detail_.label().set_ellipsize(Pango::EllipsizeMode::END);
+    detail_.label().set_single_line_mode(true);
+    detail_.label().set_hexpand(false);
+    box->append(detail_.label());
+    box->append(*spacer());
+    badge_.label().set_valign(Gtk::Align::CENTER);
+    box->append(badge_.label());
+    trailing_.label().set_xalign(1);
+    trailing_.label().set_size_request(monospacedDetail ? 50 : 24, -1);
+    box->append(trailing_.label());
+    button->set_child(*box);
+    button->signal_clicked().connect([ticker] { MenuBarView::openStockDetail(ticker); });
+    item_->append(*button);
+    item_->append(*divider_);
+  }
+
+  Gtk::Widget& widget() const { return *item_; }
+
+  void update(const MenuBarViewModel::Row& r) {
+    detail_.show(r.detail, Palette::textSecondary());
+    badge_.show(r.badge, r.badgeColor);
+    if (r.badge) setTone(badge_.label(), "nb-badge-", r.badgeColor);
+    trailing_.show(r.trailing, r.trailingColor);
+    divider_->set_visible(r.dividerBelow);
+  }
+
+ private:
+  Gtk::Box* item_;
+  StyledText ticker_;
+  StyledText detail_;
+  StyledText badge_;
+  StyledText trailing_;
+  Gtk::Widget* divider_;
+};
+
 }  // namespace
 
+// The rows of one list, kept by identity: the ticker, and for a ticker listed more than once,
+// which of its rows it is. A refresh updates the rows that stay, adds and removes only those
+// that came and went, and puts them in the new order without taking any out of the list.
+class MenuBarView::RowList {
+ public:
+  RowList(std::string namePrefix, bool monospacedDetail)
+      : box_(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0)),
+        namePrefix_(std::move(namePrefix)),
+        monospacedDetail_(monospacedDetail) {
+    box_->add_css_class("nb-glance-surface");
+    box_->set_overflow(Gtk::Overflow::HIDDEN);
+  }
+
+  Gtk::Box& widget() const { return *box_; }
+
+  void update(const std::vector<MenuBarViewModel::Row>& rows) {
+    using Key = std::pair<std::string, int>;
+    std::map<std::string, int> seen;
+    std::vector<Key> keys;
+    for (const MenuBarViewModel::Row& r : rows) keys.emplace_back(r.ticker, seen[r.ticker]++);
+
+    std::map<Key, std::unique_ptr<RowView>> kept;
+    for (auto& [key, view] : rows_) kept.emplace(key, std::move(view));
+    rows_.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::unique_ptr<RowView> view;
+      if (auto it = kept.find(keys[i]); it != kept.end()) {
+        view = std::move(it->second);
+        kept.erase(it);
+      } else {
+        view = std::make_unique<RowView>(rows[i].ticker, namePrefix_ + rows[i].ticker,
+                                         monospacedDetail_);
+        box_->append(view->widget());
+      }
+      view->update(rows[i]);
+      rows_.emplace_back(keys[i], std::move(view));
+    }
+    // Rows no longer listed leave; their widgets go with them.
+    for (auto& [key, view] : kept) box_->remove(view->widget());
+    // The new order, moving only rows that are out of place.
+    Gtk::Widget* previous = nullptr;
+    for (auto& [key, view] : rows_) {
+      Gtk::Widget& w = view->widget();
+      const bool inPlace = previous ? w.get_prev_sibling() == previous : !w.get_prev_sibling();
+      if (!inPlace) {
+        if (previous) {
+          box_->reorder_child_after(w, *previous);
+        } else {
+          box_->reorder_child_at_start(w);
+        }
+      }
+      previous = &w;
+    }
+  }
+
+ private:
+  Gtk::Box* box_;
+  std::string namePrefix_;
+  bool monospacedDetail_;
+  std::vector<std::pair<std::pair<std::string, int>, std::unique_ptr<RowView>>> rows_;
+};
+
+struct MenuBarView::Parts {
+  // Header.
+  Gtk::Spinner* spinner = nullptr;
+  // Portfolio card.
+  std::unique_ptr<StyledText> source, holdings, total, returnBadge, pnl, returnValue;
+  // Sections.
+  Gtk::Widget* signals = nullptr;
+  Gtk::Widget* noSignals = nullptr;
+  std::unique_ptr<RowList> signalRows;
+  Gtk::Widget* watchlist = nullptr;
+  Gtk::Widget* noWatchlist = nullptr;
+  std::unique_ptr<RowList> watchlistRows;
+  // Footer.
+  Gtk::Button* ask = nullptr;
+  std::unique_ptr<StyledText> status;
+};
+
 MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), poller_(poller), settings_(settings) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      poller_(poller),
+      settings_(settings),
+      parts_(std::make_unique<Parts>()) {
   installStyle();
   add_css_class("nb-glance");
   set_size_request(MenuBarViewModel::width, MenuBarViewModel::height);
+
+  buildHeader(*this);
+  append(*divider("nb-glance-divider"));
   // Scrolls with the wheel and touchpad but draws no scroll indicator.
-  scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
-  scroll_.set_vexpand(true);
-  pad(content_, 12, 12);
-  scroll_.set_child(content_);
-  append(headerPart_);
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+  scroll->set_vexpand(true);
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
+  pad(*content, 12, 12);
+  buildCard(*content);
+  buildSignals(*content);
+  buildWatchlist(*content);
+  scroll->set_child(*content);
+  append(*scroll);
   append(*divider("nb-glance-divider"));
-  append(scroll_);
-  append(*divider("nb-glance-divider"));
-  append(footerPart_);
-  // The models say that they will change; the redraw reads them once the change has landed.
-  observers_.push_back(poller_.objectWillChange.connect([this] { scheduleRedraw(); }));
-  observers_.push_back(settings_.objectWillChange.connect([this] { scheduleRedraw(); }));
-  redraw();
+  buildFooter(*this);
+
+  // The models say that they will change; the update reads them once the change has landed.
+  observers_.push_back(poller_.objectWillChange.connect([this] { scheduleUpdate(); }));
+  observers_.push_back(settings_.objectWillChange.connect([this] { scheduleUpdate(); }));
+  update();
 }
 
 MenuBarView::~MenuBarView() {
-  pendingRedraw_.disconnect();
-  // The parts are members: take them out of the tree before they go.
-  scroll_.unset_child();
+  pendingUpdate_.disconnect();
+  observers_.clear();
   while (Gtk::Widget* child = get_first_child()) remove(*child);
 }
 
-void MenuBarView::scheduleRedraw() {
-  if (pendingRedraw_.connected()) return;
-  pendingRedraw_ = Glib::signal_idle().connect([this] {
-    redraw();
+void MenuBarView::scheduleUpdate() {
+  if (pendingUpdate_.connected()) return;
+  pendingUpdate_ = Glib::signal_idle().connect([this] {
+    update();
     return false;
   });
 }
 
-void MenuBarView::redraw() {
-  pendingRedraw_.disconnect();
-  // The frame stays; only what is inside the three parts is made again, so the scroll area
-  // keeps its position across refreshes.
-  for (Gtk::Box* part : {&headerPart_, &content_, &footerPart_}) {
-    while (Gtk::Widget* child = part->get_first_child()) part->remove(*child);
-  }
-  headerPart_.append(*header());
-  content_.append(*portfolioCard());
-  if (settings_.menuBarShowSignals.get()) content_.append(*signalsSection());
-  if (settings_.menuBarShowWatchlist.get()) content_.append(*watchlistSection());
-  footerPart_.append(*footer());
-}
-
-Gtk::Widget* MenuBarView::header() {
+void MenuBarView::buildHeader(Gtk::Box& into) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   pad(*box, 12, 8);
   auto* chart = symbol("chart.line.uptrend.xyaxis", 16);
   chart->add_css_class("nb-glance-accent");
   box->append(*chart);
-  box->append(*text("Nimbaro", 13, Pango::Weight::SEMIBOLD, Palette::textPrimary()));
+  StyledText product("Nimbaro", 13, Pango::Weight::SEMIBOLD, Palette::textPrimary());
+  box->append(product.label());
   box->append(*spacer());
-  if (poller_.isLoading.get()) {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_name("nb-menubar-spinner");
-    spinner->add_css_class("nb-glance-spinner");
-    spinner->set_size_request(8, 8);
-    pad(*spinner, 2, 2);  // half the small spinner, in a 12 x 12 frame
-    spinner->start();
-    box->append(*spinner);
-  }
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->set_name("nb-menubar-spinner");
+  spinner->add_css_class("nb-glance-spinner");
+  spinner->set_size_request(8, 8);
+  pad(*spinner, 2, 2);  // half the small spinner, in a 12 x 12 frame
+  spinner->set_visible(false);
+  box->append(*spinner);
+  parts_->spinner = spinner;
   auto* refresh = Gtk::make_managed<Gtk::Button>();
   refresh->set_name("nb-menubar-refresh");
   refresh->add_css_class("nb-glance-plain");
@@ -208,11 +384,11 @@ Gtk::Widget* MenuBarView::header() {
   refresh->set_tooltip_text("Refresh now");
   refresh->signal_clicked().connect([this] { poller_.refreshNow(); });
   box->append(*refresh);
-  return box;
+  into.append(*box);
 }
 
-Gtk::Widget* MenuBarView::portfolioCard() {
-  const MenuBarViewModel::Card c = MenuBarViewModel::card(poller_.snapshot.get());
+void MenuBarView::buildCard(Gtk::Box& into) {
+  Parts& p = *parts_;
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   card->add_css_class("nb-glance-surface");
   auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -220,148 +396,93 @@ Gtk::Widget* MenuBarView::portfolioCard() {
   card->append(*inner);
 
   // The first two rows line their texts up on the first baseline.
-  auto onBaseline = [](Gtk::Widget* w) {
-    w->set_valign(Gtk::Align::BASELINE);
-    return w;
+  auto onBaseline = [](StyledText& t) -> Gtk::Label& {
+    t.label().set_valign(Gtk::Align::BASELINE);
+    return t.label();
   };
+  p.source = std::make_unique<StyledText>(11, Pango::Weight::SEMIBOLD);
+  p.holdings = std::make_unique<StyledText>(10, Pango::Weight::NORMAL);
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  top->append(*onBaseline(text(c.source, 11, Pango::Weight::SEMIBOLD, Palette::textSecondary())));
+  top->append(onBaseline(*p.source));
   top->append(*spacer());
-  if (c.holdings) {
-    top->append(
-        *onBaseline(text(*c.holdings, 10, Pango::Weight::NORMAL, Palette::textSecondary())));
-  }
+  top->append(onBaseline(*p.holdings));
   inner->append(*top);
 
+  p.total = std::make_unique<StyledText>(22, Pango::Weight::BOLD);
+  p.total->label().set_name("nb-menubar-total");
+  p.returnBadge = std::make_unique<StyledText>(12, Pango::Weight::SEMIBOLD);
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* total = text(c.total, 22, Pango::Weight::BOLD, c.totalColor);
-  total->set_name("nb-menubar-total");
-  middle->append(*onBaseline(total));
+  middle->append(onBaseline(*p.total));
   middle->append(*spacer());
-  auto* badge = text(c.returnText, 12, Pango::Weight::SEMIBOLD, c.returnColor);
-  badge->add_css_class(std::string("nb-return-") + toneName(c.returnColor));
-  middle->append(*onBaseline(badge));
+  middle->append(onBaseline(*p.returnBadge));
   inner->append(*middle);
 
   auto* stats = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-  auto stat = [&](const char* title, const std::string& value, const Color& color) {
+  auto stat = [&](const char* title, std::unique_ptr<StyledText>& value) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    column->append(*text(Glib::ustring(title).uppercase(), 9, Pango::Weight::MEDIUM,
-                         Palette::textSecondary()));
-    column->append(*text(value, 11, Pango::Weight::SEMIBOLD, color));
+    StyledText heading(Glib::ustring(title).uppercase(), 9, Pango::Weight::MEDIUM,
+                       Palette::textSecondary());
+    column->append(heading.label());
+    value = std::make_unique<StyledText>(11, Pango::Weight::SEMIBOLD);
+    column->append(value->label());
     stats->append(*column);
   };
-  stat("P&L", c.pnl, c.pnlColor);
-  stat("Return", c.returnText, c.returnColor);
+  stat("P&L", p.pnl);
+  stat("Return", p.returnValue);
   stats->append(*spacer());
   inner->append(*stats);
-  return card;
+  into.append(*card);
 }
 
-Gtk::Widget* MenuBarView::row(const MenuBarViewModel::Row& r, const std::string& name,
-                              bool monospacedDetail) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_name(name);
-  button->add_css_class("nb-glance-row");
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  pad(*box, 12, 8);
-  auto* ticker = text(r.ticker, 12, Pango::Weight::SEMIBOLD, Palette::textPrimary(), true);
-  ticker->set_size_request(60, -1);
-  box->append(*ticker);
-  if (r.detail) {
-    auto* detail =
-        text(*r.detail, 11, Pango::Weight::NORMAL, Palette::textSecondary(), monospacedDetail);
-    detail->set_ellipsize(Pango::EllipsizeMode::END);
-    detail->set_single_line_mode(true);
-    detail->set_hexpand(false);
-    box->append(*detail);
-  }
-  box->append(*spacer());
-  if (r.badge) {
-    auto* badge = text(*r.badge, 10, Pango::Weight::SEMIBOLD, r.badgeColor);
-    badge->add_css_class(std::string("nb-badge-") + toneName(r.badgeColor));
-    badge->set_valign(Gtk::Align::CENTER);
-    box->append(*badge);
-  }
-  if (r.trailing) {
-    auto* trailing = text(*r.trailing, 10, Pango::Weight::MEDIUM, r.trailingColor, true);
-    trailing->set_xalign(1);
-    trailing->set_size_request(monospacedDetail ? 50 : 24, -1);
-    box->append(*trailing);
-  }
-  button->set_child(*box);
-  const std::string t = r.ticker;
-  button->signal_clicked().connect([t] { openStockDetail(t); });
-  return button;
-}
-
-Gtk::Widget* MenuBarView::list(const std::vector<MenuBarViewModel::Row>& rows,
-                               const std::string& prefix, bool monospacedDetail) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-  box->add_css_class("nb-glance-surface");
-  box->set_overflow(Gtk::Overflow::HIDDEN);
-  for (const MenuBarViewModel::Row& r : rows) {
-    box->append(*row(r, prefix + r.ticker, monospacedDetail));
-    if (r.dividerBelow) box->append(*divider("nb-glance-row-divider"));
-  }
-  return box;
-}
-
-Gtk::Widget* MenuBarView::signalsSection() {
+void MenuBarView::buildSignals(Gtk::Box& into) {
+  Parts& p = *parts_;
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-  section->append(*text("TOP SIGNALS", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary()));
-  const auto rows = MenuBarViewModel::signalRows(poller_.topSignals.get());
-  if (rows.empty()) {
-    auto* empty =
-        text(MenuBarViewModel::noSignalsText, 11, Pango::Weight::NORMAL, Palette::textSecondary());
-    empty->set_margin_top(8);
-    empty->set_margin_bottom(8);
-    empty->set_wrap(true);
-    section->append(*empty);
-  } else {
-    section->append(*list(rows, "nb-menubar-signal-", false));
-  }
-  return section;
+  StyledText title("TOP SIGNALS", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary());
+  section->append(title.label());
+  p.noSignals = emptyText(MenuBarViewModel::noSignalsText);
+  section->append(*p.noSignals);
+  p.signalRows = std::make_unique<RowList>("nb-menubar-signal-", false);
+  section->append(p.signalRows->widget());
+  p.signals = section;
+  into.append(*section);
 }
 
-Gtk::Widget* MenuBarView::watchlistSection() {
+void MenuBarView::buildWatchlist(Gtk::Box& into) {
+  Parts& p = *parts_;
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  head->append(*text("WATCHLIST", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary()));
+  StyledText title("WATCHLIST", 11, Pango::Weight::SEMIBOLD, Palette::textSecondary());
+  head->append(title.label());
   head->append(*spacer());
   auto* open = Gtk::make_managed<Gtk::Button>();
   open->set_name("nb-menubar-open-watchlist");
   open->add_css_class("nb-glance-plain");
-  open->set_child(*text("Open →", 10, Pango::Weight::MEDIUM, Palette::accent()));
+  StyledText openText("Open →", 10, Pango::Weight::MEDIUM, Palette::accent());
+  open->set_child(openText.label());
   open->signal_clicked().connect([] { openWatchlist(); });
   head->append(*open);
   section->append(*head);
-  const auto rows = MenuBarViewModel::watchlistRows(poller_.watchlist.get());
-  if (rows.empty()) {
-    auto* empty = text(MenuBarViewModel::noWatchlistText, 11, Pango::Weight::NORMAL,
-                       Palette::textSecondary());
-    empty->set_margin_top(8);
-    empty->set_margin_bottom(8);
-    empty->set_wrap(true);
-    section->append(*empty);
-  } else {
-    section->append(*list(rows, "nb-menubar-watch-", true));
-  }
-  return section;
+  p.noWatchlist = emptyText(MenuBarViewModel::noWatchlistText);
+  section->append(*p.noWatchlist);
+  p.watchlistRows = std::make_unique<RowList>("nb-menubar-watch-", true);
+  section->append(p.watchlistRows->widget());
+  p.watchlist = section;
+  into.append(*section);
 }
 
-Gtk::Widget* MenuBarView::footer() {
+void MenuBarView::buildFooter(Gtk::Box& into) {
+  Parts& p = *parts_;
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   pad(*buttons, 8, 8);
   auto* dashboard = Gtk::make_managed<Gtk::Button>();
   dashboard->set_name("nb-menubar-dashboard");
   dashboard->add_css_class("nb-glance-prominent");
-  auto* dashboardText = text("Open Dashboard", 11, Pango::Weight::SEMIBOLD, Color::white());
-  dashboardText->set_xalign(0.5);
-  dashboardText->set_margin_top(4);
-  dashboardText->set_margin_bottom(4);
-  dashboard->set_child(*dashboardText);
+  StyledText dashboardText("Open Dashboard", 11, Pango::Weight::SEMIBOLD, Color::white());
+  dashboardText.label().set_xalign(0.5);
+  dashboardText.label().set_margin_top(4);
+  dashboardText.label().set_margin_bottom(4);
+  dashboard->set_child(dashboardText.label());
   dashboard->set_hexpand(true);
   dashboard->signal_clicked().connect([] { openDashboard(); });
   buttons->append(*dashboard);
@@ -371,29 +492,70 @@ Gtk::Widget* MenuBarView::footer() {
   ask->add_css_class("nb-glance-bordered");
   auto* askBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   askBox->append(*symbol("sparkles", 12));
-  askBox->append(*text("Ask NB", 11, Pango::Weight::MEDIUM, Palette::textPrimary()));
+  StyledText askText("Ask NB", 11, Pango::Weight::MEDIUM, Palette::textPrimary());
+  askBox->append(askText.label());
   ask->set_child(*askBox);
-  ask->set_tooltip_text(MenuBarViewModel::assistantHelp(settings_.globalHotkeyEnabled.get()));
   ask->signal_clicked().connect([] { toggleAskPanel(); });
   buttons->append(*ask);
+  p.ask = ask;
   footer->append(*buttons);
+
+  p.status = std::make_unique<StyledText>(9, Pango::Weight::NORMAL);
+  Gtk::Label& line = p.status->label();
+  line.set_name("nb-menubar-status");
+  line.set_ellipsize(Pango::EllipsizeMode::END);
+  line.set_single_line_mode(true);
+  line.set_xalign(0.5);
+  line.set_margin_start(12);
+  line.set_margin_end(12);
+  line.set_margin_bottom(2);
+  footer->append(line);
+  into.append(*footer);
+}
+
+void MenuBarView::update() {
+  pendingUpdate_.disconnect();
+  Parts& p = *parts_;
+
+  const bool loading = poller_.isLoading.get();
+  p.spinner->set_visible(loading);
+  if (loading) {
+    p.spinner->start();
+  } else {
+    p.spinner->stop();
+  }
+
+  const MenuBarViewModel::Card c = MenuBarViewModel::card(poller_.snapshot.get());
+  p.source->set(c.source, Palette::textSecondary());
+  p.holdings->show(c.holdings, Palette::textSecondary());
+  p.total->set(c.total, c.totalColor);
+  p.returnBadge->set(c.returnText, c.returnColor);
+  setTone(p.returnBadge->label(), "nb-return-", c.returnColor);
+  p.pnl->set(c.pnl, c.pnlColor);
+  p.returnValue->set(c.returnText, c.returnColor);
+
+  const auto signals = MenuBarViewModel::signalRows(poller_.topSignals.get());
+  p.signals->set_visible(settings_.menuBarShowSignals.get());
+  p.noSignals->set_visible(signals.empty());
+  p.signalRows->widget().set_visible(!signals.empty());
+  p.signalRows->update(signals);
+
+  const auto watchlist = MenuBarViewModel::watchlistRows(poller_.watchlist.get());
+  p.watchlist->set_visible(settings_.menuBarShowWatchlist.get());
+  p.noWatchlist->set_visible(watchlist.empty());
+  p.watchlistRows->widget().set_visible(!watchlist.empty());
+  p.watchlistRows->update(watchlist);
+
+  const std::string help = MenuBarViewModel::assistantHelp(settings_.globalHotkeyEnabled.get());
+  if (p.ask->get_tooltip_text().raw() != help) p.ask->set_tooltip_text(help);
 
   const auto status =
       MenuBarViewModel::statusLine(poller_.lastError.get(), poller_.lastSync.get(), Date::now());
-  if (status.kind != MenuBarViewModel::StatusLine::Kind::none) {
-    const bool error = status.kind == MenuBarViewModel::StatusLine::Kind::error;
-    auto* line = text(status.text, 9, Pango::Weight::NORMAL,
-                      error ? Palette::bearish() : Palette::textSecondary());
-    line->set_name("nb-menubar-status");
-    line->set_ellipsize(Pango::EllipsizeMode::END);
-    line->set_single_line_mode(true);
-    line->set_xalign(0.5);
-    line->set_margin_start(12);
-    line->set_margin_end(12);
-    line->set_margin_bottom(2);
-    footer->append(*line);
-  }
-  return footer;
+  const bool error = status.kind == MenuBarViewModel::StatusLine::Kind::error;
+  p.status->show(status.kind == MenuBarViewModel::StatusLine::Kind::none
+                     ? std::nullopt
+                     : std::optional<std::string>(status.text),
+                 error ? Palette::bearish() : Palette::textSecondary());
 }
 
 void MenuBarView::openStockDetail(const std::string& ticker) {

@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,11 @@ class MenuBarPoller;
 class SettingsStore;
 
 // The content of the menu-bar glance, drawn from the poller's published state and the
-// popover settings; redrawn whenever either changes. Widgets a test looks for carry names:
-// "nb-menubar-total", "nb-menubar-status", "nb-menubar-refresh", "nb-menubar-ask",
+// popover settings, and brought up to date whenever either changes. Its widgets are made once:
+// a change sets texts, colours and what is shown in place, and the ticker rows are kept per
+// row (by ticker), only rows that came or went being added or removed, so the keyboard focus,
+// the pointer's hover and a click in progress survive every refresh. Widgets a test looks for
+// carry names: "nb-menubar-total", "nb-menubar-status", "nb-menubar-refresh", "nb-menubar-ask",
 // "nb-menubar-dashboard", "nb-menubar-open-watchlist", "nb-menubar-signal-<TICKER>",
 // "nb-menubar-watch-<TICKER>", "nb-menubar-spinner".
 class MenuBarView : public Gtk::Box {
@@ -24,8 +27,8 @@ class MenuBarView : public Gtk::Box {
   MenuBarView(MenuBarPoller& poller, SettingsStore& settings);
   ~MenuBarView() override;
 
-  // Builds the content again from the models as they are now.
-  void redraw();
+  // Brings the content up to date with the models as they are now.
+  void update();
 
   // The actions of the glance.
   static void openStockDetail(const std::string& ticker);
@@ -35,25 +38,22 @@ class MenuBarView : public Gtk::Box {
   static void toggleAskPanel();
 
  private:
-  Gtk::Widget* header();
-  Gtk::Widget* portfolioCard();
-  Gtk::Widget* signalsSection();
-  Gtk::Widget* watchlistSection();
-  Gtk::Widget* footer();
-  Gtk::Widget* list(const std::vector<MenuBarViewModel::Row>& rows, const std::string& prefix,
-                    bool monospacedDetail);
-  Gtk::Widget* row(const MenuBarViewModel::Row& row, const std::string& name,
-                   bool monospacedDetail);
-  void scheduleRedraw();
+  // The widgets that change, held while the view shows them (the view's tree owns them).
+  struct Parts;
+  class RowList;
+
+  void buildHeader(Gtk::Box& into);
+  void buildCard(Gtk::Box& into);
+  void buildSignals(Gtk::Box& into);
+  void buildWatchlist(Gtk::Box& into);
+  void buildFooter(Gtk::Box& into);
+  void scheduleUpdate();
 
   MenuBarPoller& poller_;
   SettingsStore& settings_;
-  Gtk::Box headerPart_{Gtk::Orientation::VERTICAL, 0};
-  Gtk::ScrolledWindow scroll_;
-  Gtk::Box content_{Gtk::Orientation::VERTICAL, 16};
-  Gtk::Box footerPart_{Gtk::Orientation::VERTICAL, 0};
+  std::unique_ptr<Parts> parts_;
   std::vector<Subscription> observers_;
-  sigc::connection pendingRedraw_;
+  sigc::connection pendingUpdate_;
 };
 
 }  // namespace nb

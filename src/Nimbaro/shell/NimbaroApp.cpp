@@ -27,12 +27,14 @@ NimbaroApp::NimbaroApp()
   // Our own links (from notifications, the Account pane, widgets) reach the main window's
   // handler in this process, installed or not.
   Workspace::shared().setOwnScheme(kDeepLinkScheme, [](const URL& link) { handleOpenURL(link); });
-  // Window titles follow the current page in every window the application has.
+  // The main windows' titles follow the current page. Every other window (settings, the
+  // permission questions, the assistant panel) keeps its own: the taskbar and the window
+  // switcher show titles here, and a settings window named after a web page would be wrong.
   WebState::shared().setWindowTitleSink(WindowTitleSink{[] {
     std::vector<WindowTitleSink::Window> out;
     Application* app = Application::current();
     if (!app) return out;
-    for (const std::shared_ptr<Window>& window : app->windows()) {
+    for (const std::shared_ptr<Window>& window : app->mainWindows()) {
       std::weak_ptr<Window> weak = window;
       out.push_back(WindowTitleSink::Window{[weak] {
                                               auto w = weak.lock();

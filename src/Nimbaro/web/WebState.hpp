@@ -19,7 +19,8 @@ class WebView;
 // features (menu commands, deep links, the owner flag, the device token, the token fallback,
 // the assistant, the poller) address. It never owns the view; whoever made the view keeps it,
 // and when they let it go the handle reads as empty. Besides the view it keeps a deep link that
-// arrived before any view existed, and titles the application's windows after the current page.
+// arrived before any view existed, and titles the application's main windows after the current
+// page.
 //
 // Nothing observes it: users read webView() when they need it. Main thread only.
 class WebState {
@@ -53,7 +54,8 @@ class WebState {
   // "/daytradesignals"); none for every other key. Exact, case-sensitive.
   static std::optional<std::string> dashboardPath(std::string_view key);
 
-  // Titles every visible window after the page title, cleaned; "Nimbaro" when nothing is left.
+  // Titles every visible window of the title sink (the application gives it its main windows)
+  // after the page title, cleaned; "Nimbaro" when nothing is left.
   void updateWindowTitles(const std::optional<std::string>& rawTitle);
   // The same after the current view's page as it is now: for a window shown over pages that
   // have loaded already, whose titles change no more.

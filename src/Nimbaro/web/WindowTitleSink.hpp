@@ -6,8 +6,9 @@
 
 namespace nb {
 
-// The application's windows as the window-title rule sees them. Windows are a toolkit matter:
-// the application fills this in with its own windows; tests give stand-ins.
+// The windows whose titles follow the current page, as the window-title rule sees them. Windows
+// are a toolkit matter: the application fills this in with its main windows (every other window
+// keeps its own title); tests give stand-ins.
 struct WindowTitleSink {
   struct Window {
     std::function<bool()> isVisible;

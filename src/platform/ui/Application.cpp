@@ -150,15 +150,16 @@ void Application::Impl::startup() {
 
 void Application::Impl::startNotifications() {
   // Notifications show on the desktop's notification service under our desktop entry; they
-  // are "in front" while one of our windows is the active window.
+  // are "in front" while one of our windows is the active window. That is any window of this
+  // process, not only those GTK counts as the application's: the tray glance never joins it.
   UserNotificationCenter& center = UserNotificationCenter::current();
   const Glib::RefPtr<Gio::DBus::Connection> bus = app->get_dbus_connection();
   center.setPresenter(std::make_shared<DesktopNotifications>(
       bus,
       DesktopNotifications::Identity{config.name, config.applicationId, config.applicationId}));
-  center.setInFront([this] {
-    for (Gtk::Window* window : app->get_windows()) {
-      if (window && window->is_active()) return true;
+  center.setInFront([] {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+      if (window && window->get_visible() && window->is_active()) return true;
     }
     return false;
   });
@@ -432,6 +433,17 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
   if (!impl_->app) return out;
   for (Gtk::Window* w : impl_->app->get_windows()) {
     if (auto handle = impl_->handleFor(w)) out.push_back(std::move(handle));
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<Window>> Application::mainWindows() const {
+  std::vector<std::shared_ptr<Window>> out;
+  if (!impl_->app) return out;
+  for (Gtk::Window* w : impl_->app->get_windows()) {
+    for (const auto& main : impl_->mainWindows) {
+      if (main.get() == w) out.push_back(main);
+    }
   }
   return out;
 }

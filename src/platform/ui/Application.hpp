@@ -48,6 +48,9 @@ class Application {
 
   // Every window of the application, most recently active first.
   std::vector<std::shared_ptr<Window>> windows() const;
+  // The windows of the main window group alone, in the same order: not the settings window,
+  // dialogs or panels.
+  std::vector<std::shared_ptr<Window>> mainWindows() const;
   // Brings the application to the front: its most recently active window, or a new main
   // window when it has none.
   void activate();

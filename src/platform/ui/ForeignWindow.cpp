@@ -34,7 +34,10 @@ void ForeignWindow::applyChrome(const WindowChrome& chrome) {
     window_.get_style_context()->remove_provider(backgroundCss_);
     backgroundCss_.reset();
   }
-  if (chrome.backgroundColor) {
+  // A dialog follows the application's theme, whose text colours are meant for the theme's
+  // own background: on the chrome's colour (black, for every window that becomes active) its
+  // text would be barely legible.
+  if (chrome.backgroundColor && !followsTheme()) {
     backgroundCss_ = Gtk::CssProvider::create();
     backgroundCss_->load_from_data(
         "window { background-color: " + WindowChromeCss::cssColor(*chrome.backgroundColor) + "; }");
@@ -43,6 +46,10 @@ void ForeignWindow::applyChrome(const WindowChrome& chrome) {
   }
   // The dark appearance is drawn only by windows that hold their own (the main windows); the
   // others follow the application's theme.
+}
+
+bool ForeignWindow::followsTheme() const {
+  return dynamic_cast<Gtk::Dialog*>(&window_) || dynamic_cast<Gtk::AboutDialog*>(&window_);
 }
 
 void ForeignWindow::observeActivation() {

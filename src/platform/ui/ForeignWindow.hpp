@@ -11,7 +11,8 @@ namespace nb {
 
 // A window of the application that no scene made (a pop-out, a dialog), seen through the
 // Window interface. It does not own the GTK window. Of the chrome it can apply the background
-// colour and the appearance; its title bar belongs to whoever made the window.
+// colour, except to dialogs, which follow the application's theme; its title bar belongs to
+// whoever made the window.
 class ForeignWindow final : public Window, public std::enable_shared_from_this<ForeignWindow> {
  public:
   explicit ForeignWindow(Gtk::Window& window);
@@ -31,6 +32,9 @@ class ForeignWindow final : public Window, public std::enable_shared_from_this<F
   void observeActivation();
 
  private:
+  // Dialogs draw the theme's colours, text and background together.
+  bool followsTheme() const;
+
   Gtk::Window& window_;
   Glib::RefPtr<Gtk::CssProvider> backgroundCss_;
   sigc::connection activeConnection_;

@@ -24,6 +24,7 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
+#include "gui/app/WindowManagerProperties.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -39,6 +40,9 @@
 #include "support/StandInWatcher.hpp"
 #include "support/WidgetTree.hpp"
 #include "support/XScreen.hpp"
+
+// Last: Xlib defines macros (Bool, Status) that clash with names above.
+#include <gdk/x11/gdkx.h>
 
 namespace nb {
 namespace {
@@ -195,6 +199,16 @@ class MenuBarPopoverTest : public GuiTest {
 
   std::string item() const { return watcher->registered().front(); }
 
+  unsigned long xid() { return GDK_SURFACE_XID(window().get_surface()->gobj()); }
+
+  // Waits until the glance has the keyboard: GTK has it as the active window and the window
+  // manager as its active window (the window manager hands the X input focus to a child
+  // window that GTK keeps for it, not to the glance's own window).
+  bool waitForTheFocus() {
+    return runMainLoopUntil([&] { return window().is_active(); }) &&
+           runMainLoopUntil(test::wm::throttled([&] { return test::wm::activeWindow() == xid(); }));
+  }
+
   // A click on the tray item, as the tray host sends it.
   void clickTrayItem() {
     ASSERT_TRUE(watcher->activate(item(), kClickX, kClickY));
@@ -214,9 +228,9 @@ class MenuBarPopoverTest : public GuiTest {
     return service_->requests("/api/portfolio/snapshot").size();
   }
 
-  // Presses the refresh button and waits until the portfolio, the top signals and the
-  // watchlist have all come back and the glance shows them.
-  void refreshAll() {
+  // Presses the refresh button (or starts a refresh the given way) and waits until the
+  // portfolio, the top signals and the watchlist have all come back and the glance shows them.
+  void refreshAll(const std::function<void()>& start = {}) {
     int published[3] = {-1, -1, -1};  // each subscription hears the current value first
     std::vector<Subscription> heard;
     heard.push_back(poller->snapshot.subscribe([&](const PortfolioSnapshot&) { ++published[0]; }));
@@ -224,7 +238,11 @@ class MenuBarPopoverTest : public GuiTest {
         poller->topSignals.subscribe([&](const std::vector<SignalRow>&) { ++published[1]; }));
     heard.push_back(
         poller->watchlist.subscribe([&](const std::vector<WatchlistRow>&) { ++published[2]; }));
-    click(named(window(), "nb-menubar-refresh"));
+    if (start) {
+      start();
+    } else {
+      click(named(window(), "nb-menubar-refresh"));
+    }
     ASSERT_TRUE(runMainLoopUntil([&] {
       return published[0] > 0 && published[1] > 0 && published[2] > 0 && !poller->isLoading.get();
     }));
@@ -260,8 +278,7 @@ class MenuBarPopoverTest : public GuiTest {
     return *areas.at(0);
   }
 
-  // Whether the widget of that name is wholly in sight in the scroll area. Widgets are looked
-  // up anew each time: the glance makes its content again on every change.
+  // Whether the widget of that name is wholly in sight in the scroll area.
   bool inSight(const std::string& name) {
     Gtk::Widget* widget = named(window(), name);
     Gtk::ScrolledWindow& area = scrollArea();
@@ -338,6 +355,14 @@ TEST_F(MenuBarPopoverTest, TheTrayClickOpensTheGlanceWhichFillsFromTheService) {
   EXPECT_EQ(window().get_width(), 340);
   EXPECT_EQ(window().get_height(), 480);
   EXPECT_FALSE(window().get_decorated());
+  // A panel of the tray, as the window manager has it: a utility window kept above, with no
+  // entry in the taskbar, the pager or the window switcher.
+  EXPECT_EQ(test::wm::windowType(xid()), std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"});
+  EXPECT_TRUE(runMainLoopUntil(test::wm::throttled([&] {
+    return test::wm::hasState(xid(), "_NET_WM_STATE_ABOVE") &&
+           test::wm::hasState(xid(), "_NET_WM_STATE_SKIP_TASKBAR") &&
+           test::wm::hasState(xid(), "_NET_WM_STATE_SKIP_PAGER");
+  }))) << testing::PrintToString(test::wm::state(xid()));
   // Under the click, inside the screen: centred on x 1800 would cross the right edge.
   EXPECT_EQ(test::screenOrigin(window()), (test::ScreenPoint{1580, 16}));
 
@@ -556,10 +581,71 @@ TEST_F(MenuBarPopoverTest, RowsAndButtonsOpenTheirPagesInTheApplication) {
   }
 }
 
+// What lands while the user is at the glance changes its rows in place. A click pressed
+// before a refresh is answered and let go after it opens its row's page, the pointer's hover
+// stays on its row, and the row the keyboard is on keeps the focus when the list changes
+// around it: rows that stay are the same rows, moved; only those that came or went change.
+TEST_F(MenuBarPopoverTest, ARefreshLandingWhileTheUserIsAtTheGlanceKeepsTheRows) {
+  startMenuBar();
+  openFromTray();
+  fill();
+  ASSERT_TRUE(waitForTheFocus());
+
+  scrollIntoView("nb-menubar-watch-NVDA");
+  Gtk::Widget* nvda = named(window(), "nb-menubar-watch-NVDA");
+  ASSERT_TRUE(nvda);
+  pointerTo(*nvda);
+  xdotool("mousedown 1");
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return (nvda->get_state_flags() & Gtk::StateFlags::ACTIVE) == Gtk::StateFlags::ACTIVE;
+  }));
+  links.clear();
+  refreshAll([&] { poller->refreshNow(); });
+  const bool sameRow = named(window(), "nb-menubar-watch-NVDA") == nvda;
+  EXPECT_TRUE(sameRow) << "the row pressed is still there";
+  if (sameRow) {
+    EXPECT_EQ(nvda->get_state_flags() & Gtk::StateFlags::PRELIGHT, Gtk::StateFlags::PRELIGHT)
+        << "still under the pointer";
+  }
+  xdotool("mouseup 1");
+  EXPECT_TRUE(runMainLoopUntil([&] { return !links.empty(); })) << "the click was followed";
+  EXPECT_EQ(links, (std::vector<std::string>{"nimbaro://stock-detail?ticker=NVDA"}));
+  ASSERT_TRUE(sameRow);
+
+  // The keyboard on the MSFT row.
+  Gtk::Widget* msft = named(window(), "nb-menubar-watch-MSFT");
+  ASSERT_TRUE(msft);
+  for (int presses = 0; presses < 30 && window().get_focus() != msft; ++presses) {
+    Gtk::Widget* before = window().get_focus();
+    xdotool("key Tab");
+    runMainLoopUntil([&] { return window().get_focus() != before; }, std::chrono::seconds(2));
+  }
+  ASSERT_EQ(window().get_focus(), msft);
+  // The list changes: MSFT and NVDA first, COST gone, AMZN new, AAPL last.
+  service_->fail("/api/watchlists",
+                 {{"status", 200},
+                  {"body", R"({"watchlists":[{"id":"wl_core","name":"Core holdings",)"
+                           R"("tickers":["MSFT","NVDA","AMZN","AAPL"],)"
+                           R"("created_at":"2025-11-04T14:22:31.000Z"}]})"}});
+  refreshAll();
+  std::vector<std::string> order;
+  for (Gtk::Button* b : findAll<Gtk::Button>(window())) {
+    const std::string name = b->get_name();
+    if (name.rfind("nb-menubar-watch-", 0) == 0 && b->is_drawable())
+      order.push_back(name.substr(17));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"MSFT", "NVDA", "AMZN", "AAPL"}));
+  EXPECT_EQ(named(window(), "nb-menubar-watch-NVDA"), nvda);
+  ASSERT_EQ(named(window(), "nb-menubar-watch-MSFT"), msft) << "the rows that stay are kept";
+  EXPECT_EQ(window().get_focus(), msft) << "the focus stays on its row";
+  EXPECT_TRUE(msft->has_focus());
+  screenshot("8-rows-moved");
+}
+
 TEST_F(MenuBarPopoverTest, EscapeAClickElsewhereAndTheTrayItemPutItAway) {
   startMenuBar();
   openFromTray();
-  ASSERT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(window()); }));
+  ASSERT_TRUE(waitForTheFocus());
   xdotool("key Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
 
@@ -568,7 +654,7 @@ TEST_F(MenuBarPopoverTest, EscapeAClickElsewhereAndTheTrayItemPutItAway) {
   const std::size_t before = portfolioRequests();
   openFromTray();
   EXPECT_TRUE(runMainLoopUntil([&] { return portfolioRequests() > before; }));
-  ASSERT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(window()); }));
+  ASSERT_TRUE(waitForTheFocus());
   // Another window takes the focus, as the desktop gives it to a window clicked into.
   Gtk::Window elsewhere;
   elsewhere.set_default_size(200, 200);

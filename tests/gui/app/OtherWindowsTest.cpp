@@ -1,0 +1,380 @@
+// The application's windows beside its main windows, as a user meets them under a window
+// manager: the permission questions are legible whatever the application does to the windows
+// that become active; they, the settings window and the assistant panel keep their own titles
+// in the taskbar when a page retitles the main windows; and with the tray glance or the
+// assistant panel focused the application is in front for its notifications.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
+#include "Nimbaro/shell/NimbaroApp.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "gui/app/WindowManagerProperties.hpp"
+#include "platform/async/Task.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/notify/AuthorizationPromptDialog.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/speech/SpeechPermissionPromptDialog.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/web/WebView.hpp"
+#include "support/ChildProcess.hpp"
+#include "support/GuiTest.hpp"
+#include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
+#include "support/WidgetTree.hpp"
+#include "support/XScreen.hpp"
+
+// Last: Xlib defines macros (Bool, Status) that clash with names above.
+#include <gdk/x11/gdkx.h>
+
+namespace nb {
+namespace {
+
+using test::GuiTest;
+
+unsigned long xidOf(Gtk::Window& window) {
+  auto surface = window.get_surface();
+  if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return 0;
+  return GDK_SURFACE_XID(surface->gobj());
+}
+
+// A colour of a picture, 0-255 per channel.
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  auto operator<=>(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
+  return out << buf;
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const Rgb& c) {
+  const auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast(const Rgb& a, const Rgb& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours a text is drawn in, read from a picture of the area it takes: the background is
+// the colour most of the area has; the text's colour is the one standing out most from it
+// among those that take more than a few pixels (the glyphs' edges blend the two).
+struct TextColors {
+  Rgb text;
+  Rgb background;
+};
+
+std::optional<TextColors> readTextColors(const std::filesystem::path& picture, int x, int y,
+                                         int width, int height) {
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(picture.c_str(), &error);
+  if (!pixbuf) {
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  std::map<Rgb, int> counts;
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int right = std::min(x + width, gdk_pixbuf_get_width(pixbuf));
+  const int bottom = std::min(y + height, gdk_pixbuf_get_height(pixbuf));
+  for (int row = std::max(y, 0); row < bottom; ++row) {
+    for (int column = std::max(x, 0); column < right; ++column) {
+      const guchar* p = pixels + row * stride + column * channels;
+      ++counts[Rgb{p[0], p[1], p[2]}];
+    }
+  }
+  g_object_unref(pixbuf);
+  if (counts.empty()) return std::nullopt;
+  TextColors colors;
+  int most = 0;
+  for (const auto& [color, n] : counts) {
+    if (n > most) {
+      most = n;
+      colors.background = color;
+    }
+  }
+  double best = 1;
+  colors.text = colors.background;
+  for (const auto& [color, n] : counts) {
+    if (n < 5) continue;
+    if (const double c = contrast(color, colors.background); c > best) {
+      best = c;
+      colors.text = color;
+    }
+  }
+  return colors;
+}
+
+// Every test of this file runs in a process of its own (CTest runs each test alone); the
+// application's shared models live for the whole process, like the application's own.
+class OtherWindowsTest : public GuiTest {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<test::LocalService>();
+    Bundle::main().overrideServiceBaseURL(service_->baseURL());
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    std::filesystem::create_directories(test::artifactsDir("app"));
+  }
+
+  // Runs Nimbaro in this process: `whileRunning` is called once its main window is shown and
+  // its dashboard has loaded, and the application quits after it.
+  static int runNimbaro(const std::string& id,
+                        const std::function<void(Application&)>& whileRunning) {
+    NimbaroApp nimbaro;
+    Application application(Application::Configuration{id, "Nimbaro", nimbaro.appDelegate,
+                                                       [&nimbaro] { return nimbaro.body(); }});
+    Glib::signal_idle().connect_once([&] {
+      const bool ready = runMainLoopUntil(
+          [&] {
+            const auto view = WebState::shared().webView();
+            Gtk::Window* main = mainWindow(application);
+            return main && main->get_mapped() && view && !view->isLoading();
+          },
+          std::chrono::seconds(60));
+      EXPECT_TRUE(ready) << "the main window shows its dashboard";
+      if (ready) whileRunning(application);
+      application.quit();
+    });
+    char name[] = "nimbaro-test";
+    char* argv[] = {name, nullptr};
+    return application.run(1, argv);
+  }
+
+  // The main window, while it is the only scene window open.
+  static Gtk::Window* mainWindow(Application& application) {
+    for (const auto& w : application.windows()) {
+      if (auto* scene = dynamic_cast<SceneWindow*>(w.get())) return scene;
+    }
+    return nullptr;
+  }
+
+  static Gtk::Window* settingsWindow(Application& application) {
+    for (const auto& w : application.windows()) {
+      if (w->title() == "Settings") return dynamic_cast<Gtk::Window*>(w.get());
+    }
+    return nullptr;
+  }
+
+  // Waits for the window to be shown and to have the window manager's focus.
+  static bool waitUntilActive(Gtk::Window& window) {
+    return runMainLoopUntil([&] { return window.get_mapped() && window.is_active(); }) &&
+           runMainLoopUntil(
+               test::wm::throttled([&] { return test::wm::activeWindow() == xidOf(window); }));
+  }
+
+  static inline std::unique_ptr<test::LocalService> service_;
+};
+
+// Each question is drawn after the application has styled it as a window that became active;
+// the text of its message and of its detail must stand out from what is behind it.
+TEST_F(OtherWindowsTest, ThePermissionQuestionsAreLegible) {
+  struct Question {
+    const char* name;
+    std::function<void(std::function<void(bool)>)> ask;
+  };
+  const Question questions[] = {
+      {"notifications",
+       [](std::function<void(bool)> answer) {
+         AuthorizationPromptDialog::prompt("Nimbaro")(0, std::move(answer));
+       }},
+      {"speech",
+       [](std::function<void(bool)> answer) {
+         SpeechPermissionPromptDialog::prompt("Nimbaro")(SpeechPermissions::Kind::speechRecognition,
+                                                         std::move(answer));
+       }},
+      {"microphone",
+       [](std::function<void(bool)> answer) {
+         SpeechPermissionPromptDialog::prompt("Nimbaro")(SpeechPermissions::Kind::microphone,
+                                                         std::move(answer));
+       }},
+  };
+  int asked = 0;
+  const int status = runNimbaro("app.nimbaro.test.questions", [&](Application&) {
+    for (const Question& q : questions) {
+      SCOPED_TRACE(q.name);
+      std::optional<bool> answer;
+      q.ask([&](bool granted) { answer = granted; });
+      Gtk::MessageDialog* dialog = nullptr;
+      ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
+      ASSERT_TRUE(waitUntilActive(*dialog));
+      drainMainLoop();
+      const std::filesystem::path picture =
+          test::artifactsDir("app") / (std::string("question-") + q.name + ".png");
+      ASSERT_TRUE(test::saveScreenshot(*dialog, picture));
+
+      const auto labels = test::findAll<Gtk::Label>(*dialog->get_message_area());
+      int texts = 0;
+      for (Gtk::Label* label : labels) {
+        if (!label->is_drawable() || label->get_text().empty()) continue;
+        SCOPED_TRACE(label->get_text().raw());
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(dialog->gobj()),
+                                              &bounds));
+        const auto colors = readTextColors(
+            picture, static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+            static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+        ASSERT_TRUE(colors);
+        EXPECT_GE(contrast(colors->text, colors->background), 4.5)
+            << colors->text << " on " << colors->background;
+        ++texts;
+      }
+      EXPECT_EQ(texts, 2) << "the message and its detail";
+      dialog->response(Gtk::ResponseType::ACCEPT);
+      ASSERT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
+      EXPECT_EQ(answer, true);
+      ++asked;
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(asked, 3);
+}
+
+// Only the main windows follow the page: the taskbar keeps naming the other windows by what
+// they are.
+TEST_F(OtherWindowsTest, ADeepLinkRetitlesTheMainWindowsAlone) {
+  AskNBPanelController::setDefaultPanelMaker(AskNBPanelWindow::maker());
+  std::map<std::string, std::optional<std::string>> before, after;
+  std::optional<std::string> mainTitle;
+  const int status = runNimbaro("app.nimbaro.test.titles", [&](Application& application) {
+    Gtk::Window* main = mainWindow(application);
+    ASSERT_TRUE(main);
+
+    // A question, the settings window and the assistant panel, each shown in turn; the panel
+    // last, as it goes away when it loses the focus.
+    std::optional<bool> answered;
+    AuthorizationPromptDialog::prompt("Nimbaro")(0, [&](bool granted) { answered = granted; });
+    Gtk::MessageDialog* question = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (question = test::openDialog()) != nullptr; }));
+    ASSERT_TRUE(waitUntilActive(*question));
+    application.openSettings();
+    Gtk::Window* settings = settingsWindow(application);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitUntilActive(*settings));
+    (void)spawn(AskNBPanelController::shared().show());
+    ASSERT_TRUE(runMainLoopUntil([] { return AskNBPanelController::shared().hasVisiblePanel(); }));
+    auto* panel = dynamic_cast<AskNBPanelWindow*>(AskNBPanelController::shared().panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntilActive(panel->window()));
+
+    const std::map<std::string, Gtk::Window*> others{
+        {"question", question}, {"settings", settings}, {"panel", &panel->window()}};
+    for (const auto& [name, window] : others) before[name] = test::wm::name(xidOf(*window));
+
+    auto link = URL::parse("nimbaro://stock-detail?ticker=nvda");
+    ASSERT_TRUE(link);
+    NimbaroApp::handleOpenURL(*link);
+    // The page is "NVDA — Nimbaro Fixture | Signals".
+    runMainLoopUntil([&] { return main->get_title() == "NVDA"; }, std::chrono::seconds(60));
+    runMainLoopUntil(
+        test::wm::throttled([&] { return (mainTitle = test::wm::name(xidOf(*main))) == "NVDA"; }));
+    if (auto v = WebState::shared().webView()) {
+      std::cerr << "DEBUG url " << (v->url() ? v->url()->absoluteString() : "-") << " title "
+                << v->title().value_or("-") << " gtk title " << main->get_title() << " loading "
+                << v->isLoading() << " requests " << service_->requests("/stock-detail").dump()
+                << "\n";
+    }
+    drainMainLoop();
+    for (const auto& [name, window] : others) {
+      EXPECT_TRUE(window->get_visible()) << name << " still shown, so the title rule reached it";
+      after[name] = test::wm::name(xidOf(*window));
+    }
+    question->response(Gtk::ResponseType::REJECT);
+    runMainLoopUntil([&] { return answered.has_value(); });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(mainTitle, "NVDA");
+  EXPECT_EQ(before.at("settings"), "Settings");
+  EXPECT_EQ(before.at("panel"), "Ask NB");
+  EXPECT_EQ(after, before);
+}
+
+// Asked how to show a notification, which the centre does only while the application is in
+// front; shows nothing.
+class InFrontDelegate final : public UserNotificationCenterDelegate {
+ public:
+  void willPresent(UserNotificationCenter&, const UserNotification& notification,
+                   std::function<void(unsigned)> completionHandler) override {
+    asked.push_back(notification.request.identifier);
+    completionHandler(none);
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(OtherWindowsTest, WithTheGlanceOrTheAssistantPanelFocusedTheApplicationIsInFront) {
+  DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
+                                 std::string("authorized"));
+  AskNBPanelController::setDefaultPanelMaker(AskNBPanelWindow::maker());
+  // Another application's window, to click into.
+  test::ChildProcess::Options xmessage;
+  xmessage.arguments = {"-title", "nb-elsewhere", "-geometry", "320x160+40+700",
+                        "Another application"};
+  test::ChildProcess other("/usr/bin/xmessage", xmessage);
+  auto delegate = std::make_shared<InFrontDelegate>();
+  const auto deliver = [](const std::string& id) {
+    UserNotificationCenter::current().deliver(
+        UserNotificationRequest{id, UserNotificationContent{"NVDA", "A signal", "", {}}});
+  };
+  const int status = runNimbaro("app.nimbaro.test.infront", [&](Application&) {
+    UserNotificationCenter::current().setDelegate(delegate);
+
+    MenuBarPopoverWindow::toggle(1800, 12);  // a click on the tray item
+    ASSERT_TRUE(MenuBarPopoverWindow::shared());
+    ASSERT_TRUE(waitUntilActive(MenuBarPopoverWindow::shared()->window()));
+    deliver("with-the-glance");
+
+    // A click into the other application's window: it takes the focus, the glance goes.
+    std::optional<unsigned long> elsewhere;
+    ASSERT_TRUE(runMainLoopUntil(test::wm::throttled([&] {
+      for (unsigned long id : test::wm::clientList()) {
+        if (test::wm::name(id, "WM_NAME") == "nb-elsewhere") elsewhere = id;
+      }
+      return elsewhere.has_value();
+    })));
+    test::xdotool("mousemove --window " + std::to_string(*elsewhere) + " 160 30 click 1");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !MenuBarPopoverWindow::shared()->isVisible(); }));
+    ASSERT_TRUE(runMainLoopUntil(
+        test::wm::throttled([&] { return test::wm::activeWindow() == elsewhere; })));
+    deliver("elsewhere");
+
+    (void)spawn(AskNBPanelController::shared().show());
+    ASSERT_TRUE(runMainLoopUntil([] { return AskNBPanelController::shared().hasVisiblePanel(); }));
+    auto* panel = dynamic_cast<AskNBPanelWindow*>(AskNBPanelController::shared().panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntilActive(panel->window()));
+    deliver("with-the-panel");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(delegate->asked, (std::vector<std::string>{"with-the-glance", "with-the-panel"}));
+}
+
+}  // namespace
+}  // namespace nb
