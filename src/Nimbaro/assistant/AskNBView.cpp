@@ -11,6 +11,7 @@
 #include "Nimbaro/assistant/FlowLayoutManagerView.hpp"
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/assistant/SpeechDictation.hpp"
+#include "Nimbaro/assistant/StreamingAnswerRenderer.hpp"
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
@@ -149,7 +150,13 @@ struct AskNBView::Impl {
   Gtk::Label thinkingText;
   Gtk::Box answerBlock{Gtk::Orientation::VERTICAL, 8};
   Gtk::ScrolledWindow answerScroll;
-  Gtk::Label answerText;
+  // The rendered answer: one label per finished block, which keeps its layout while the
+  // answer streams on, and the open tail's label, the only one set again for each piece.
+  Gtk::Box answerText{Gtk::Orientation::VERTICAL, 0};
+  std::vector<Gtk::Label*> answerBlocks;
+  Gtk::Label answerTail;
+  std::string answerTailMarkup;
+  StreamingAnswerRenderer answerRenderer;
   Gtk::Box chartChips{Gtk::Orientation::HORIZONTAL, 8};
   std::vector<std::string> shownChartTickers;
   Gtk::Box followupBlock{Gtk::Orientation::VERTICAL, 8};
@@ -194,6 +201,8 @@ struct AskNBView::Impl {
   void showStreaming(bool streaming);
   void showThinking();
   void showAnswer();
+  void showAnswerBlocks(const StreamingAnswerRenderer::Change& change);
+  void setUpAnswerLabel(Gtk::Label& label);
   void showFollowups();
   void showError();
   void showSave();
@@ -325,20 +334,9 @@ void AskNBView::Impl::build(AskNBView& view) {
   // Answer.
   answerScroll.add_css_class("asknb-answer");
   answerText.add_css_class("asknb-answer-text");
-  answerText.set_wrap(true);
-  answerText.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  answerText.set_xalign(0);
-  answerText.set_yalign(0);
-  answerText.set_halign(Gtk::Align::FILL);
-  answerText.set_selectable(true);
-  // The answer's links open like every other link of the application: ours in the main
-  // window, without the desktop's handler, the rest in their default application.
-  answerText.signal_activate_link().connect(
-      [this](const Glib::ustring& uri) {
-        if (std::optional<URL> url = URL::parse(uri.raw())) openURL(*url);
-        return true;
-      },
-      false);
+  answerText.set_valign(Gtk::Align::START);
+  setUpAnswerLabel(answerTail);
+  answerText.append(answerTail);
   answerScroll.set_child(answerText);
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
@@ -462,19 +460,66 @@ void AskNBView::Impl::showThinking() {
   changed();
 }
 
+void AskNBView::Impl::setUpAnswerLabel(Gtk::Label& label) {
+  label.add_css_class("asknb-answer-block");
+  label.set_wrap(true);
+  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label.set_xalign(0);
+  label.set_yalign(0);
+  label.set_halign(Gtk::Align::FILL);
+  label.set_selectable(true);
+  // The answer's links open like every other link of the application: ours in the main
+  // window, without the desktop's handler, the rest in their default application.
+  label.signal_activate_link().connect(
+      [this](const Glib::ustring& uri) {
+        if (std::optional<URL> url = URL::parse(uri.raw())) openURL(*url);
+        return true;
+      },
+      false);
+}
+
+// Blocks stand in labels of their own, one under the other; the blank line that separates
+// two blocks in the rendered text leads the later one's label, so the lines fall where they
+// fall in one label holding the whole answer.
+void AskNBView::Impl::showAnswerBlocks(const StreamingAnswerRenderer::Change& change) {
+  const auto& blocks = answerRenderer.blocks();
+  if (change.restarted) {
+    for (Gtk::Label* label : answerBlocks) answerText.remove(*label);
+    answerBlocks.clear();
+  }
+  for (std::size_t i = blocks.size() - change.newBlocks; i < blocks.size(); ++i) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    setUpAnswerLabel(*label);
+    label->set_markup((answerBlocks.empty() ? "" : "\n") + blocks[i].pangoMarkup());
+    if (answerBlocks.empty()) {
+      answerText.insert_child_at_start(*label);
+    } else {
+      answerText.insert_child_after(*label, *answerBlocks.back());
+    }
+    answerBlocks.push_back(label);
+  }
+  const StyledText& tail = answerRenderer.tail();
+  std::string markup =
+      tail.empty() ? std::string() : (answerBlocks.empty() ? "" : "\n") + tail.pangoMarkup();
+  if (markup != answerTailMarkup) {
+    answerTail.set_markup(markup);
+    answerTailMarkup = std::move(markup);
+  }
+  answerTail.set_visible(!tail.empty());
+}
+
 void AskNBView::Impl::showAnswer() {
   const std::string& answer = model->answer.get();
   answerBlock.set_visible(!answer.empty());
+  const StreamingAnswerRenderer::Change change = answerRenderer.update(answer);
+  showAnswerBlocks(change);
   if (answer.empty()) {
-    answerText.set_text("");
     changed();
     return;
   }
-  const MarkdownRenderer::RenderResult rendered = MarkdownRenderer::render(answer);
-  answerText.set_markup(rendered.attributed.pangoMarkup());
   fitScroll(answerScroll, answerText, kInnerWidth, 360);
-  if (rendered.chartTickers != shownChartTickers) {
-    shownChartTickers = rendered.chartTickers;
+  if (answerRenderer.chartTickers() != shownChartTickers) {
+    shownChartTickers = answerRenderer.chartTickers();
     while (auto* child = chartChips.get_first_child()) chartChips.remove(*child);
     for (const std::string& ticker : shownChartTickers) {
       auto* chip = Gtk::make_managed<Gtk::Button>();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Nimbaro/assistant/MarkerScanner.hpp"
 #include "platform/foundation/Text.hpp"
 
 namespace nb {
@@ -70,10 +71,18 @@ std::string decodeEntity(std::string_view entity) {
 }
 
 // Collects md4c's events into styled runs, with line breaks between blocks, bullets or numbers
-// in front of list items and " | " between table cells.
+// in front of list items and " | " between table cells. What it writes stays proportional to
+// the Markdown it reads, however the Markdown is nested or repeats itself.
 class RunBuilder {
  public:
-  explicit RunBuilder(StyledText& out) : out_(out) {}
+  // Lists nested deeper than this are drawn at this depth: the indent in front of every item
+  // would otherwise grow with the depth, and a few kilobytes of "- - - …" give megabytes.
+  static constexpr std::size_t maxListIndent = 8;
+  // A link is drawn on at most this many runs of its text (each run carries the target).
+  static constexpr int maxRunsPerLink = 16;
+
+  RunBuilder(StyledText& out, std::size_t markdownSize)
+      : out_(out), linkBudget_(maxRunsPerLink * 3 * markdownSize + 4096) {}
 
   int enterBlock(MD_BLOCKTYPE type, void* detail) {
     switch (type) {
@@ -90,7 +99,7 @@ class RunBuilder {
       }
       case MD_BLOCK_LI: {
         requestBreak(1);
-        std::string marker(2 * (lists_.size() - 1), ' ');
+        std::string marker(2 * std::min(lists_.size() - 1, maxListIndent), ' ');
         if (!lists_.empty() && lists_.back().ordered) {
           marker += std::to_string(lists_.back().next++) + ". ";
         } else {
@@ -107,6 +116,7 @@ class RunBuilder {
       case MD_BLOCK_CODE:
         requestBreak(2);
         ++codeBlock_;
+        codeText_.clear();
         break;
       case MD_BLOCK_HR:
         requestBreak(2);
@@ -115,10 +125,13 @@ class RunBuilder {
       case MD_BLOCK_TR:
         requestBreak(1);
         firstCell_ = true;
+        cellSeparators_ = 0;
         break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
-        if (!firstCell_) emit(" | ", StyledText::Style{});
+        // Written in front of the next cell that has text: the reader fills short rows up to
+        // the header's width with empty cells, which would give a " | " each.
+        if (!firstCell_) ++cellSeparators_;
         firstCell_ = false;
         if (type == MD_BLOCK_TH) ++bold_;
         break;
@@ -144,9 +157,22 @@ class RunBuilder {
       case MD_BLOCK_H:
         style_.headingLevel = 0;
         break;
-      case MD_BLOCK_CODE:
+      case MD_BLOCK_LI:
+        atItemStart_ = false;
+        break;
+      case MD_BLOCK_CODE: {
+        // The block's own line breaks at its end go; an empty block writes nothing.
         --codeBlock_;
-        trimTrailingNewline();
+        std::string code = std::move(codeText_);
+        codeText_.clear();
+        while (!code.empty() && code.back() == '\n') code.pop_back();
+        StyledText::Style style;
+        style.code = true;
+        emit(code, style);
+        break;
+      }
+      case MD_BLOCK_TR:
+        cellSeparators_ = 0;
         break;
       case MD_BLOCK_TH:
         --bold_;
@@ -173,7 +199,7 @@ class RunBuilder {
         break;
       case MD_SPAN_A: {
         const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
-        links_.push_back(attributeText(href));
+        links_.push_back({attributeText(href), 0});
         break;
       }
       default:
@@ -206,6 +232,19 @@ class RunBuilder {
   }
 
   int text(MD_TEXTTYPE type, std::string_view t) {
+    if (codeBlock_ > 0) {
+      // In code blocks this reader gives a NUL twice: as its own event and again at the start
+      // of the text that follows.
+      if (type == MD_TEXT_NULLCHAR) {
+        codeText_ += "\uFFFD";
+        afterCodeNul_ = true;
+        return 0;
+      }
+      if (afterCodeNul_ && !t.empty() && t.front() == '\0') t.remove_prefix(1);
+      afterCodeNul_ = false;
+      codeText_ += t;
+      return 0;
+    }
     switch (type) {
       case MD_TEXT_NULLCHAR:
         emit("\uFFFD", current());
@@ -237,10 +276,25 @@ class RunBuilder {
     for (int i = 0; a.substr_offsets && a.substr_offsets[i] < a.size; ++i) {
       std::string_view piece(a.text + a.substr_offsets[i],
                              a.substr_offsets[i + 1] - a.substr_offsets[i]);
-      out += a.substr_types[i] == MD_TEXT_ENTITY ? decodeEntity(piece) : std::string(piece);
+      switch (a.substr_types[i]) {
+        case MD_TEXT_ENTITY:
+          out += decodeEntity(piece);
+          break;
+        case MD_TEXT_NULLCHAR:
+          out += "\uFFFD";
+          break;
+        default:
+          out += piece;
+          break;
+      }
     }
-    return out;
+    return StyledText::displayable(out);
   }
+
+  struct Link {
+    std::string target;
+    int runs = 0;  // runs drawn with this link so far
+  };
 
   StyledText::Style current() const {
     StyledText::Style s;
@@ -249,7 +303,7 @@ class RunBuilder {
     s.code = code_ > 0 || codeBlock_ > 0;
     s.strikethrough = strike_ > 0;
     s.headingLevel = style_.headingLevel;
-    if (!links_.empty()) s.link = links_.back();
+    if (!links_.empty()) s.link = links_.back().target;
     return s;
   }
 
@@ -258,29 +312,39 @@ class RunBuilder {
     pendingBreak_ = std::max(pendingBreak_, lines);
   }
 
-  void emit(std::string_view t, const StyledText::Style& s) {
+  void emit(std::string_view t, StyledText::Style s) {
     if (t.empty()) return;
     if (pendingBreak_ > 0) {
       out_.append(pendingBreak_ == 2 ? "\n\n" : "\n", StyledText::Style{});
       pendingBreak_ = 0;
+    }
+    for (; cellSeparators_ > 0; --cellSeparators_) out_.append(" | ", StyledText::Style{});
+    if (s.link && (out_.runs.empty() || out_.runs.back().style != s)) {
+      // A new run carries the target: within the limits, else the text goes on without it.
+      Link& link = links_.back();
+      if (link.runs < maxRunsPerLink && s.link->size() <= linkBudget_) {
+        ++link.runs;
+        linkBudget_ -= s.link->size();
+      } else {
+        s.link.reset();
+      }
     }
     out_.append(t, s);
     hasText_ = true;
     atItemStart_ = false;
   }
 
-  void trimTrailingNewline() {
-    if (out_.runs.empty()) return;
-    std::string& last = out_.runs.back().text;
-    while (!last.empty() && last.back() == '\n') last.pop_back();
-    if (last.empty()) out_.runs.pop_back();
-  }
-
   StyledText& out_;
   StyledText::Style style_;
   std::vector<List> lists_;
-  std::vector<std::string> links_;
+  std::vector<Link> links_;
+  // Bytes of link targets that runs may still carry: references can give one long target to
+  // any number of short links.
+  std::size_t linkBudget_;
+  std::string codeText_;  // the open code block's text, written when it closes
+  bool afterCodeNul_ = false;
   int bold_ = 0, italic_ = 0, code_ = 0, strike_ = 0, codeBlock_ = 0;
+  int cellSeparators_ = 0;
   int pendingBreak_ = 0;
   bool hasText_ = false;
   bool atItemStart_ = false;
@@ -290,7 +354,7 @@ class RunBuilder {
 }  // namespace
 
 bool MarkdownRenderer::parseMarkdown(std::string_view markdown, StyledText& out) {
-  RunBuilder builder(out);
+  RunBuilder builder(out, markdown.size());
   MD_PARSER parser{};
   parser.abi_version = 0;
   parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
@@ -314,40 +378,11 @@ bool MarkdownRenderer::parseMarkdown(std::string_view markdown, StyledText& out)
 
 std::vector<std::string> MarkdownRenderer::extractMarkers(std::string& text,
                                                           std::string_view marker) {
-  // "{{" NAME ":" then the longest run of A–Z, 0–9, "." and "-" (at least one), then anything
-  // but "}", then "}}". Case-sensitive. Matched by hand: a regular-expression engine that
-  // recurses per character could run out of stack on a long answer with an unclosed marker.
-  const std::string lead = "{{" + std::string(marker) + ":";
-  auto isTickerChar = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-  };
-  struct Match {
-    std::size_t start, length;
-    std::string ticker;
-  };
-  std::vector<Match> matches;
-  std::size_t from = 0;
-  while ((from = text.find(lead, from)) != std::string::npos) {
-    std::size_t p = from + lead.size();
-    const std::size_t tickerStart = p;
-    while (p < text.size() && isTickerChar(text[p])) ++p;
-    const std::size_t tickerEnd = p;
-    const std::size_t brace = text.find('}', p);
-    if (tickerEnd > tickerStart && brace != std::string::npos && brace + 1 < text.size() &&
-        text[brace + 1] == '}') {
-      matches.push_back(
-          {from, brace + 2 - from, text.substr(tickerStart, tickerEnd - tickerStart)});
-      from = brace + 2;
-    } else {
-      ++from;
-    }
-  }
   std::vector<std::string> tickers;
-  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-    tickers.push_back(text::uppercased(it->ticker));
-    text.erase(it->start, it->length);
-  }
-  std::reverse(tickers.begin(), tickers.end());
+  std::string out;
+  out.reserve(text.size());
+  MarkerScanner::scan(text, "{{" + std::string(marker) + ":", true, out, tickers);
+  text = std::move(out);
   return tickers;
 }
 
@@ -369,14 +404,17 @@ MarkdownRenderer::RenderResult MarkdownRenderer::render(std::string_view answer)
   result.chartTickers = extractMarkers(copy, chartMarker);
   (void)extractMarkers(copy, agentMarker);
   copy = text::trimmingWhitespaceAndNewlines(stripFollowups(copy));
-  if (copy.empty()) return result;
-  StyledText styled;
-  if (parseMarkdown(copy, styled)) {
-    result.attributed = std::move(styled);
-  } else {
-    result.attributed.append(copy);
-  }
+  result.attributed = renderMarkdown(copy);
   return result;
+}
+
+StyledText MarkdownRenderer::renderMarkdown(std::string_view markdown) {
+  StyledText styled;
+  if (markdown.empty()) return styled;
+  if (parseMarkdown(markdown, styled)) return styled;
+  StyledText plain;
+  plain.append(markdown);
+  return plain;
 }
 
 }  // namespace nb

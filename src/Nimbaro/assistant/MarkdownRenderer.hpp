@@ -34,6 +34,9 @@ class MarkdownRenderer {
   static std::string stripFollowups(const std::string& text);
   // Reads Markdown into styled runs; false when the reader fails (`out` is then unspecified).
   static bool parseMarkdown(std::string_view markdown, StyledText& out);
+  // The styled text of Markdown that has been freed of markers, follow-ups and outer white
+  // space: parseMarkdown(), or the text unstyled when the reader fails.
+  static StyledText renderMarkdown(std::string_view markdown);
 };
 
 }  // namespace nb

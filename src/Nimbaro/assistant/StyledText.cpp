@@ -3,11 +3,36 @@
 #include <algorithm>
 
 #include "platform/foundation/MarkupEscaping.hpp"
+#include "platform/foundation/Text.hpp"
 
 namespace nb {
 
+std::string StyledText::displayable(std::string_view text) {
+  std::string out = text::replacingIllFormedUTF8(text);
+  for (std::size_t at; (at = out.find('\0')) != std::string::npos;) out.replace(at, 1, "\uFFFD");
+  return out;
+}
+
+namespace {
+
+bool isDisplayable(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && text::isValidUTF8(text);
+}
+
+}  // namespace
+
 void StyledText::append(std::string_view text, const Style& style) {
   if (text.empty()) return;
+  std::string cleaned;
+  if (!isDisplayable(text)) {
+    cleaned = displayable(text);
+    text = cleaned;
+  }
+  if (style.link && !isDisplayable(*style.link)) {
+    Style clean = style;
+    clean.link = displayable(*style.link);
+    return append(text, clean);
+  }
   if (!runs.empty() && runs.back().style == style) {
     runs.back().text.append(text);
     return;
@@ -17,6 +42,10 @@ void StyledText::append(std::string_view text, const Style& style) {
 
 void StyledText::append(std::string_view text) {
   append(text, Style{});
+}
+
+void StyledText::append(const StyledText& other) {
+  for (const Run& r : other.runs) append(r.text, r.style);
 }
 
 std::string StyledText::plainText() const {
@@ -34,40 +63,86 @@ namespace {
 // Heading sizes in points, for levels 1 to 6 (the answer's own text is 13 points).
 constexpr int kHeadingPoints[] = {20, 17, 15, 14, 13, 13};
 
+// One tag of a run, outermost first: the heading's size, the link, then the inline styles.
+struct Tag {
+  enum Kind { heading, link, bold, italic, strike, code } kind;
+  int level = 0;
+  const std::string* href = nullptr;
+
+  bool sameAs(const Tag& o) const {
+    return kind == o.kind && level == o.level && (kind != link || *href == *o.href);
+  }
+  std::string open() const {
+    switch (kind) {
+      case heading:
+        return "<span size=\"" +
+               std::to_string(kHeadingPoints[std::clamp(level, 1, 6) - 1] * 1024) +
+               "\" weight=\"bold\">";
+      case link:
+        return "<a href=\"" + StyledText::escapeMarkup(*href) + "\">";
+      case bold:
+        return "<b>";
+      case italic:
+        return "<i>";
+      case strike:
+        return "<s>";
+      case code:
+        return "<tt>";
+    }
+    return {};
+  }
+  const char* close() const {
+    switch (kind) {
+      case heading:
+        return "</span>";
+      case link:
+        return "</a>";
+      case bold:
+        return "</b>";
+      case italic:
+        return "</i>";
+      case strike:
+        return "</s>";
+      case code:
+        return "</tt>";
+    }
+    return "";
+  }
+};
+
+std::vector<Tag> tagsOf(const StyledText::Style& s) {
+  std::vector<Tag> tags;
+  if (s.headingLevel > 0) tags.push_back({Tag::heading, s.headingLevel});
+  if (s.link) tags.push_back({Tag::link, 0, &*s.link});
+  if (s.bold) tags.push_back({Tag::bold});
+  if (s.italic) tags.push_back({Tag::italic});
+  if (s.strikethrough) tags.push_back({Tag::strike});
+  if (s.code) tags.push_back({Tag::code});
+  return tags;
+}
+
 }  // namespace
 
 std::string StyledText::pangoMarkup() const {
   std::string out;
+  std::vector<Tag> open;
   for (const Run& r : runs) {
-    std::string open;
-    std::string close;
-    const Style& s = r.style;
-    if (s.headingLevel > 0) {
-      const int points = kHeadingPoints[std::min(s.headingLevel, 6) - 1];
-      open += "<span size=\"" + std::to_string(points * 1024) + "\" weight=\"bold\">";
-      close.insert(0, "</span>");
+    const std::vector<Tag> tags = tagsOf(r.style);
+    std::size_t kept = 0;
+    while (kept < open.size() && kept < tags.size() && open[kept].sameAs(tags[kept])) ++kept;
+    while (open.size() > kept) {
+      out += open.back().close();
+      open.pop_back();
     }
-    if (s.link) {
-      open += "<a href=\"" + escapeMarkup(*s.link) + "\">";
-      close.insert(0, "</a>");
+    for (std::size_t i = kept; i < tags.size(); ++i) {
+      out += tags[i].open();
+      open.push_back(tags[i]);
     }
-    if (s.bold) {
-      open += "<b>";
-      close.insert(0, "</b>");
-    }
-    if (s.italic) {
-      open += "<i>";
-      close.insert(0, "</i>");
-    }
-    if (s.strikethrough) {
-      open += "<s>";
-      close.insert(0, "</s>");
-    }
-    if (s.code) {
-      open += "<tt>";
-      close.insert(0, "</tt>");
-    }
-    out += open + escapeMarkup(r.text) + close;
+    out += escapeMarkup(r.text);
+  }
+  while (!open.empty()) {
+    out += open.back().close();
+    open.pop_back();
   }
   return out;
 }

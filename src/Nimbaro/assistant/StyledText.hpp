@@ -9,7 +9,8 @@ namespace nb {
 
 // Text in runs of one style each: what the assistant's answer becomes once its Markdown is
 // read. Views draw it; pangoMarkup() gives it as Pango markup with every character of the text
-// escaped, so nothing in an answer can act as markup.
+// escaped, so nothing in an answer can act as markup. The text is always well-formed UTF-8
+// without NUL: a label stops at a NUL, and Pango refuses markup that is not UTF-8.
 struct StyledText {
   struct Style {
     bool bold = false;
@@ -29,18 +30,24 @@ struct StyledText {
 
   std::vector<Run> runs;
 
-  // Appends `text` in `style`, joining it to the last run when that has the same style.
+  // Appends `text` in `style`, joining it to the last run when that has the same style. NUL
+  // and every ill-formed UTF-8 sequence become U+FFFD, in the text and in the link target.
   void append(std::string_view text, const Style& style);
   void append(std::string_view text);
+  // Appends every run of `other`, joined as append() joins them.
+  void append(const StyledText& other);
   // All runs' text, without styles.
   std::string plainText() const;
   bool empty() const { return runs.empty(); }
 
   // The runs as Pango markup: bold, italic, monospaced code, struck text, larger bold headings
-  // and links. Text and link targets are escaped.
+  // and links. Text and link targets are escaped. A tag that goes on over several runs is
+  // written once, so a link's target stands once per link, not once per run.
   std::string pangoMarkup() const;
   // Escapes &, <, >, " and ' for Pango markup text and attribute values.
   static std::string escapeMarkup(std::string_view text);
+  // `text` as it may stand in a run: NUL and ill-formed UTF-8 replaced by U+FFFD.
+  static std::string displayable(std::string_view text);
 
   bool operator==(const StyledText&) const = default;
 };

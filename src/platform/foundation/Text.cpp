@@ -119,6 +119,20 @@ std::string trimmingWhitespaceAndNewlines(std::string_view s) {
   return trimming(s, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
 }
 
+std::size_t leadingWhitespaceAndNewlinesLength(std::string_view s) {
+  const int32_t length = checkedLength(s);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start = next;
+  }
+  return static_cast<std::size_t>(start);
+}
+
 std::string trimmingSpacesAndTabs(std::string_view s) {
   return trimming(s, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
 }

@@ -11,6 +11,9 @@ namespace nb::text {
 
 // Removes Unicode white space and line breaks (ICU's White_Space property) at both ends.
 std::string trimmingWhitespaceAndNewlines(std::string_view s);
+// How many bytes of white space and line breaks trimmingWhitespaceAndNewlines removes at the
+// start of s.
+std::size_t leadingWhitespaceAndNewlinesLength(std::string_view s);
 // Removes spaces and tabs only (not line breaks) at both ends: U+0020, U+0009 and the other
 // Unicode space separators (Zs).
 std::string trimmingSpacesAndTabs(std::string_view s);

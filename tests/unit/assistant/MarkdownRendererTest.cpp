@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
+#include "platform/foundation/Text.hpp"
 
 namespace nb {
 namespace {
@@ -134,6 +135,91 @@ TEST(MarkdownRendererTest, HeadingsAndCodeGetTheirOwnMarkup) {
             "<span size=\"20480\" weight=\"bold\"><b>Big</b></span>");
   EXPECT_EQ(MarkdownRenderer::render("~~no~~ `a<b`").attributed.pangoMarkup(),
             "<s>no</s> <tt>a&lt;b</tt>");
+}
+
+// A NUL or a byte that is not UTF-8 anywhere in the answer (text, code, link target) is drawn
+// as U+FFFD: a label's text ends at a NUL, and Pango refuses markup that is not UTF-8.
+TEST(MarkdownRendererTest, NulAndIllFormedBytesAreDrawnAsReplacementCharacters) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view input;
+    std::string_view text;
+    std::string_view markup;
+  } cases[] = {
+      {"`a\0b` rest"sv, "a\uFFFDb rest", "<tt>a\uFFFDb</tt> rest"},
+      {"`ab` rest"sv, "ab rest", "<tt>ab</tt> rest"},
+      {"[a](<\0>) rest"sv, "a rest", "<a href=\"\uFFFD\">a</a> rest"},
+      {"[a](<x\0y>) rest"sv, "a rest", "<a href=\"x\uFFFDy\">a</a> rest"},
+      {"[a](<x>) rest"sv, "a rest", "<a href=\"x\">a</a> rest"},
+      {"a\0b"sv, "a\uFFFDb", "a\uFFFDb"},
+      {"```\nx\0y\n```\nrest"sv, "x\uFFFDy\n\nrest", "<tt>x\uFFFDy</tt>\n\nrest"},
+      {"bad \xff\xfe end"sv, "bad \uFFFD\uFFFD end", "bad \uFFFD\uFFFD end"},
+      {"`\xe2\x82` and [l](<\xc3>)"sv, "\uFFFD and l",
+       "<tt>\uFFFD</tt> and <a href=\"\uFFFD\">l</a>"},
+      {"&#0; &#x110000;"sv, "\uFFFD \uFFFD", "\uFFFD \uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input));
+    const StyledText styled = MarkdownRenderer::render(c.input).attributed;
+    EXPECT_EQ(styled.plainText(), c.text);
+    const std::string markup = styled.pangoMarkup();
+    EXPECT_EQ(markup, c.markup);
+    EXPECT_EQ(markup.find('\0'), std::string::npos);
+    EXPECT_TRUE(text::isValidUTF8(markup));
+  }
+}
+
+// Nesting and repetition do not multiply the answer: lists deeper than eight levels are drawn
+// at the eighth level's indent, short table rows are not padded with separators, and a link
+// target is carried by a bounded number of runs.
+TEST(MarkdownRendererTest, RenderedSizeStaysProportionalToTheAnswer) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "- ";
+    return s + "x";
+  };
+  auto lastLine = [](const std::string& s) { return s.substr(s.rfind('\n') + 1); };
+  EXPECT_EQ(lastLine(MarkdownRenderer::render(nested(8)).attributed.plainText()),
+            std::string(14, ' ') + "\u2022 x");
+  EXPECT_EQ(lastLine(MarkdownRenderer::render(nested(9)).attributed.plainText()),
+            std::string(16, ' ') + "\u2022 x");
+  EXPECT_EQ(lastLine(MarkdownRenderer::render(nested(10)).attributed.plainText()),
+            std::string(16, ' ') + "\u2022 x");
+
+  std::string wideHeader = "|";
+  for (int i = 0; i < 100; ++i) wideHeader += " h |";
+  wideHeader += "\n|";
+  for (int i = 0; i < 100; ++i) wideHeader += "---|";
+  EXPECT_EQ(MarkdownRenderer::render("| a | | c |\n|---|---|---|\n| 1 |\n| | 2 |\n| 3 | |")
+                .attributed.plainText(),
+            "a |  | c\n1\n | 2\n3");
+
+  std::string references = "[x]: /" + std::string(1000, 'u') + "\n\n";
+  for (int i = 0; i < 2000; ++i) references += "[x]";
+  std::string styledLink = "[";
+  for (int i = 0; i < 500; ++i) styledLink += "*a*b";
+  styledLink += "](/" + std::string(1000, 'u') + ")";
+  std::string shortRows = wideHeader;
+  for (int i = 0; i < 2000; ++i) shortRows += "\nx";
+
+  for (const std::string& input : {nested(2000), references, styledLink, shortRows}) {
+    SCOPED_TRACE(input.substr(0, 40));
+    const StyledText styled = MarkdownRenderer::render(input).attributed;
+    EXPECT_LT(styled.plainText().size(), 16 * input.size());
+    EXPECT_LT(styled.pangoMarkup().size(), 64 * input.size());
+    std::size_t linkBytes = 0;
+    for (const auto& run : styled.runs) linkBytes += run.style.link ? run.style.link->size() : 0;
+    EXPECT_LT(linkBytes, 64 * input.size());
+  }
+}
+
+// A list item with nothing in it, or a code block with nothing in it, leaves the blocks around
+// it as they are.
+TEST(MarkdownRendererTest, EmptyBlocksLeaveTheirNeighboursAlone) {
+  EXPECT_EQ(MarkdownRenderer::render("-\n\npara").attributed.plainText(), "\u2022 \n\npara");
+  EXPECT_EQ(MarkdownRenderer::render("a &#10;\n\n```\n```\n\nb").attributed.plainText(),
+            "a \n\n\nb");
+  EXPECT_EQ(MarkdownRenderer::render("a\n\n```\n\n\n```\n\nb").attributed.plainText(), "a\n\nb");
 }
 
 }  // namespace
