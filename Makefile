@@ -13,17 +13,25 @@ FUZZ_SECONDS ?= 60
 # Empty: every target of tests/fuzz/targets, one after the other.
 FUZZ_TARGETS ?=
 
-.PHONY: deps run test build format fuzz
+# What `make run` starts: Nimbaro, the desktop widgets (their host and the extension it loads)
+# and the local service. The tests and benchmarks wait for `make build` or `make test`.
+RUN_TARGETS ?= nimbaro nimbaro-widgets NimbaroWidgets nb_fixture_service
+
+.PHONY: deps configure run test build format fuzz
 
 deps:
 	scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_BUILD_BENCH=ON
+
+# Everything of the release tree: the programs, the tests and the benchmarks.
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Builds Nimbaro and starts it against the local service on 127.0.0.1.
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	scripts/run-local $(BUILD_DIR)
 
 # Builds everything once with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.

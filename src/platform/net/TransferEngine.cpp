@@ -1,7 +1,10 @@
 #include "platform/net/TransferEngine.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -11,9 +14,12 @@ namespace nb {
 
 namespace {
 
-// The longest the thread sleeps without a reason to wake; libcurl's own timers and the idle
-// deadlines usually wake it sooner.
+// While transfers run, the longest the thread waits without news: libcurl's own timers and the
+// idle deadlines usually wake it sooner.
 constexpr int kMaxPollMs = 1000;
+// With no transfer nothing is due: the thread waits until a command wakes it
+// (curl_multi_wakeup). libcurl takes no "forever", so this is the longest wait it takes.
+constexpr int kWaitForCommandMs = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -41,7 +47,11 @@ TransferEngine::TransferEngine() : inbox_(std::make_shared<Inbox>()) {
   multi_.reset(curl_multi_init());
   if (!multi_) throw std::runtime_error("could not create a libcurl multi handle");
   inbox_->multi_ = multi_.get();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    // Named, so that the transfer threads can be told apart in top, perf or /proc.
+    pthread_setname_np(pthread_self(), "nb-transfer");
+    run();
+  });
 }
 
 TransferEngine::~TransferEngine() {
@@ -108,7 +118,13 @@ void TransferEngine::enforceIdleTimeouts() {
   for (auto id : expired) stop(id, URLError(URLError::timedOut));
 }
 
+TransferThreadActivity TransferEngine::activity() const {
+  return TransferThreadActivity{wakeups_.load(std::memory_order_acquire),
+                                waitingForCommand_.load(std::memory_order_acquire)};
+}
+
 int TransferEngine::pollTimeoutMs() {
+  if (active_.empty()) return kWaitForCommandMs;
   long curlMs = -1;
   curl_multi_timeout(multi_.get(), &curlMs);
   long ms = (curlMs < 0) ? kMaxPollMs : std::min<long>(curlMs, kMaxPollMs);
@@ -151,7 +167,11 @@ void TransferEngine::run() {
     curl_multi_perform(multi_.get(), &running);
     collectFinished();
     enforceIdleTimeouts();
-    curl_multi_poll(multi_.get(), nullptr, 0, pollTimeoutMs(), nullptr);
+    const int timeoutMs = pollTimeoutMs();
+    waitingForCommand_.store(timeoutMs == kWaitForCommandMs, std::memory_order_release);
+    curl_multi_poll(multi_.get(), nullptr, 0, timeoutMs, nullptr);
+    waitingForCommand_.store(false, std::memory_order_release);
+    wakeups_.fetch_add(1, std::memory_order_acq_rel);
   }
 
   std::vector<std::uint64_t> ids;

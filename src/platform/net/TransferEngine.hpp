@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "platform/net/CurlHandles.hpp"
 #include "platform/net/Transfer.hpp"
+#include "platform/net/TransferThreadActivity.hpp"
 
 namespace nb {
 
@@ -46,6 +48,9 @@ class TransferEngine {
 
   const std::shared_ptr<Inbox>& inbox() const { return inbox_; }
 
+  // What the transfer thread is doing; any thread.
+  TransferThreadActivity activity() const;
+
  private:
   void run();
   void start(const std::shared_ptr<Transfer>& transfer);
@@ -57,6 +62,8 @@ class TransferEngine {
   CurlMulti multi_;
   std::shared_ptr<Inbox> inbox_;
   std::map<std::uint64_t, std::shared_ptr<Transfer>> active_;  // transfer thread only
+  std::atomic<std::uint64_t> wakeups_{0};
+  std::atomic<bool> waitingForCommand_{false};
   std::thread thread_;
 };
 

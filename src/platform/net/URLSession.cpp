@@ -21,6 +21,10 @@ const URLSessionConfiguration& URLSession::configuration() const {
   return configuration_;
 }
 
+TransferThreadActivity URLSession::transferThreadActivity() const {
+  return engine_->activity();
+}
+
 // Both operations hand the transfer to the engine from inside the continuation, and stop it
 // when the awaiting task is cancelled.
 

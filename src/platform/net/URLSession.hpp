@@ -8,6 +8,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/net/BytesResult.hpp"
 #include "platform/net/HTTPURLResponse.hpp"
+#include "platform/net/TransferThreadActivity.hpp"
 #include "platform/net/URLError.hpp"
 #include "platform/net/URLRequest.hpp"
 #include "platform/net/URLSessionConfiguration.hpp"
@@ -49,6 +50,9 @@ class URLSession {
   // Sends the request and returns as soon as the answer's head (status and header fields) has
   // arrived; the body follows as lines (see BytesResult).
   Task<BytesResult> bytes(URLRequest request);
+
+  // What the session's transfer thread is doing; any thread.
+  TransferThreadActivity transferThreadActivity() const;
 
  private:
   URLSessionConfiguration configuration_;
