@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 typedef struct _GdkSurface GdkSurface;
 namespace Gtk {
@@ -29,10 +30,36 @@ std::optional<ScreenPoint> screenOrigin(Gtk::Window& window);
 // Where the middle of a drawn widget is on the screen (its own surface's, for a widget in a
 // pop-up).
 std::optional<ScreenPoint> screenMiddle(Gtk::Widget& widget);
-// Whether GTK takes the window as the active one and the X server sends it the key presses.
+
+// What the window manager sees. The X window of a Gtk::Window is its surface's; the window
+// manager puts it into a frame window of its own (reparenting), so the client window's
+// properties are read, never the frame's.
+using XWindowId = unsigned long;
+// The X window of a realized window; none for a surface that is not an X window.
+std::optional<XWindowId> xWindowOf(Gtk::Window& window);
+// The window manager's active window (_NET_ACTIVE_WINDOW); none when no window is active.
+std::optional<XWindowId> activeWindow();
+// The managed client windows (_NET_CLIENT_LIST), in the order they were mapped.
+std::vector<XWindowId> clientList();
+// The atom names of the window's _NET_WM_WINDOW_TYPE and _NET_WM_STATE, in property order.
+std::vector<std::string> windowTypes(XWindowId window);
+std::vector<std::string> windowStates(XWindowId window);
+// The window's _NET_WM_NAME; none when it has none.
+std::optional<std::string> windowName(XWindowId window);
+// The first managed client window with this _NET_WM_NAME.
+std::optional<XWindowId> clientNamed(const std::string& name);
+
+// Whether the window is the one the user types into: GTK takes it as active, the window
+// manager as its active window, and the X server's input focus is on it (or on the focus
+// window GTK keeps inside it).
 bool hasKeyboardFocus(Gtk::Window& window);
-// Gives the window the X input focus, as a window manager does for a window clicked into.
+// Makes the window the active one through the window manager, as a pager or a keyboard switch
+// does (xdotool windowactivate), and waits until the window manager has done so.
 void focusWindow(Gtk::Window& window);
+// Clicks the real pointer into the middle of the window, as a user moves the focus to it.
+void clickInto(Gtk::Window& window);
+// The same for a window of another client.
+void clickInto(XWindowId window);
 // Runs xdotool with these arguments on the test's display; fails the test when it fails.
 void xdotool(const std::string& arguments);
 // Moves the real pointer there and clicks its first button.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Nimbaro/assistant/AskNBError.hpp"
+#include "Nimbaro/assistant/SSEEnvelope.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/APIError.hpp"
 #include "Nimbaro/shell/Log.hpp"
@@ -13,55 +14,6 @@
 namespace nb {
 
 namespace {
-
-using nlohmann::json;
-
-// One JSON payload of an event. Optional members may be absent or null; a member of another
-// JSON type makes the whole payload unreadable.
-struct SSEEnvelope {
-  std::string type;
-  std::optional<std::string> content;
-  std::optional<std::string> text;
-  std::optional<std::string> delta;
-  std::optional<std::vector<std::string>> followups;
-  std::optional<std::string> error;
-  std::optional<std::string> message;
-
-  static std::optional<SSEEnvelope> decode(const std::string& payload) {
-    json j = json::parse(payload, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    auto type = j.find("type");
-    if (type == j.end() || !type->is_string()) return std::nullopt;
-    SSEEnvelope e;
-    e.type = type->get<std::string>();
-    bool ok = true;
-    auto str = [&](const char* key, std::optional<std::string>& out) {
-      auto it = j.find(key);
-      if (it == j.end() || it->is_null()) return;
-      if (!it->is_string()) {
-        ok = false;
-        return;
-      }
-      out = it->get<std::string>();
-    };
-    str("content", e.content);
-    str("text", e.text);
-    str("delta", e.delta);
-    str("error", e.error);
-    str("message", e.message);
-    if (auto it = j.find("followups"); it != j.end() && !it->is_null()) {
-      if (!it->is_array()) return std::nullopt;
-      std::vector<std::string> list;
-      for (const auto& item : *it) {
-        if (!item.is_string()) return std::nullopt;
-        list.push_back(item.get<std::string>());
-      }
-      e.followups = std::move(list);
-    }
-    if (!ok) return std::nullopt;
-    return e;
-  }
-};
 
 const std::optional<std::string>& firstPresent(const std::optional<std::string>& a,
                                                const std::optional<std::string>& b,

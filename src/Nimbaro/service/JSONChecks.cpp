@@ -4,31 +4,24 @@
 #include <limits>
 
 #include "Nimbaro/service/DecodingError.hpp"
-#include "platform/foundation/Text.hpp"
+#include "platform/foundation/StrictJSON.hpp"
 
 namespace nb::json_checks {
 
-namespace {
-
-// The library's message quotes the bytes it last read, which may be any bytes of the input; the
-// text goes into user-facing error descriptions and log lines, which must be UTF-8.
-DecodingError decodingError(const char* reason, const nlohmann::json::exception& e) {
-  return DecodingError(std::string(reason) + text::replacingIllFormedUTF8(e.what()));
-}
-
-}  // namespace
-
 nlohmann::json parse(std::string_view bytes) {
   try {
-    return nlohmann::json::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    throw decodingError("The data is not valid JSON: ", e);
-  } catch (const nlohmann::json::out_of_range& e) {
-    // A number beyond the range of a double ("1e400") is well-formed JSON that the library
-    // reports as out of range: no record can hold it.
-    throw decodingError("The data holds a number out of range: ", e);
-  } catch (const nlohmann::json::exception& e) {
-    throw decodingError("The data cannot be read as JSON: ", e);
+    return StrictJSON::parse(bytes);
+  } catch (const StrictJSON::Error& e) {
+    switch (e.kind()) {
+      case StrictJSON::Error::Kind::outOfRange:
+        // Well-formed JSON, but no record can hold the number.
+        throw DecodingError(std::string("The data holds a number out of range: ") + e.what());
+      case StrictJSON::Error::Kind::tooDeep:
+        throw DecodingError(std::string("The data is ") + e.what() + ".");
+      case StrictJSON::Error::Kind::malformed:
+        break;
+    }
+    throw DecodingError(std::string("The data is not valid JSON: ") + e.what());
   }
 }
 

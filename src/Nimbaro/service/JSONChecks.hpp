@@ -12,8 +12,9 @@ namespace nb::json_checks {
 // What both strict JSON readers (service answers and stored records) share: the wording of
 // their DecodingErrors and the checks behind them.
 
-// Parses a whole document; text that is not well-formed JSON, or that holds a number beyond
-// the range of a double, throws DecodingError (never one of the library's own exceptions).
+// Parses a whole document with StrictJSON; text that is not exactly one well-formed JSON
+// document, that holds a number beyond the range of a double or that is nested deeper than
+// StrictJSON::maximumDepth throws DecodingError (never one of the library's own exceptions).
 nlohmann::json parse(std::string_view bytes);
 
 // "a string", "an integer", "null"… for error messages.

@@ -30,8 +30,9 @@ class RecordDecoder {
   // Reads `value` as an object; anything else (also null) throws DecodingError.
   RecordDecoder(const nlohmann::json& value, std::string codingPath, Keys keys = Keys::asWritten);
 
-  // Parses a whole stored document; bytes that are not well-formed JSON, or a number beyond the
-  // range of a double, throw DecodingError.
+  // Parses a whole stored document (json_checks::parse): bytes that are not exactly one
+  // well-formed JSON document, a number beyond the range of a double, or nesting deeper than
+  // StrictJSON::maximumDepth throw DecodingError.
   static nlohmann::json parse(std::string_view bytes);
   // "active_tab_id" gives "activeTabId"; leading and trailing "_" are kept.
   static std::string camelCaseFromSnakeCase(std::string_view key);

@@ -22,8 +22,9 @@ class WireReader {
   // Reads `value` as an object; anything else (also null) throws DecodingError.
   WireReader(const nlohmann::json& value, std::string codingPath);
 
-  // Parses a whole answer body; text that is not well-formed JSON, or a number beyond the range
-  // of a double, throws DecodingError.
+  // Parses a whole answer body (json_checks::parse): text that is not exactly one well-formed
+  // JSON document, a number beyond the range of a double, or nesting deeper than
+  // StrictJSON::maximumDepth throws DecodingError.
   static nlohmann::json parse(std::string_view body);
 
   std::optional<std::string> string(std::string_view key) const;

@@ -94,8 +94,9 @@ std::string caseMapped(std::string_view s, CaseFunction map) {
   if (s.empty()) return {};
   UErrorCode status = U_ZERO_ERROR;
   // The root locale (""): the same mapping everywhere, whatever the user's language
-  // (a Turkish default locale must not turn "i" into a dotted capital I).
-  std::unique_ptr<UCaseMap, CaseMapCloser> caseMap(ucasemap_open("", 0, &status));
+  // (a Turkish default locale must not turn "i" into a dotted capital I). Options 0: the
+  // default folding (U_FOLD_CASE_DEFAULT), which keeps "I" and "i" together.
+  std::unique_ptr<UCaseMap, CaseMapCloser> caseMap(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
   throwIfFailed(status, "ucasemap_open");
   const int32_t length = checkedLength(s);
   std::string out(s.size() + 16, '\0');
@@ -148,6 +149,10 @@ std::string uppercased(std::string_view s) {
 
 std::string lowercased(std::string_view s) {
   return caseMapped(s, &ucasemap_utf8ToLower);
+}
+
+std::string folded(std::string_view s) {
+  return caseMapped(s, &ucasemap_utf8FoldCase);
 }
 
 bool isValidUTF8(std::string_view s) {

@@ -21,6 +21,10 @@ std::string prefixGraphemes(std::string_view s, std::size_t n);
 // Full, locale-independent case mapping ("ß" becomes "SS").
 std::string uppercased(std::string_view s);
 std::string lowercased(std::string_view s);
+// Full Unicode case folding (the default mapping, the same in every locale), for comparing
+// texts regardless of case: "Straße" and "STRASSE" both fold to "strasse", "ΟΔΟΣ" (final
+// sigma) and "οδοσ" to "οδοσ". Not for display.
+std::string folded(std::string_view s);
 // True when s is well-formed UTF-8.
 bool isValidUTF8(std::string_view s);
 // s with every ill-formed sequence (each maximal ill-formed part, as counted above) replaced

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/notify/RemoteNotificationPayload.hpp"
@@ -123,7 +124,8 @@ int RemoteNotificationEntryPoint::deliverFile(const std::string& applicationId,
   try {
     (void)RemoteNotificationPayload::parse(text);
   } catch (const RemoteNotificationPayload::InvalidPayload& e) {
-    fail("refused the notification payload " + path + ": " + e.what());
+    fail("refused the notification payload " + text::replacingIllFormedUTF8(path) + ": " +
+         e.what());
     return 2;
   }
 
@@ -149,7 +151,8 @@ int RemoteNotificationEntryPoint::deliverFile(const std::string& applicationId,
       const bool refused = g_error_matches(raw, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS);
       g_error_free(copy);
       if (refused) {
-        fail("Nimbaro refused the notification payload " + path + ": " + message);
+        fail("Nimbaro refused the notification payload " + text::replacingIllFormedUTF8(path) +
+             ": " + message);
         return 2;
       }
     }

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/foundation/StrictJSON.hpp"
+#include "platform/foundation/Text.hpp"
+
 namespace nb {
 
 namespace {
@@ -19,14 +22,21 @@ std::string optionalString(const json& object, const char* key, const std::strin
 
 }  // namespace
 
+RemoteNotificationPayload::InvalidPayload::InvalidPayload(const std::string& reason)
+    : std::runtime_error(text::replacingIllFormedUTF8(reason)) {}
+
 UserNotificationContent RemoteNotificationPayload::parse(std::string_view text) {
   if (text.size() > maximumSize) {
     throw InvalidPayload("the payload is larger than " + std::to_string(maximumSize) + " bytes");
   }
   json payload;
   try {
-    payload = json::parse(text);
-  } catch (const json::exception& e) {
+    payload = StrictJSON::parse(text);
+  } catch (const StrictJSON::Error& e) {
+    // Too deep a payload would overflow the stack wherever its extra values are copied.
+    if (e.kind() == StrictJSON::Error::Kind::tooDeep) {
+      throw InvalidPayload(std::string("the payload is ") + e.what());
+    }
     throw InvalidPayload(std::string("the payload is not JSON: ") + e.what());
   }
   if (!payload.is_object()) throw InvalidPayload("the payload is not a JSON object");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/notify/UserNotification.hpp"
@@ -14,10 +15,11 @@ namespace nb {
 // "alert" may also be a plain string (the body). Every top-level key, "aps" included, is kept
 // as the notification's extra values for whoever answers it.
 struct RemoteNotificationPayload {
-  // A payload that cannot be shown; what() says why.
+  // A payload that cannot be shown; what() says why, always as valid UTF-8 (it goes back to
+  // the sender on the bus and to standard error).
   class InvalidPayload : public std::runtime_error {
    public:
-    using std::runtime_error::runtime_error;
+    explicit InvalidPayload(const std::string& reason);
   };
 
   static constexpr std::size_t maximumSize = 64 * 1024;
@@ -25,8 +27,9 @@ struct RemoteNotificationPayload {
   RemoteNotificationPayload() = delete;
 
   // The notification the payload describes. Throws InvalidPayload for text that is too long,
-  // not JSON (or not UTF-8), not an object, without an "aps" object, without an alert that has
-  // a title or body, or with a title, body or category that is not a string.
+  // not exactly one JSON document (or not UTF-8), nested deeper than StrictJSON::maximumDepth
+  // (refused before anything copies it), not an object, without an "aps" object, without an
+  // alert that has a title or body, or with a title, body or category that is not a string.
   static UserNotificationContent parse(std::string_view text);
 };
 

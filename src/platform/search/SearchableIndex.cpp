@@ -19,10 +19,10 @@ bool expired(const SearchableItem& item, Date now) {
 }
 
 // Words of a title: runs of letters, digits and the ticker's own punctuation.
-std::vector<std::string> words(const std::string& lowered) {
+std::vector<std::string> words(const std::string& folded) {
   std::vector<std::string> out;
   std::string current;
-  for (char c : lowered) {
+  for (char c : folded) {
     const bool separator = c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')';
     if (separator) {
       if (!current.empty()) out.push_back(std::exchange(current, {}));
@@ -117,11 +117,13 @@ std::optional<SearchableItem> SearchableIndex::item(const std::string& uniqueIde
 
 bool SearchableIndex::matches(const SearchableItem& item, const std::vector<std::string>& terms) {
   if (terms.empty()) return false;
-  const std::vector<std::string> titleWords = words(text::lowercased(item.title));
+  // Folded, not lower-cased: lower case keeps "ß" apart from "SS" and a final "ς" apart from
+  // "σ", so a query typed in capitals would miss such titles.
+  const std::vector<std::string> titleWords = words(text::folded(item.title));
   std::vector<std::string> keywords;
-  for (const std::string& k : item.keywords) keywords.push_back(text::lowercased(k));
+  for (const std::string& k : item.keywords) keywords.push_back(text::folded(k));
   for (const std::string& rawTerm : terms) {
-    const std::string term = text::lowercased(rawTerm);
+    const std::string term = text::folded(rawTerm);
     if (term.empty()) continue;
     const bool inTitle = std::any_of(titleWords.begin(), titleWords.end(),
                                      [&](const auto& w) { return w.starts_with(term); });

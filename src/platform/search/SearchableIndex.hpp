@@ -33,8 +33,10 @@ class SearchableIndex {
   // Every item that has not expired at `now`.
   std::vector<SearchableItem> items(Date now) const;
   std::optional<SearchableItem> item(const std::string& uniqueIdentifier, Date now) const;
-  // The items matching every term (case-insensitive: a term must begin a word of the title or
-  // be contained in a keyword), ordered by title. No terms: nothing.
+  // The items matching every term, ordered by title. No terms: nothing. A term must begin a
+  // word of the title or be contained in a keyword, whatever the case: titles, keywords and
+  // terms are compared by full Unicode case folding (text::folded), so "STRASSE" finds
+  // "Straße".
   std::vector<SearchableItem> search(const std::vector<std::string>& terms, Date now) const;
   // Of `candidates` (identifiers of an earlier search), those that still match `terms`.
   std::vector<std::string> refine(const std::vector<std::string>& candidates,

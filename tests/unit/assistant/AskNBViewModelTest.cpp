@@ -197,7 +197,7 @@ TEST_F(AskNBViewModelTest, PayloadsExtendTheAnswerReasoningAndFollowUps) {
 TEST_F(AskNBViewModelTest, UnreadablePayloadsAreDroppedAndTheStreamGoesOn) {
   model->reset(std::string("u"), std::nullopt);
   ask("q");
-  const char* bad[] = {
+  const std::string bad[] = {
       R"({"content":"no type"})",
       "not json at all",
       R"(["type","text"])",
@@ -205,14 +205,27 @@ TEST_F(AskNBViewModelTest, UnreadablePayloadsAreDroppedAndTheStreamGoesOn) {
       R"({"type":"text","content":5})",
       R"({"type":"followups","followups":["ok",3]})",
       R"({"type":"text","content":"unterminated)",
+      // Read with its length: nothing may follow the object, not even after a NUL byte.
+      std::string("{\"type\":\"text\",\"content\":\"a\"}\0\xff", 31),
+      std::string("{\"type\":\"text\",\"content\":\"a\"}\0", 30),
+      R"({"type":"text","content":"a"} {})",
+      R"({"type":"text","content":"a","x":)" + std::string(64, '[') + std::string(64, ']') + "}",
   };
-  for (const char* b : bad) event(b);
+  for (const std::string& b : bad) event(b);
   EXPECT_EQ(log.countContaining("dropped non-JSON payload: "), std::size(bad));
   EXPECT_EQ(log.count("dropped non-JSON payload: not json at all"), 1u);
   EXPECT_EQ(model->answer.get(), "");
   event(R"({"type":"text","content":"still here"})");
   EXPECT_EQ(model->answer.get(), "still here");
   EXPECT_EQ(model->error.get(), std::nullopt);
+
+  // Their neighbours read.
+  event("{\"type\":\"text\",\"content\":\" 1\"}\t ");
+  event(R"({"type":"text","content":"2","x":)" + std::string(63, '[') + std::string(63, ']') + "}");
+  event(R"({"type":"text","content":"\u00003"})");
+  EXPECT_EQ(model->answer.get(), std::string("still here 12\0"
+                                             "3",
+                                             15));
 }
 
 TEST_F(AskNBViewModelTest, ErrorEventsSetTheLineWhileTheStreamContinues) {

@@ -145,6 +145,39 @@ TEST(TextCase, MapsFullyAndIndependentlyOfTheLocale) {
   uloc_setDefault(saved.c_str(), &status);
 }
 
+// Folding is for comparing: texts that differ only in case fold to the same text, also where
+// lower-casing keeps them apart (ß and SS, final and medial sigma).
+TEST(TextCase, FoldsFullyForCaselessComparison) {
+  struct Case {
+    const char* input;
+    const char* folded;
+  } cases[] = {
+      {"AAPL", "aapl"},
+      {"Straße", "strasse"},
+      {"STRASSE", "strasse"},
+      {"ẞ", "ss"},  // capital sharp s
+      {"ΟΔΟΣ", "οδοσ"},
+      {"οδος", "οδοσ"},  // final sigma
+      {"ΟΔΟΣΤ", "οδοστ"},
+      {"ﬁ", "fi"},
+      {"İ", "i̇"},  // default folding: i + combining dot, not a dotless i
+      {"Été", "été"},
+      {"a\xFF"
+       "B",
+       "a\xFF"
+       "b"},  // an ill-formed byte is kept
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::folded(c.input), c.folded) << c.input;
+
+  std::string saved = uloc_getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("tr_TR", &status);
+  EXPECT_EQ(text::folded("I"), "i");
+  status = U_ZERO_ERROR;
+  uloc_setDefault(saved.c_str(), &status);
+}
+
 TEST(TextCase, GrowsPastTheInputLength) {
   std::string input(1000, '\0');
   std::string expected;

@@ -11,6 +11,7 @@
 
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/notify/RemoteNotificationPayload.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
 
@@ -197,6 +198,14 @@ TEST_F(DeliveryTest, AnswersAfterTheCentreIsGoneGoNowhere) {
   EXPECT_TRUE(delegate->answers.empty());
 }
 
+// A payload whose extra key "a" holds `levels` objects, one inside the other.
+std::string nestedPayload(std::size_t levels) {
+  std::string out = "{\"aps\":{\"alert\":\"x\"}";
+  for (std::size_t i = 0; i < levels; ++i) out += i == 0 ? ",\"a\":{" : "\"a\":{";
+  out += std::string(levels, '}');
+  return out + "}";
+}
+
 TEST(RemoteNotificationPayloadTest, ReadsTheAlertCategoryAndKeepsTheExtraKeys) {
   const auto content = RemoteNotificationPayload::parse(R"({
     "aps": {"alert": {"title": "NVDA: BUY → STRONG BUY", "body": "Score 9.2"},
@@ -234,6 +243,19 @@ TEST(RemoteNotificationPayloadTest, RefusesWhatCannotBeShownAndSaysWhy) {
       {"{\"aps\": {\"alert\": \"x\", \"category\": 1}}", "\"aps\".\"category\" must be a string"},
       {"{\"aps\": {\"alert\": \"" + std::string(70000, 'x') + "\"}}",
        "the payload is larger than 65536 bytes"},
+      // Read with its length: nothing may follow the document, not even after a NUL byte.
+      {std::string("{\"aps\":{\"alert\":\"x\"}}\0\xff", 23), "the payload is not JSON"},
+      {std::string("{\"aps\":{\"alert\":\"x\"}}\0", 22), "the payload is not JSON"},
+      {"{\"aps\":{\"alert\":\"x\"}} {}", "the payload is not JSON"},
+      // Its extra values are copied with the notification: the stack must hold them.
+      {nestedPayload(9'000), "the payload is nested deeper than 64 levels"},
+      {"{\"aps\":{\"alert\":\"x\"},\"a\":" + std::string(32'700, '[') + std::string(32'700, ']') +
+           "}",
+       "the payload is nested deeper than 64 levels"},
+      {nestedPayload(64), "the payload is nested deeper than 64 levels"},
+      // The library stops inside "é"; the reason must still be UTF-8.
+      {"\xc3\xa9", "the payload is not JSON"},
+      {"{\"aps\": {\"alert\": tr\xc3\xa9}}", "the payload is not JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload.substr(0, 60));
@@ -242,8 +264,28 @@ TEST(RemoteNotificationPayloadTest, RefusesWhatCannotBeShownAndSaysWhy) {
       ADD_FAILURE() << "accepted";
     } catch (const RemoteNotificationPayload::InvalidPayload& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.reason.size()), c.reason);
+      EXPECT_TRUE(text::isValidUTF8(e.what())) << testing::PrintToString(std::string(e.what()));
     }
   }
+}
+
+TEST(RemoteNotificationPayloadTest, AcceptsTheNeighboursOfWhatItRefuses) {
+  const std::string accepted[] = {
+      "{\"aps\":{\"alert\":\"x\"}} \r\n\t",
+      "{\"aps\":{\"alert\":\"x\\u0000y\"}}",
+      nestedPayload(63),  // 64 levels with the payload's own object
+      "{\"aps\":{\"alert\":\"\xc3\xa9\"}}",
+  };
+  for (const std::string& payload : accepted) {
+    SCOPED_TRACE(payload.substr(0, 60));
+    EXPECT_NO_THROW({
+      UserNotificationContent content = RemoteNotificationPayload::parse(payload);
+      UserNotificationContent copy = content;
+      EXPECT_EQ(copy.userInfo, content.userInfo);
+    });
+  }
+  EXPECT_EQ(RemoteNotificationPayload::parse("{\"aps\":{\"alert\":\"x\\u0000y\"}}").body,
+            std::string("x\0y", 3));
 }
 
 }  // namespace

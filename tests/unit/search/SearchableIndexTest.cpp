@@ -67,6 +67,33 @@ TEST_F(SearchableIndexTest, MatchesWordBeginningsOfTheTitleAndPartsOfKeywords) {
   EXPECT_EQ(index->refine({"1", "2", "gone"}, {"nvidia"}, now), (std::vector<std::string>{"1"}));
 }
 
+// Case is compared by full case folding: lower-casing alone keeps "ß" apart from "SS" and the
+// final "ς" apart from "σ".
+TEST_F(SearchableIndexTest, MatchesWhateverTheCaseByFullCaseFolding) {
+  index->indexSearchableItems({
+      item("street", "d", "STR — Straße AG", {"STR", "Straße AG"}),
+      item("road", "d", "ΟΔΟΣΤ — Οδοστρωτήρας", {"ΟΔΟΣΤ"}),
+      item("sigma", "d", "ΚΟΣ", {"ΚΟΣ"}),
+  });
+  struct Case {
+    std::vector<std::string> terms;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{"STRASSE"}, {"street"}}, {{"strasse"}, {"street"}},
+      {{"STRAẞE"}, {"street"}},  {{"straße"}, {"street"}},
+      {{"Strass"}, {"street"}},  {{"RASSE"}, {"street"}},
+      {{"STRASSEN"}, {}},        {{"ΟΔΟΣ"}, {"road"}},
+      {{"οδος"}, {"road"}},      {{"ΟΔΟΣΤ"}, {"road"}},
+      {{"οδοστ"}, {"road"}},     {{"ΟΔΟΣΤΡ"}, {"road"}},
+      {{"κοσ"}, {"sigma"}},      {{"ΚΟΣ"}, {"sigma"}},
+      {{"κος"}, {"sigma"}},      {{"ΟΔΟΣΤ", "οδος"}, {"road"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids(index->search(c.terms, now)), c.ids) << testing::PrintToString(c.terms);
+  }
+}
+
 TEST_F(SearchableIndexTest, UnreadableStoredEntriesAreLeftOut) {
   suite->set("items", dataFromString(R"([{"id":"x"},{"id":"a","domain":"d","title":"A",)"
                                      R"("description":"","keywords":["k",3]}])"));

@@ -92,6 +92,42 @@ TEST(StrictJSONReaders, NumbersAtTheEdgesOfADoubleStillRead) {
   }
 }
 
+// The body is read with its length: a NUL byte does not end it, and whatever follows the
+// document makes the body undecodable.
+TEST(StrictJSONReaders, NothingMayFollowTheDocument) {
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      "{\"stocks\":[]}\0\xff"s,
+      "{\"stocks\":[]}\0"s,
+      "{\"stocks\":[]}\n\0{}"s,
+      "{\"stocks\":[]} x"s,
+  };
+  for (const Reader& reader : kReaders) {
+    for (const std::string& body : refused) {
+      EXPECT_EQ(outcome(reader, body), "decoding error")
+          << reader.name << ": " << testing::PrintToString(body);
+    }
+  }
+  for (const std::string& body : {"{\"stocks\":[]}"s, "{\"stocks\":[]} \r\n"s}) {
+    EXPECT_EQ(outcome(kReaders[0], body), "read") << testing::PrintToString(body);
+  }
+  EXPECT_EQ(outcome(kReaders[0], "{\"stocks\":[{\"t\":\"A\\u0000B\"}]}"), "read");
+}
+
+TEST(StrictJSONReaders, DocumentsNestedTooDeepAreDecodingErrors) {
+  const std::string deep =
+      "{\"stocks\":[{\"t\":\"A\",\"x\":" + std::string(62, '[') + std::string(62, ']') + "}]}";
+  EXPECT_EQ(outcome(kReaders[0], deep), "decoding error");
+  try {
+    (void)WireReader::parse(deep);
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(std::string(e.what()), "The data is nested deeper than 64 levels at byte 86.");
+  }
+  const std::string deepest =
+      "{\"stocks\":[{\"t\":\"A\",\"x\":" + std::string(61, '[') + std::string(61, ']') + "}]}";
+  EXPECT_EQ(outcome(kReaders[0], deepest), "read");
+}
+
 TEST(StrictJSONReaders, ErrorTextsAreUTF8WhateverTheBodyHeld) {
   const std::string bodies[] = {
       "{\"name\":\"\xff\xfe\xc3\x28\"}", "\xff",      "[1, \xc3]",

@@ -225,6 +225,24 @@ TEST_F(WidgetProvidersTest, UndecodableBriefGivesNoneAndOneLogLine) {
   }
 }
 
+// The stored data is read with its length: bytes after the object make it undecodable, also
+// after a NUL byte; white space after it does not.
+TEST_F(WidgetProvidersTest, BytesAfterTheStoredBriefMakeItUndecodable) {
+  using namespace std::string_literals;
+  const std::string document = briefJSON().dump();
+  const std::pair<std::string, bool> cases[] = {
+      {document + "\0\xff"s, false}, {document + "\0"s, false}, {document + " {}", false},
+      {document + " \n", true},      {document, true},
+  };
+  for (const auto& [stored, reads] : cases) {
+    SCOPED_TRACE(testing::PrintToString(stored.substr(document.size())));
+    log.clear();
+    suite->set(DailyBrief::kKey, dataFromString(stored));
+    EXPECT_EQ(briefSnapshot()->brief.has_value(), reads);
+    EXPECT_EQ(log.countContaining("AppGroup decode failed for nbDailyBrief: "), reads ? 0u : 1u);
+  }
+}
+
 TEST_F(WidgetProvidersTest, BriefRoundTripsThroughItsStoredForm) {
   const DailyBrief brief{"NVDA", std::nullopt, "Text", "Buy", 78, Date(kNow)};
   const json j = brief.toJSON();
