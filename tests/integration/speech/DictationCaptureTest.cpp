@@ -238,34 +238,40 @@ TEST_F(DictationCaptureTest, WithoutASoundServerTheMicrophoneDoesNotStart) {
   EXPECT_FALSE(dictation.isRecording.get());
 }
 
-// A server that takes the connection but never answers: the main loop keeps turning while the
-// connection waits, and the failure arrives when the server goes away.
+// A server that takes the connection and reads the client's first request but never answers:
+// the main loop keeps turning while the connection waits, and the failure arrives when the
+// server hangs up.
 TEST_F(DictationCaptureTest, AServerThatDoesNotAnswerDoesNotHoldUpTheMainThread) {
   const std::string path = (dir.path() / "silent").string();
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, path.c_str());
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);  // never accepted
+  ASSERT_EQ(::listen(listener, 4), 0);
   setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
 
   SpeechDictation dictation(SpeechRecognizer::make("en-US"), std::make_unique<PulseAudioEngine>(),
                             permissions);
   spawn(dictation.start());
-  // The main loop runs on while the engine's connection waits in the server's queue.
-  const auto connectionWaits = [&] {
-    pollfd p{listener, POLLIN, 0};
+  // Everything below happens on the main thread, between turns of its loop: a start that
+  // waited for the server would keep these steps from running until the server gave up.
+  int client = -1;
+  const auto requestArrived = [&] {
+    if (client < 0) client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) return false;
+    pollfd p{client, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
   };
-  ASSERT_TRUE(runUntil(connectionWaits, std::chrono::seconds(30)));
+  ASSERT_TRUE(runUntil(requestArrived, std::chrono::seconds(30)));
   int turns = 0;
   ASSERT_TRUE(runUntil([&] { return ++turns > 100; }, std::chrono::seconds(30)));
   EXPECT_EQ(dictation.error.get(), std::nullopt) << "the start came back before its failure";
   EXPECT_FALSE(dictation.isRecording.get());
 
+  ::close(client);
   ::close(listener);
   ASSERT_TRUE(
       runUntil([&] { return dictation.error.get().has_value(); }, std::chrono::seconds(60)));
