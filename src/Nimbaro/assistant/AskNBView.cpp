@@ -14,6 +14,7 @@
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
+#include "platform/ui/ModalDialog.hpp"
 #include "platform/ui/Workspace.hpp"
 
 namespace nb {
@@ -130,7 +131,7 @@ struct AskNBView::Impl {
   bool thinkingExpanded = true;
   std::optional<std::string> savedReportId;
   bool saveInFlight = false;
-  std::unique_ptr<SpeechDictation> dictation = std::make_unique<SpeechDictation>();
+  std::unique_ptr<SpeechDictation> dictation;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL, 12};
   Gtk::Label tickerBadge;
@@ -541,7 +542,10 @@ void AskNBView::Impl::showDictationError() {
   if (!error) {
     if (alert) {
       auto closing = std::move(alert);
+      // The keyboard goes back to the panel's question field.
+      ModalDialog::handBackKeyboard(*closing);
       closing->hide();
+      field.grab_focus();
     }
     return;
   }
@@ -561,9 +565,10 @@ void AskNBView::Impl::showDictationError() {
 }
 
 AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<void()> onDismiss,
-                     URLOpener openURL)
+                     URLOpener openURL, std::unique_ptr<SpeechDictation> dictation)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
+  d.dictation = dictation ? std::move(dictation) : std::make_unique<SpeechDictation>();
   d.model = std::move(viewModel);
   d.onDismiss = std::move(onDismiss);
   d.openURL = openURL ? std::move(openURL)
@@ -612,7 +617,12 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
   }));
 
   SpeechDictation& dict = *d.dictation;
-  d.subscriptions.push_back(dict.isRecording.subscribe([&d](bool) { d.showDictation(); }));
+  d.subscriptions.push_back(dict.isRecording.subscribe([&d](bool recording) {
+    // A start that was still asking for permissions when the panel went away records nothing
+    // into a panel nobody sees.
+    if (recording && !d.card.get_mapped()) return d.dictation->stop();
+    d.showDictation();
+  }));
   d.subscriptions.push_back(dict.transcript.onChange([&d](const std::string& t) {
     if (d.dictation->isRecording.get() && !t.empty()) d.model->prompt = t;
   }));

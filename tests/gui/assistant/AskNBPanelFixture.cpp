@@ -59,10 +59,13 @@ void AskNBPanelFixture::SetUp() {
   });
   controller = std::make_unique<AskNBPanelController>(
       [this](const AskNBPanelController::PanelRequest& request) {
-        auto window = std::make_unique<AskNBPanelWindow>(request, [this](const URL& url) {
-          opened.push_back(url.absoluteString());
-          return true;
-        });
+        auto window = std::make_unique<AskNBPanelWindow>(
+            request,
+            [this](const URL& url) {
+              opened.push_back(url.absoluteString());
+              return true;
+            },
+            makeDictation ? makeDictation() : nullptr);
         panel = window.get();
         return std::unique_ptr<AskNBPanel>(std::move(window));
       },
@@ -102,6 +105,14 @@ void AskNBPanelFixture::screenshot(const std::string& name) {
   drainMainLoop();
   runMainLoopUntil([] { return false; }, 150ms);
   EXPECT_TRUE(saveScreenshot(window(), test::artifactsDir("assistant") / (name + ".png")));
+}
+
+void AskNBPanelFixture::screenshotScreen(const std::string& name) {
+  drainMainLoop();
+  runMainLoopUntil([] { return false; }, 300ms);
+  auto image = captureScreen({0, 0}, 1920, 700);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / (name + ".png")));
 }
 
 }  // namespace nb::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,6 +49,8 @@ class AskNBPanelFixture : public GuiTest {
   // Types into the question field and presses the send button.
   void ask(const std::string& question);
   void screenshot(const std::string& name);
+  // The top of the screen as the display shows it, the panel and what stands over or beside it.
+  void screenshotScreen(const std::string& name);
 
   static inline std::unique_ptr<LocalService> service_;
   std::unique_ptr<APIClient> client;
@@ -56,6 +59,9 @@ class AskNBPanelFixture : public GuiTest {
   AskNBPanelWindow* panel = nullptr;
   // The chart links the view opened.
   std::vector<std::string> opened;
+  // Makes the panel's dictation when set before the panel is first shown; the system's
+  // otherwise.
+  std::function<std::unique_ptr<SpeechDictation>()> makeDictation;
 };
 
 }  // namespace nb::test
