@@ -268,13 +268,16 @@ void AskNBView::Impl::build(AskNBView& view) {
       false);
   field.add_controller(keys);
 
+  // The prompt row's buttons, pressed with the pointer, leave the keyboard in the field.
   micButton.add_css_class("flat");
+  micButton.set_focus_on_click(false);
   micButton.set_child(micImage);
   micButton.set_valign(Gtk::Align::CENTER);
   micButton.signal_clicked().connect([this] { dictation->toggle(); });
   promptRow->append(micButton);
 
   stopButton.add_css_class("flat");
+  stopButton.set_focus_on_click(false);
   auto* stopImage = symbol("stop.circle.fill", 18);
   stopImage->add_css_class("asknb-bearish");
   stopButton.set_child(*stopImage);
@@ -284,6 +287,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   promptRow->append(stopButton);
 
   sendButton.add_css_class("flat");
+  sendButton.set_focus_on_click(false);
   views::setSymbol(sendImage, "arrow.up.circle.fill", 22);
   sendButton.set_child(sendImage);
   sendButton.set_valign(Gtk::Align::CENTER);
@@ -501,12 +505,15 @@ void AskNBView::Impl::showFollowups() {
   for (const std::string& text : shownFollowups) {
     auto* chip = Gtk::make_managed<Gtk::Button>();
     chip->add_css_class("flat");
+    // A chip goes with the next question's follow-ups: the keyboard stays in the field.
+    chip->set_focus_on_click(false);
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->add_css_class("asknb-followup");
     chip->set_child(*label);
     chip->signal_clicked().connect([this, text] {
       model->prompt = text;
       model->send();
+      field.grab_focus();
     });
     followupChips.append(*chip);
   }

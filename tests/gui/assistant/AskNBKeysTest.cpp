@@ -510,7 +510,7 @@ TEST_F(AskNBKeysTest, AClickOutsideThePanelHidesItAlsoAfterEsc) {
         if (HasFatalFailure()) return;
         auto field = findAll<Gtk::TextView>(window());
         ASSERT_EQ(field.size(), 1u);
-        auto inField = screenMiddle(*field[0]);
+        auto inField = test::settledMiddle(*field[0]);
         ASSERT_TRUE(inField);
         test::clickAt(*inField);
         type("x");
@@ -579,6 +579,32 @@ TEST_F(AskNBKeysTest, TheApplicationsQuestionsKeepThePanelAndDictationEndsWithIt
     ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
     EXPECT_FALSE(dictation.isRecording.get()) << "dictation ends with the panel";
     EXPECT_FALSE(microphone->running);
+  });
+}
+
+// A follow-up chip clicked with the pointer asks its question and leaves the keyboard in the
+// question field: the next question is typed and sent with Return straight away.
+TEST_F(AskNBKeysTest, AFollowUpChipLeavesTheKeyboardInTheQuestionField) {
+  runApplication("app.nimbaro.test.asknb.followup", [&] {
+    showWithKeyboard();
+    type("How is NVDA doing?");
+    press("Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
+    Gtk::Button* chip = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return (chip = buttonWithText(window(), "Compare NVDA with AMD")) != nullptr; }));
+    auto at = test::settledMiddle(*chip);
+    ASSERT_TRUE(at);
+    test::clickAt(*at);
+    ASSERT_TRUE(runMainLoopUntil([&] { return chatRequests() == 2u; }));
+    EXPECT_EQ(lastQuestion(), "Compare NVDA with AMD");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
+    screenshot("keys-5-after-follow-up");
+
+    type("And TSLA?");
+    press("Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return chatRequests() == 3u; }));
+    EXPECT_EQ(lastQuestion(), "And TSLA?");
   });
 }
 

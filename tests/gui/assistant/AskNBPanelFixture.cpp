@@ -36,6 +36,21 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
   return nullptr;
 }
 
+std::optional<ScreenPoint> settledMiddle(Gtk::Widget& widget) {
+  std::optional<ScreenPoint> last;
+  int same = 0;
+  const guint tick = widget.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    auto now = widget.get_width() > 0 ? screenMiddle(widget) : std::nullopt;
+    same = now && now == last ? same + 1 : 0;
+    last = now;
+    return true;
+  });
+  const bool settled = GuiTest::runMainLoopUntil([&] { return same >= 3; });
+  widget.remove_tick_callback(tick);
+  if (!settled) return std::nullopt;
+  return last;
+}
+
 void AskNBPanelFixture::SetUpTestSuite() {
   service_ = std::make_unique<LocalService>();
 }

@@ -31,6 +31,10 @@ std::string visibleText(Gtk::Widget& root);
 void click(Gtk::Button* button);
 // The drawn button under `root` that carries a label with exactly this text.
 Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text);
+// Where the middle of the widget is on the screen once its window has settled: the same on
+// several frames in a row (a window that follows its content's height lays it out again
+// after every change).
+std::optional<ScreenPoint> settledMiddle(Gtk::Widget& widget);
 
 class AskNBPanelFixture : public GuiTest {
  protected:
