@@ -20,9 +20,10 @@ void joinApplication(Gtk::Window& window) {
   }
 }
 
-// Whether one of the application's windows in front of the panel counts as the panel's: its
-// own alert and the application's questions (speech, microphone, notifications), which stand
-// over whatever window of the application is active.
+// Whether a window that counts as the panel's is shown: one standing over it, its own alert or
+// one of the application's questions (speech, microphone, notifications), which stand over
+// whatever window of the application is active. Once answered, they give the keyboard back
+// to the window they stood over.
 bool hasOwnWindowOpen(Gtk::Window& panel) {
   for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
     if (window != &panel && window->get_visible() && window->get_transient_for() == &panel) {
@@ -46,11 +47,13 @@ struct AskNBPanelWindow::Impl {
 };
 
 AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& request,
-                                   AskNBView::URLOpener openURL)
+                                   AskNBView::URLOpener openURL,
+                                   std::unique_ptr<SpeechDictation> dictation)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.request = request;
-  d.view = std::make_unique<AskNBView>(request.viewModel, request.hideSoon, std::move(openURL));
+  d.view = std::make_unique<AskNBView>(request.viewModel, request.hideSoon, std::move(openURL),
+                                       std::move(dictation));
   Gtk::Window& w = d.window;
   w.set_title("Ask NB");
   w.set_decorated(false);
@@ -93,8 +96,8 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
   w.property_is_active().signal_changed().connect([this] {
     Impl& d = *impl_;
     if (d.window.is_active() || !d.window.get_visible()) return;
-    if (d.view->hasOpenDialog() || hasOwnWindowOpen(d.window)) return;
     if (FloatingPanel::holdsInputFocus(d.window)) return;
+    if (d.view->hasOpenDialog() || hasOwnWindowOpen(d.window)) return;
     d.request.hideSoon();
   });
   w.signal_hide().connect([this] {

@@ -22,8 +22,10 @@ class AskNBPanelWindow final : public AskNBPanel {
   // How far below the top of the usable screen area the panel's top edge stands.
   static constexpr int topInset = 80;
 
+  // `openURL` and `dictation` as for AskNBView.
   AskNBPanelWindow(const AskNBPanelController::PanelRequest& request,
-                   AskNBView::URLOpener openURL = {});
+                   AskNBView::URLOpener openURL = {},
+                   std::unique_ptr<SpeechDictation> dictation = nullptr);
   ~AskNBPanelWindow() override;
 
   // The controller's maker for this window.

@@ -15,6 +15,7 @@
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
+#include "platform/ui/ModalDialog.hpp"
 #include "platform/ui/Workspace.hpp"
 
 namespace nb {
@@ -131,7 +132,7 @@ struct AskNBView::Impl {
   bool thinkingExpanded = true;
   std::optional<std::string> savedReportId;
   bool saveInFlight = false;
-  std::unique_ptr<SpeechDictation> dictation = std::make_unique<SpeechDictation>();
+  std::unique_ptr<SpeechDictation> dictation;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL, 12};
   Gtk::Label tickerBadge;
@@ -276,13 +277,16 @@ void AskNBView::Impl::build(AskNBView& view) {
       false);
   field.add_controller(keys);
 
+  // The prompt row's buttons, pressed with the pointer, leave the keyboard in the field.
   micButton.add_css_class("flat");
+  micButton.set_focus_on_click(false);
   micButton.set_child(micImage);
   micButton.set_valign(Gtk::Align::CENTER);
   micButton.signal_clicked().connect([this] { dictation->toggle(); });
   promptRow->append(micButton);
 
   stopButton.add_css_class("flat");
+  stopButton.set_focus_on_click(false);
   auto* stopImage = symbol("stop.circle.fill", 18);
   stopImage->add_css_class("asknb-bearish");
   stopButton.set_child(*stopImage);
@@ -292,6 +296,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   promptRow->append(stopButton);
 
   sendButton.add_css_class("flat");
+  sendButton.set_focus_on_click(false);
   views::setSymbol(sendImage, "arrow.up.circle.fill", 22);
   sendButton.set_child(sendImage);
   sendButton.set_valign(Gtk::Align::CENTER);
@@ -553,12 +558,15 @@ void AskNBView::Impl::showFollowups() {
   for (const std::string& text : shownFollowups) {
     auto* chip = Gtk::make_managed<Gtk::Button>();
     chip->add_css_class("flat");
+    // A chip goes with the next question's follow-ups: the keyboard stays in the field.
+    chip->set_focus_on_click(false);
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->add_css_class("asknb-followup");
     chip->set_child(*label);
     chip->signal_clicked().connect([this, text] {
       model->prompt = text;
       model->send();
+      field.grab_focus();
     });
     followupChips.append(*chip);
   }
@@ -594,7 +602,10 @@ void AskNBView::Impl::showDictationError() {
   if (!error) {
     if (alert) {
       auto closing = std::move(alert);
+      // The keyboard goes back to the panel's question field.
+      ModalDialog::handBackKeyboard(*closing);
       closing->hide();
+      field.grab_focus();
     }
     return;
   }
@@ -614,9 +625,10 @@ void AskNBView::Impl::showDictationError() {
 }
 
 AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<void()> onDismiss,
-                     URLOpener openURL)
+                     URLOpener openURL, std::unique_ptr<SpeechDictation> dictation)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
+  d.dictation = dictation ? std::move(dictation) : std::make_unique<SpeechDictation>();
   d.model = std::move(viewModel);
   d.onDismiss = std::move(onDismiss);
   d.openURL = openURL ? std::move(openURL)
@@ -665,7 +677,12 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
   }));
 
   SpeechDictation& dict = *d.dictation;
-  d.subscriptions.push_back(dict.isRecording.subscribe([&d](bool) { d.showDictation(); }));
+  d.subscriptions.push_back(dict.isRecording.subscribe([&d](bool recording) {
+    // A start that was still asking for permissions when the panel went away records nothing
+    // into a panel nobody sees.
+    if (recording && !d.card.get_mapped()) return d.dictation->stop();
+    d.showDictation();
+  }));
   d.subscriptions.push_back(dict.transcript.onChange([&d](const std::string& t) {
     if (d.dictation->isRecording.get() && !t.empty()) d.model->prompt = t;
   }));

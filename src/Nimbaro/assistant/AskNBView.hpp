@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "platform/foundation/URL.hpp"
 
 namespace Gtk {
@@ -14,7 +15,6 @@ class Widget;
 namespace nb {
 
 class AskNBViewModel;
-class SpeechDictation;
 
 // The whole content of the floating assistant panel: a dark translucent card 720 wide with a
 // header, the question field with its microphone and send or stop button, the streamed
@@ -28,8 +28,9 @@ class AskNBView {
   // Opens a chart ticker's deep link; Workspace::shared().openURL() unless a test gives one.
   using URLOpener = std::function<bool(const URL&)>;
 
+  // `dictation` null: dictation from the system's microphone and recognizer.
   AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<void()> onDismiss,
-            URLOpener openURL = {});
+            URLOpener openURL = {}, std::unique_ptr<SpeechDictation> dictation = nullptr);
   ~AskNBView();
   AskNBView(const AskNBView&) = delete;
   AskNBView& operator=(const AskNBView&) = delete;

@@ -3,6 +3,11 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
+// After gtkmm: Xlib's macros break glibmm's headers.
+#include <gdk/x11/gdkx.h>
+
+#include <X11/Xlib.h>
+
 #include <utility>
 
 namespace nb {
@@ -16,11 +21,29 @@ void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<voi
   shown->signal_response().connect(
       [dialog = std::move(dialog), answered = std::move(answered)](int response) mutable {
         if (!dialog) return;  // answered already
+        handBackKeyboard(*dialog);
         dialog->hide();
         if (answered) std::exchange(answered, nullptr)(response);
         Glib::signal_idle().connect_once([keep = std::move(dialog)]() mutable { keep.reset(); });
       });
   shown->show();
+}
+
+void ModalDialog::handBackKeyboard(Gtk::Window& dialog) {
+  Gtk::Window* parent = dialog.get_transient_for();
+  if (!parent || !parent->get_visible()) return;
+  auto from = dialog.get_surface();
+  auto to = parent->get_surface();
+  if (from && to && GDK_IS_X11_SURFACE(from->gobj()) && GDK_IS_X11_SURFACE(to->gobj())) {
+    // The focus moves at once, ahead of the dialog's unmapping: when the window manager sees
+    // the dialog go, the dialog no longer has the focus and nothing is passed on. A client
+    // may move the focus between its own windows while it has it.
+    Display* display = GDK_SURFACE_XDISPLAY(to->gobj());
+    XSetInputFocus(display, GDK_SURFACE_XID(to->gobj()), RevertToParent, CurrentTime);
+    XFlush(display);
+    return;
+  }
+  parent->present();
 }
 
 }  // namespace nb

@@ -8,14 +8,19 @@
 namespace nb {
 
 // Shows a dialog of the application over its active window and hands its first response to
-// `answered`, once; Escape and the window's close button arrive as a delete response. The
-// dialog keeps itself alive until it has answered and is released on the next idle turn, after
-// GTK has finished delivering the response.
+// `answered`, once, giving the keyboard back to that window; Escape and the window's close button
+// arrive as a delete response. The dialog keeps itself alive until it has answered and is released
+// on the next idle turn, after GTK has finished delivering the response.
 class ModalDialog {
  public:
   ModalDialog() = delete;
 
   static void present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered);
+
+  // Gives the keyboard from `dialog`, which has it, to the shown window it stands over, before
+  // the dialog goes: a window manager left to choose when the dialog goes may give it to
+  // another window (it passes over floating panels).
+  static void handBackKeyboard(Gtk::Window& dialog);
 };
 
 }  // namespace nb

@@ -25,6 +25,10 @@
 #include "Nimbaro/web/WebState.hpp"
 #include "gui/assistant/AskNBPanelFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/foundation/UUID.hpp"
+#include "platform/notify/AuthorizationPromptDialog.hpp"
+#include "platform/speech/SpeechPermissionPromptDialog.hpp"
+#include "platform/speech/SpeechPermissions.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/View.hpp"
@@ -32,6 +36,7 @@
 #include "support/LocalService.hpp"
 #include "support/OtherClient.hpp"
 #include "support/ProbeApplication.hpp"
+#include "unit/speech/SpeechFakes.hpp"
 
 namespace nb {
 namespace {
@@ -505,7 +510,7 @@ TEST_F(AskNBKeysTest, AClickOutsideThePanelHidesItAlsoAfterEsc) {
         if (HasFatalFailure()) return;
         auto field = findAll<Gtk::TextView>(window());
         ASSERT_EQ(field.size(), 1u);
-        auto inField = screenMiddle(*field[0]);
+        auto inField = test::settledMiddle(*field[0]);
         ASSERT_TRUE(inField);
         test::clickAt(*inField);
         type("x");
@@ -516,6 +521,90 @@ TEST_F(AskNBKeysTest, AClickOutsideThePanelHidesItAlsoAfterEsc) {
             << "a click in " << c.where << " hides the panel";
       }
     }
+  });
+}
+
+// The application's own questions stand over the panel as its own: the speech and microphone
+// questions of a first dictation and the notification question leave it shown, and the
+// keyboard comes back to it once they are answered. Dictation ends whenever the panel goes.
+TEST_F(AskNBKeysTest, TheApplicationsQuestionsKeepThePanelAndDictationEndsWithIt) {
+  SpeechPermissions permissions(
+      DefaultsSuite::open("nb.test.gui.asknb-questions." + UUID::random().uuidString()));
+  permissions.setPrompt(SpeechPermissionPromptDialog::prompt("Nimbaro"));
+  auto recognizer = std::make_shared<test::FakeRecognizer>();
+  auto microphone = std::make_shared<test::FakeAudioEngine::Script>();
+  makeDictation = [&] {
+    return std::make_unique<SpeechDictation>(
+        recognizer, std::make_unique<test::FakeAudioEngine>(microphone), permissions);
+  };
+  runApplication("app.nimbaro.test.asknb.questions", [&] {
+    showWithKeyboard();
+    SpeechDictation& dictation = panel->view().dictation();
+    // Waits for the question, checks that the panel stays behind it, and answers it with
+    // Return ("Allow", its default).
+    auto answer = [&](const std::string& text, const std::string& shot) {
+      auto asking = [&]() -> Gtk::MessageDialog* {
+        auto* q = openDialog();
+        return q && std::string(q->property_text().get_value()) == text ? q : nullptr;
+      };
+      Gtk::MessageDialog* question = nullptr;
+      ASSERT_TRUE(runMainLoopUntil([&] { return (question = asking()) != nullptr; })) << text;
+      ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(*question); })) << text;
+      drainMainLoop();
+      EXPECT_TRUE(controller->hasVisiblePanel()) << text;
+      EXPECT_EQ(question->get_transient_for(), &window()) << text;
+      if (!shot.empty()) screenshotScreen(shot);
+      xdotool("key --clearmodifiers Return");
+      ASSERT_TRUE(runMainLoopUntil([&] { return asking() == nullptr; })) << text;
+    };
+    press("ctrl+d", 1, false);
+    answer("\u201cNimbaro\u201d would like to use speech recognition", "keys-4-speech-question");
+    answer("\u201cNimbaro\u201d would like to access the microphone", "");
+    ASSERT_TRUE(runMainLoopUntil([&] { return dictation.isRecording.get(); }));
+    EXPECT_TRUE(microphone->running);
+    EXPECT_TRUE(controller->hasVisiblePanel());
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(window()); }))
+        << "the keyboard is back in the panel";
+
+    std::optional<bool> allowed;
+    AuthorizationPromptDialog::prompt("Nimbaro")(0, [&](bool a) { allowed = a; });
+    answer("\u201cNimbaro\u201d would like to send you notifications", "");
+    ASSERT_TRUE(runMainLoopUntil([&] { return allowed.has_value(); }));
+    EXPECT_TRUE(*allowed);
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(window()); }))
+        << "the keyboard is back in the panel";
+    EXPECT_TRUE(dictation.isRecording.get());
+
+    press("Escape", 1, false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+    EXPECT_FALSE(dictation.isRecording.get()) << "dictation ends with the panel";
+    EXPECT_FALSE(microphone->running);
+  });
+}
+
+// A follow-up chip clicked with the pointer asks its question and leaves the keyboard in the
+// question field: the next question is typed and sent with Return straight away.
+TEST_F(AskNBKeysTest, AFollowUpChipLeavesTheKeyboardInTheQuestionField) {
+  runApplication("app.nimbaro.test.asknb.followup", [&] {
+    showWithKeyboard();
+    type("How is NVDA doing?");
+    press("Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
+    Gtk::Button* chip = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return (chip = buttonWithText(window(), "Compare NVDA with AMD")) != nullptr; }));
+    auto at = test::settledMiddle(*chip);
+    ASSERT_TRUE(at);
+    test::clickAt(*at);
+    ASSERT_TRUE(runMainLoopUntil([&] { return chatRequests() == 2u; }));
+    EXPECT_EQ(lastQuestion(), "Compare NVDA with AMD");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
+    screenshot("keys-5-after-follow-up");
+
+    type("And TSLA?");
+    press("Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return chatRequests() == 3u; }));
+    EXPECT_EQ(lastQuestion(), "And TSLA?");
   });
 }
 

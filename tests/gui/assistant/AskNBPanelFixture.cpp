@@ -36,6 +36,21 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text) {
   return nullptr;
 }
 
+std::optional<ScreenPoint> settledMiddle(Gtk::Widget& widget) {
+  std::optional<ScreenPoint> last;
+  int same = 0;
+  const guint tick = widget.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    auto now = widget.get_width() > 0 ? screenMiddle(widget) : std::nullopt;
+    same = now && now == last ? same + 1 : 0;
+    last = now;
+    return true;
+  });
+  const bool settled = GuiTest::runMainLoopUntil([&] { return same >= 3; });
+  widget.remove_tick_callback(tick);
+  if (!settled) return std::nullopt;
+  return last;
+}
+
 void AskNBPanelFixture::SetUpTestSuite() {
   service_ = std::make_unique<LocalService>();
 }
@@ -59,10 +74,13 @@ void AskNBPanelFixture::SetUp() {
   });
   controller = std::make_unique<AskNBPanelController>(
       [this](const AskNBPanelController::PanelRequest& request) {
-        auto window = std::make_unique<AskNBPanelWindow>(request, [this](const URL& url) {
-          opened.push_back(url.absoluteString());
-          return true;
-        });
+        auto window = std::make_unique<AskNBPanelWindow>(
+            request,
+            [this](const URL& url) {
+              opened.push_back(url.absoluteString());
+              return true;
+            },
+            makeDictation ? makeDictation() : nullptr);
         panel = window.get();
         return std::unique_ptr<AskNBPanel>(std::move(window));
       },
@@ -102,6 +120,14 @@ void AskNBPanelFixture::screenshot(const std::string& name) {
   drainMainLoop();
   runMainLoopUntil([] { return false; }, 150ms);
   EXPECT_TRUE(saveScreenshot(window(), test::artifactsDir("assistant") / (name + ".png")));
+}
+
+void AskNBPanelFixture::screenshotScreen(const std::string& name) {
+  drainMainLoop();
+  runMainLoopUntil([] { return false; }, 300ms);
+  auto image = captureScreen({0, 0}, 1920, 700);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / (name + ".png")));
 }
 
 }  // namespace nb::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,10 @@ std::string visibleText(Gtk::Widget& root);
 void click(Gtk::Button* button);
 // The drawn button under `root` that carries a label with exactly this text.
 Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text);
+// Where the middle of the widget is on the screen once its window has settled: the same on
+// several frames in a row (a window that follows its content's height lays it out again
+// after every change).
+std::optional<ScreenPoint> settledMiddle(Gtk::Widget& widget);
 
 class AskNBPanelFixture : public GuiTest {
  protected:
@@ -48,6 +53,8 @@ class AskNBPanelFixture : public GuiTest {
   // Types into the question field and presses the send button.
   void ask(const std::string& question);
   void screenshot(const std::string& name);
+  // The top of the screen as the display shows it, the panel and what stands over or beside it.
+  void screenshotScreen(const std::string& name);
 
   static inline std::unique_ptr<LocalService> service_;
   std::unique_ptr<APIClient> client;
@@ -56,6 +63,9 @@ class AskNBPanelFixture : public GuiTest {
   AskNBPanelWindow* panel = nullptr;
   // The chart links the view opened.
   std::vector<std::string> opened;
+  // Makes the panel's dictation when set before the panel is first shown; the system's
+  // otherwise.
+  std::function<std::unique_ptr<SpeechDictation>()> makeDictation;
 };
 
 }  // namespace nb::test
