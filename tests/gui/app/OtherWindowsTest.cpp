@@ -204,7 +204,9 @@ TEST_F(OtherWindowsTest, ThePermissionQuestionsAreLegible) {
   const Question questions[] = {
       {"notifications",
        [](std::function<void(bool)> answer) {
-         AuthorizationPromptDialog::prompt("Nimbaro")(0, std::move(answer));
+         // Closing the question unanswered counts as no here: each case answers it.
+         AuthorizationPromptDialog::prompt("Nimbaro")(
+             0, [answer = std::move(answer)](std::optional<bool> a) { answer(a.value_or(false)); });
        }},
       {"speech",
        [](std::function<void(bool)> answer) {
@@ -271,7 +273,8 @@ TEST_F(OtherWindowsTest, ADeepLinkRetitlesTheMainWindowsAlone) {
     // A question, the settings window and the assistant panel, each shown in turn; the panel
     // last, as it goes away when it loses the focus.
     std::optional<bool> answered;
-    AuthorizationPromptDialog::prompt("Nimbaro")(0, [&](bool granted) { answered = granted; });
+    AuthorizationPromptDialog::prompt("Nimbaro")(
+        0, [&](std::optional<bool> granted) { answered = granted.value_or(false); });
     Gtk::MessageDialog* question = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (question = test::openDialog()) != nullptr; }));
     ASSERT_TRUE(waitUntilActive(*question));

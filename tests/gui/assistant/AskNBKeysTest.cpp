@@ -567,7 +567,8 @@ TEST_F(AskNBKeysTest, TheApplicationsQuestionsKeepThePanelAndDictationEndsWithIt
         << "the keyboard is back in the panel";
 
     std::optional<bool> allowed;
-    AuthorizationPromptDialog::prompt("Nimbaro")(0, [&](bool a) { allowed = a; });
+    AuthorizationPromptDialog::prompt("Nimbaro")(
+        0, [&](std::optional<bool> a) { allowed = a.value_or(false); });
     answer("\u201cNimbaro\u201d would like to send you notifications", "");
     ASSERT_TRUE(runMainLoopUntil([&] { return allowed.has_value(); }));
     EXPECT_TRUE(*allowed);

@@ -25,6 +25,7 @@
 #include "platform/widgethost/WidgetPlacement.hpp"
 #include "support/GuiTest.hpp"
 #include "support/Screenshot.hpp"
+#include "support/XScreen.hpp"
 
 // After gtkmm: Xlib's macros break glibmm's headers.
 #include <gdk/x11/gdkx.h>
