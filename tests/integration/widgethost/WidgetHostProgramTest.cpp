@@ -24,7 +24,10 @@ struct Result {
 
 Result runHost(const std::string& arguments) {
   Result r;
-  const std::string command = "'" + kHost + "' " + arguments + " 2>&1";
+  // --add and --remove open the display for its work area: leak reports from the toolkit's and
+  // fontconfig's process-lifetime caches are not ours to fix (as for the GUI tests).
+  const std::string command =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" + kHost + "' " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   std::array<char, 512> buffer{};
