@@ -27,8 +27,9 @@ void throwIfFailed(UErrorCode status, const char* what) {
 
 // Trims code points matching `isTrimmed` from both ends. Ill-formed sequences (c < 0) are
 // never trimmed.
+// The length in bytes of the leading code points matching `isTrimmed`.
 template <class Pred>
-std::string trimming(std::string_view s, Pred isTrimmed) {
+int32_t leadingLength(std::string_view s, Pred isTrimmed) {
   const int32_t length = checkedLength(s);
   const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
   int32_t start = 0;
@@ -39,6 +40,14 @@ std::string trimming(std::string_view s, Pred isTrimmed) {
     if (c < 0 || !isTrimmed(c)) break;
     start = next;
   }
+  return start;
+}
+
+template <class Pred>
+std::string trimming(std::string_view s, Pred isTrimmed) {
+  const int32_t length = checkedLength(s);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  const int32_t start = leadingLength(s, isTrimmed);
   int32_t end = length;
   while (end > start) {
     int32_t previous = end;
@@ -120,17 +129,8 @@ std::string trimmingWhitespaceAndNewlines(std::string_view s) {
 }
 
 std::size_t leadingWhitespaceAndNewlinesLength(std::string_view s) {
-  const int32_t length = checkedLength(s);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  return static_cast<std::size_t>(start);
+  return static_cast<std::size_t>(
+      leadingLength(s, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; }));
 }
 
 std::string trimmingSpacesAndTabs(std::string_view s) {
