@@ -48,7 +48,10 @@ Task<void> SpeechDictation::start() {
     error = std::optional<std::string>(unavailableText);
     co_return;
   }
+  // The object may go while the start waits for an answer; the start then ends.
+  const std::weak_ptr<SpeechDictation*> life = life_;
   const SpeechPermissions::RecognizerStatus status = co_await requestSpeechAuth();
+  if (life.expired()) co_return;
   if (status != SpeechPermissions::RecognizerStatus::authorized) {
     permissionDenied = status == SpeechPermissions::RecognizerStatus::denied ||
                        status == SpeechPermissions::RecognizerStatus::restricted;
@@ -56,12 +59,12 @@ Task<void> SpeechDictation::start() {
     co_return;
   }
   const bool microphone = co_await requestMicAccess();
+  if (life.expired()) co_return;
   if (!microphone) {
     permissionDenied = true;
     error = std::optional<std::string>(microphonePermissionText);
     co_return;
   }
-  const std::weak_ptr<SpeechDictation*> life = life_;
   bool current = false;
   try {
     current = co_await startRecognition(*recognizer_);

@@ -309,6 +309,29 @@ TEST_F(SpeechDictationTest, AReplacedRecognitionIsIgnored) {
   EXPECT_NE(dictation->transcript.get(), "stale words");
 }
 
+// A start that waits for an answer (a permission, the microphone) finds the object gone when
+// the answer comes, and leaves it alone.
+TEST_F(SpeechDictationTest, AStartOutlivedByItsObjectDoesNothingMore) {
+  std::function<void(bool)> answer;
+  permissions.setPrompt([&](Kind, std::function<void(bool)> a) { answer = std::move(a); });
+  spawn(dictation->start());
+  executor.runUntilIdle();
+  ASSERT_TRUE(answer) << "the speech-recognition question is open";
+  dictation.reset();
+  answer(true);
+  executor.runUntilIdle();
+
+  dictation = make(recognizer);
+  permissions.setPrompt([](Kind, std::function<void(bool)> a) { a(true); });
+  engine->holdOpening = true;
+  startAndSettle(*dictation);
+  ASSERT_EQ(engine->opening.size(), 1u) << "the microphone is opening";
+  dictation.reset();
+  engine->open();
+  executor.runUntilIdle();
+  EXPECT_TRUE(recognizer->tasks.empty());
+}
+
 TEST_F(SpeechDictationTest, TheTapAppendsNothingOnceTheObjectIsGone) {
   startAndSettle(*dictation);
   auto tap = engine->tap;
