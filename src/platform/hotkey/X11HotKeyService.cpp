@@ -3,22 +3,16 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <glib.h>
 
 #include <map>
 #include <vector>
 
 #include "platform/hotkey/KeyCombination.hpp"
+#include "platform/ui/XDisplayConnection.hpp"
 
 namespace nb {
 
 namespace {
-
-struct DisplayCloser {
-  void operator()(Display* d) const {
-    if (d) XCloseDisplay(d);
-  }
-};
 
 // Errors of one display caught while a grab is being made. Xlib's error handler is one per
 // process: errors of other connections go on to the handler that was installed before.
@@ -76,15 +70,9 @@ struct X11HotKeyService::Impl {
     bool down = false;  // pressed and not yet released: auto-repeat gives no further press
   };
 
-  struct Source {
-    GSource base;
-    Impl* impl;
-    GPollFD fd;
-  };
-
   std::string displayName;
-  std::unique_ptr<Display, DisplayCloser> display;
-  GSource* source = nullptr;
+  std::unique_ptr<XDisplayConnection> connection;
+  Display* display = nullptr;
   Handler handler;
   std::map<HotKeyRef, Grab> grabs;
   HotKeyRef nextRef = 1;
@@ -93,11 +81,7 @@ struct X11HotKeyService::Impl {
   ~Impl() {
     if (display) {
       for (auto& [ref, grab] : grabs) ungrab(grab);
-      XFlush(display.get());
-    }
-    if (source) {
-      g_source_destroy(source);
-      g_source_unref(source);
+      XFlush(display);
     }
   }
 
@@ -117,51 +101,31 @@ struct X11HotKeyService::Impl {
   unsigned allLocks() const { return lockMasks[0] | lockMasks[1] | lockMasks[2]; }
 
   void ungrab(const Grab& grab) {
-    const Window root = DefaultRootWindow(display.get());
+    const Window root = DefaultRootWindow(display);
     for (unsigned variant : lockVariants()) {
-      XUngrabKey(display.get(), grab.keyCode, grab.modifiers | variant, root);
+      XUngrabKey(display, grab.keyCode, grab.modifiers | variant, root);
     }
   }
 
-  void dispatchEvents() {
-    Display* d = display.get();
-    while (XPending(d) > 0) {
-      XEvent event;
-      XNextEvent(d, &event);
-      if (event.type != KeyPress && event.type != KeyRelease) continue;
-      const unsigned state =
-          event.xkey.state & ~allLocks() & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
-      for (auto& [ref, grab] : grabs) {
-        if (grab.keyCode != event.xkey.keycode) continue;
-        if (event.type == KeyRelease) {
-          // The modifiers may have been let go first: the key's release ends the press.
-          grab.down = false;
-          continue;
-        }
-        if (grab.modifiers != state) continue;
-        if (!grab.down) {
-          grab.down = true;
-          if (handler) handler(grab.id);
-        }
-        break;
+  void take(const XEvent& event) {
+    if (event.type != KeyPress && event.type != KeyRelease) return;
+    const unsigned state =
+        event.xkey.state & ~allLocks() & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    for (auto& [ref, grab] : grabs) {
+      if (grab.keyCode != event.xkey.keycode) continue;
+      if (event.type == KeyRelease) {
+        // The modifiers may have been let go first: the key's release ends the press.
+        grab.down = false;
+        continue;
       }
+      if (grab.modifiers != state) continue;
+      if (!grab.down) {
+        grab.down = true;
+        if (handler) handler(grab.id);
+      }
+      break;
     }
   }
-
-  static gboolean prepare(GSource* base, gint* timeout) {
-    *timeout = -1;
-    auto* s = reinterpret_cast<Source*>(base);
-    return XPending(s->impl->display.get()) > 0;
-  }
-  static gboolean check(GSource* base) {
-    auto* s = reinterpret_cast<Source*>(base);
-    return (s->fd.revents & G_IO_IN) || XPending(s->impl->display.get()) > 0;
-  }
-  static gboolean dispatch(GSource* base, GSourceFunc, gpointer) {
-    reinterpret_cast<Source*>(base)->impl->dispatchEvents();
-    return G_SOURCE_CONTINUE;
-  }
-  static inline GSourceFuncs funcs{&prepare, &check, &dispatch, nullptr, nullptr, nullptr};
 };
 
 X11HotKeyService::X11HotKeyService(std::string displayName) : impl_(std::make_unique<Impl>()) {
@@ -172,9 +136,12 @@ X11HotKeyService::~X11HotKeyService() = default;
 
 int X11HotKeyService::installHandler(Handler handler) {
   if (!impl_->display) {
-    Display* d = XOpenDisplay(impl_->displayName.empty() ? nullptr : impl_->displayName.c_str());
-    if (!d) return unavailable;
-    impl_->display.reset(d);
+    Impl* impl = impl_.get();
+    impl->connection =
+        XDisplayConnection::open(impl->displayName, [impl](XEvent& event) { impl->take(event); });
+    if (!impl->connection) return unavailable;
+    Display* d = impl->connection->display();
+    impl->display = d;
     // Held keys repeat as presses only, with no release in between; a press while the key is
     // down is then a repeat and not a new press.
     XkbSetDetectableAutoRepeat(d, True, nullptr);
@@ -185,15 +152,6 @@ int X11HotKeyService::installHandler(Handler handler) {
       // A lock key bound to a modifier the combination itself uses cannot be told apart.
       if (lock & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) lock = 0;
     }
-    GSource* source = g_source_new(&Impl::funcs, sizeof(Impl::Source));
-    auto* s = reinterpret_cast<Impl::Source*>(source);
-    s->impl = impl_.get();
-    s->fd.fd = ConnectionNumber(d);
-    s->fd.events = G_IO_IN | G_IO_HUP | G_IO_ERR;
-    s->fd.revents = 0;
-    g_source_add_poll(source, &s->fd);
-    g_source_attach(source, nullptr);
-    impl_->source = source;
   }
   impl_->handler = std::move(handler);
   return noErr;
@@ -201,7 +159,7 @@ int X11HotKeyService::installHandler(Handler handler) {
 
 HotKeyService::Registration X11HotKeyService::registerHotKey(std::uint32_t keyCode,
                                                              std::uint32_t modifiers, HotKeyID id) {
-  Display* d = impl_->display.get();
+  Display* d = impl_->display;
   if (!d) return {unavailable, std::nullopt};
   const auto combination = KeyCombination::toX11(keyCode, modifiers);
   if (!combination) return {unsupportedCombination, std::nullopt};
@@ -234,7 +192,7 @@ void X11HotKeyService::unregisterHotKey(HotKeyRef ref) {
   for (const auto& [other, g] : impl_->grabs) {
     if (g.keyCode == grab.keyCode && g.modifiers == grab.modifiers) return;
   }
-  trapErrors(impl_->display.get(), [&] { impl_->ungrab(grab); });
+  trapErrors(impl_->display, [&] { impl_->ungrab(grab); });
 }
 
 }  // namespace nb

@@ -8,15 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include "platform/ui/XDisplayConnection.hpp"
+
 namespace nb {
 
 namespace {
-
-struct DisplayCloser {
-  void operator()(Display* d) const {
-    if (d) XCloseDisplay(d);
-  }
-};
 
 // The child of the root window that holds `window`: the window manager's frame of a managed
 // window, the window itself for one that is not managed.
@@ -35,24 +31,11 @@ Window topLevelOf(Display* d, Window window) {
 }  // namespace
 
 struct GlobalClickMonitor::Impl {
-  struct Source {
-    GSource base;
-    Impl* impl;
-    GPollFD fd;
-  };
-
-  std::unique_ptr<Display, DisplayCloser> display;
+  std::unique_ptr<XDisplayConnection> connection;
+  Display* display = nullptr;
   int xiOpcode = 0;
-  GSource* source = nullptr;
   Handler handler;
   bool watching = false;
-
-  ~Impl() {
-    if (source) {
-      g_source_destroy(source);
-      g_source_unref(source);
-    }
-  }
 
   // A connection of our own to GTK's X display, with XInput 2.1 or later (raw events reach
   // every client from that version on).
@@ -60,29 +43,22 @@ struct GlobalClickMonitor::Impl {
     if (display) return true;
     GdkDisplay* gdk = gdk_display_get_default();
     if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return false;
-    std::unique_ptr<Display, DisplayCloser> d(
-        XOpenDisplay(DisplayString(gdk_x11_display_get_xdisplay(gdk))));
-    if (!d) return false;
+    auto opened = XDisplayConnection::open(DisplayString(gdk_x11_display_get_xdisplay(gdk)),
+                                           [this](XEvent& event) { take(event); });
+    if (!opened) return false;
+    Display* d = opened->display();
     int event = 0, error = 0;
-    if (!XQueryExtension(d.get(), "XInputExtension", &xiOpcode, &event, &error)) return false;
+    if (!XQueryExtension(d, "XInputExtension", &xiOpcode, &event, &error)) return false;
     int major = 2, minor = 2;
-    if (XIQueryVersion(d.get(), &major, &minor) != Success) return false;
+    if (XIQueryVersion(d, &major, &minor) != Success) return false;
     if (major < 2 || (major == 2 && minor < 1)) return false;
-    display = std::move(d);
-    GSource* s = g_source_new(&funcs, sizeof(Source));
-    auto* own = reinterpret_cast<Source*>(s);
-    own->impl = this;
-    own->fd.fd = ConnectionNumber(display.get());
-    own->fd.events = G_IO_IN | G_IO_HUP | G_IO_ERR;
-    own->fd.revents = 0;
-    g_source_add_poll(s, &own->fd);
-    g_source_attach(s, nullptr);
-    source = s;
+    connection = std::move(opened);
+    display = d;
     return true;
   }
 
   void select(bool on) {
-    Display* d = display.get();
+    Display* d = display;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (on) XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
@@ -93,7 +69,7 @@ struct GlobalClickMonitor::Impl {
   // Whether the pointer is over one of this process's shown windows: a press there is the
   // application's own, which its windows see themselves.
   bool pointerOverOwnWindow() {
-    Display* d = display.get();
+    Display* d = display;
     Window root = None, child = None;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
@@ -110,40 +86,21 @@ struct GlobalClickMonitor::Impl {
     return false;
   }
 
-  void dispatchEvents() {
-    Display* d = display.get();
-    while (XPending(d) > 0) {
-      XEvent event;
-      XNextEvent(d, &event);
-      XGenericEventCookie& cookie = event.xcookie;
-      if (cookie.type != GenericEvent || cookie.extension != xiOpcode) continue;
-      if (!XGetEventData(d, &cookie)) continue;
-      int button = 0;
-      if (cookie.evtype == XI_RawButtonPress)
-        button = static_cast<XIRawEvent*>(cookie.data)->detail;
-      XFreeEventData(d, &cookie);
-      // Buttons 4 to 7 are the wheel's steps, 2 the middle button.
-      if (!watching || (button != 1 && button != 3)) continue;
-      if (pointerOverOwnWindow()) continue;
-      // The handler may stop or replace the watch.
-      Handler run = handler;
-      if (run) run(button == 1 ? Button::left : Button::right);
-    }
+  void take(XEvent& event) {
+    Display* d = display;
+    XGenericEventCookie& cookie = event.xcookie;
+    if (cookie.type != GenericEvent || cookie.extension != xiOpcode) return;
+    if (!XGetEventData(d, &cookie)) return;
+    int button = 0;
+    if (cookie.evtype == XI_RawButtonPress) button = static_cast<XIRawEvent*>(cookie.data)->detail;
+    XFreeEventData(d, &cookie);
+    // Buttons 4 to 7 are the wheel's steps, 2 the middle button.
+    if (!watching || (button != 1 && button != 3)) return;
+    if (pointerOverOwnWindow()) return;
+    // The handler may stop or replace the watch.
+    Handler run = handler;
+    if (run) run(button == 1 ? Button::left : Button::right);
   }
-
-  static gboolean prepare(GSource* base, gint* timeout) {
-    *timeout = -1;
-    return XPending(reinterpret_cast<Source*>(base)->impl->display.get()) > 0;
-  }
-  static gboolean check(GSource* base) {
-    auto* s = reinterpret_cast<Source*>(base);
-    return (s->fd.revents & G_IO_IN) || XPending(s->impl->display.get()) > 0;
-  }
-  static gboolean dispatch(GSource* base, GSourceFunc, gpointer) {
-    reinterpret_cast<Source*>(base)->impl->dispatchEvents();
-    return G_SOURCE_CONTINUE;
-  }
-  static inline GSourceFuncs funcs{&prepare, &check, &dispatch, nullptr, nullptr, nullptr};
 };
 
 GlobalClickMonitor::GlobalClickMonitor() : impl_(std::make_unique<Impl>()) {}
