@@ -30,9 +30,9 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
-#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/ServiceGuiTest.hpp"
 #include "support/XScreen.hpp"
 
 namespace nb {
@@ -54,15 +54,8 @@ std::optional<Frame> frameIn(Gtk::Widget& widget, Gtk::Widget& window) {
 
 // The application's shared models live for the whole process, like the application's own; every
 // test of this file runs in a process of its own (CTest runs each test alone).
-class MainWindowTest : public GuiTest {
+class MainWindowTest : public test::ServiceGuiTest {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<test::LocalService>();
-    // Before anything asks for the default tab URL, which is built once.
-    Bundle::main().overrideServiceBaseURL(service_->baseURL());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void TearDown() override {
     if (window) window->hide();
     window.reset();
@@ -107,7 +100,6 @@ class MainWindowTest : public GuiTest {
     return runMainLoopUntil([&] { return done; });
   }
 
-  static inline std::unique_ptr<test::LocalService> service_;
   std::shared_ptr<SceneWindow> window;
   ContentView* content = nullptr;
 };

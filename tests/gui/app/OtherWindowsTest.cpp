@@ -33,9 +33,9 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebView.hpp"
 #include "support/ChildProcess.hpp"
-#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/ServiceGuiTest.hpp"
 #include "support/WidgetTree.hpp"
 #include "support/XScreen.hpp"
 
@@ -132,14 +132,8 @@ std::optional<TextColors> readTextColors(const std::filesystem::path& picture, i
 
 // Every test of this file runs in a process of its own (CTest runs each test alone); the
 // application's shared models live for the whole process, like the application's own.
-class OtherWindowsTest : public GuiTest {
+class OtherWindowsTest : public test::ServiceGuiTest {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<test::LocalService>();
-    Bundle::main().overrideServiceBaseURL(service_->baseURL());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void SetUp() override {
     GuiTest::SetUp();
     std::filesystem::create_directories(test::artifactsDir("app"));
@@ -190,8 +184,6 @@ class OtherWindowsTest : public GuiTest {
            runMainLoopUntil(
                test::wm::throttled([&] { return test::wm::activeWindow() == xidOf(window); }));
   }
-
-  static inline std::unique_ptr<test::LocalService> service_;
 };
 
 // Each question is drawn after the application has styled it as a window that became active;

@@ -28,10 +28,10 @@
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
 #include "support/AppMenus.hpp"
-#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/ProbeApplication.hpp"
 #include "support/Screenshot.hpp"
+#include "support/ServiceGuiTest.hpp"
 #include "support/WidgetTree.hpp"
 
 namespace nb {
@@ -126,14 +126,8 @@ std::map<std::string, std::string> shownKeys(Gtk::Widget& menuBar, const std::st
 
 // Every process runs one test (CTest), so the shared web state and the dashboard address
 // built on first use belong to that test.
-class MenuCommandsTest : public GuiTest {
+class MenuCommandsTest : public test::ServiceGuiTest {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<test::LocalService>();
-    Bundle::main().overrideServiceBaseURL(service_->baseURL());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void SetUp() override {
     GuiTest::SetUp();
     if (HasFatalFailure()) return;
@@ -204,15 +198,12 @@ class MenuCommandsTest : public GuiTest {
         [&] { return !view.isLoading() && evaluate(view, "document.readyState") == "complete"; });
   }
 
-  static std::unique_ptr<test::LocalService> service_;
   std::unique_ptr<SettingsStore> settings;
   OwnerGate gate{[] { return WebState::shared().webView(); }};
   AskNBPanelController panel;
   std::unique_ptr<WorkspaceController> controller;
   std::shared_ptr<NBKeyboardCommands> commands;
 };
-
-std::unique_ptr<test::LocalService> MenuCommandsTest::service_;
 
 TEST_F(MenuCommandsTest, TheMainWindowShowsTheMenusInOrder) {
   runApplication("app.nimbaro.test.menus.order", [&](Application&) {

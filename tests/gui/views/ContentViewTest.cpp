@@ -28,9 +28,9 @@
 #include "platform/ui/WindowChromeCss.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
-#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/ServiceGuiTest.hpp"
 #include "support/TabBarStyleLayouts.hpp"
 
 namespace nb {
@@ -41,15 +41,8 @@ using Tab = WorkspaceStore::Tab;
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
 
-class ContentViewGuiTest : public GuiTest {
+class ContentViewGuiTest : public test::ServiceGuiTest {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<test::LocalService>();
-    // Before anything asks for the default tab URL, which is built once.
-    Bundle::main().overrideServiceBaseURL(service_->baseURL());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   static URL page(const std::string& query) {
     return *URL::parse(service_->url("/pages/counter.html?" + query));
   }
@@ -160,8 +153,6 @@ class ContentViewGuiTest : public GuiTest {
     Gtk::Widget& widget = WebKitView::widget(view);
     return host && host->holdsWidget() && widget.get_parent() == host;
   }
-
-  static inline std::unique_ptr<test::LocalService> service_;
 
   WebState webState;
   std::unique_ptr<SettingsStore> settings;
