@@ -88,8 +88,21 @@ std::size_t ManualExecutor::runUntilIdle() {
   return count;
 }
 
-void ManualExecutor::advance(Duration d) {
-  runUntilIdle();
+void ManualExecutor::setSpinLimit(std::size_t jobs) {
+  spinLimit_ = jobs;
+}
+
+bool ManualExecutor::runNow(std::size_t& jobsNow) {
+  for (;;) {
+    if (spinLimit_ && jobsNow > *spinLimit_) return false;
+    if (!runOne()) return true;
+    ++jobsNow;
+  }
+}
+
+bool ManualExecutor::advance(Duration d) {
+  std::size_t jobsNow = 0;
+  if (!runNow(jobsNow)) return false;
   SteadyClock::time_point target;
   {
     std::lock_guard lock(mutex_);
@@ -109,11 +122,14 @@ void ManualExecutor::advance(Duration d) {
         now_ = target;
         break;
       }
-      if (next->second.due > now_) now_ = next->second.due;
+      if (next->second.due > now_) {
+        now_ = next->second.due;
+        jobsNow = 0;
+      }
     }
-    runUntilIdle();
+    if (!runNow(jobsNow)) return false;
   }
-  runUntilIdle();
+  return runNow(jobsNow);
 }
 
 bool ManualExecutor::runUntil(const std::function<bool()>& pred,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/async/Executor.hpp"
@@ -32,8 +33,12 @@ class ManualExecutor final : public Executor {
   // not yet due do not run. Returns the number of jobs run.
   std::size_t runUntilIdle();
   // Moves the virtual clock forward by d, firing due timers in time order (running until idle
-  // after each one), then runs until idle.
-  void advance(Duration d);
+  // after each one), then runs until idle. False, with the rest left undone, when more jobs
+  // than the spin limit ran at one instant of the virtual clock.
+  bool advance(Duration d);
+  // For code that sets its own timers and may set them due at once for ever: advance() then
+  // stops after `jobs` jobs at one instant instead of running for ever. No limit by default.
+  void setSpinLimit(std::size_t jobs);
   // Runs work as it arrives (also from other threads) until pred() is true or realTimeout of
   // real time passes. Returns pred()'s final value. Does not move the virtual clock.
   bool runUntil(const std::function<bool()>& pred,
@@ -50,6 +55,9 @@ class ManualExecutor final : public Executor {
 
  private:
   bool runOne();
+  // Runs queued work and due timers until none is left; false once more than the spin limit
+  // ran at this instant (jobsNow counts them).
+  bool runNow(std::size_t& jobsNow);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -62,6 +70,7 @@ class ManualExecutor final : public Executor {
   TimerId nextTimer_ = 1;
   SteadyClock::time_point now_{};
   double wallStart_;
+  std::optional<std::size_t> spinLimit_;
 };
 
 }  // namespace nb

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../support/SteppedClock.hpp"
 #include "FuzzTarget.hpp"
+#include "platform/async/ManualExecutor.hpp"
 #include "platform/widgethost/WidgetTimelineController.hpp"
 
 namespace {
@@ -24,6 +24,8 @@ using nb::TimelineEntryPtr;
 using nb::TimelineReloadPolicy;
 
 constexpr double kStart = 1'750'000'000;
+// More jobs than this at one instant of the virtual clock, and the controller is taken to spin.
+constexpr std::size_t kMostJobsAtOneInstant = 1000;
 constexpr std::size_t kMostEntries = 64;
 
 struct Entry final : nb::TimelineEntry {
@@ -97,7 +99,8 @@ class Provider final : public nb::TimelineProvider {
 NB_FUZZ_TARGET(widget_timelines) {
   using nb::fuzz::escaped;
   const Recipe recipe = read(input);
-  nb::test::SteppedClock clock(kStart);
+  nb::ManualExecutor clock(kStart);
+  clock.setSpinLimit(kMostJobsAtOneInstant);
   nb::ScopedMainExecutor installed(clock);
   Provider provider(recipe, clock);
   auto controller = nb::WidgetTimelineController::make(
@@ -119,7 +122,7 @@ NB_FUZZ_TARGET(widget_timelines) {
                      "reload in the past, " + where);
     }
   };
-  NB_FUZZ_EXPECT(clock.runUntilIdle(), "spins at the start: " + escaped(input));
+  NB_FUZZ_EXPECT(clock.advance(nb::Duration::zero()), "spins at the start: " + escaped(input));
   NB_FUZZ_EXPECT(provider.asked.size() == 1, escaped(input));
   check("at the start");
   for (int hour = 0; hour < 6; ++hour) {

@@ -131,6 +131,30 @@ TEST_F(ManualExecutorTest, RunCancelsATaskThatDoesNotFinish) {
   EXPECT_EQ(executor.pendingTimers(), 0u);  // the cancelled sleep dropped its timer
 }
 
+// Code that sets timers due at once for ever makes advance() give up instead of hanging; a
+// long chain of timers at later instants is no spin.
+TEST_F(ManualExecutorTest, TheSpinLimitStopsTimersDueAtOnceForEver) {
+  executor.setSpinLimit(10);
+  int spins = 0;
+  std::function<void()> again = [&] {
+    ++spins;
+    executor.postAfter(0ms, again);
+  };
+  executor.postAfter(5ms, again);
+  EXPECT_FALSE(executor.advance(1s));
+  EXPECT_LE(spins, 11);
+
+  ManualExecutor chain;
+  chain.setSpinLimit(10);
+  int steps = 0;
+  std::function<void()> next = [&] {
+    if (++steps < 100) chain.postAfter(1ms, next);
+  };
+  chain.postAfter(1ms, next);
+  EXPECT_TRUE(chain.advance(1s));
+  EXPECT_EQ(steps, 100);
+}
+
 TEST(ManualExecutorInstall, RunInstallsTheExecutorForItsDuration) {
   ManualExecutor executor;
   ASSERT_EQ(currentMainExecutor(), nullptr);

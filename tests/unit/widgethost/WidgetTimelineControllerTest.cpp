@@ -9,7 +9,6 @@
 
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/widgethost/WidgetTimelineController.hpp"
-#include "support/SteppedClock.hpp"
 
 namespace nb {
 namespace {
@@ -17,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kStart = 1'750'000'000;
+// More jobs than this at one instant of the virtual clock, and the controller is taken to spin.
+constexpr std::size_t kMostJobsAtOneInstant = 1000;
 
 struct Entry final : TimelineEntry {
   Entry(const char* name, Date d) : name(name), at(d) {}
@@ -213,7 +214,8 @@ TEST(WidgetTimelineControllerDates, UntrustedDatesCountAsNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::SteppedClock clock(kStart);
+    nb::ManualExecutor clock(kStart);
+    clock.setSpinLimit(kMostJobsAtOneInstant);
     ScopedMainExecutor installed(clock);
     FakeProvider provider(clock);
     provider.makeTimeline = [&c](Date now) {
@@ -230,7 +232,7 @@ TEST(WidgetTimelineControllerDates, UntrustedDatesCountAsNone) {
         clock, provider, {}, [](std::function<void()> job) { job(); },
         [&](const TimelineEntryPtr& e) { shown.push_back(static_cast<const Entry&>(*e).name); });
     controller->start();
-    if (!clock.runUntilIdle()) {
+    if (!clock.advance(nb::Duration::zero())) {
       ADD_FAILURE() << "spins";
       continue;
     }
