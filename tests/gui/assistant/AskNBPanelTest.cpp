@@ -68,6 +68,17 @@ TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
   EXPECT_NE(shown.find("Compare NVDA with AMD"), std::string::npos);
   screenshot("3-answer");
 
+  // The chips' rows: however narrow the width GTK grants them, at least their least height
+  // (else the card's boxes lay them over the widgets below, and GTK warns of it).
+  Gtk::Widget* chips = buttonWithText(window(), "Compare NVDA with AMD")->get_parent();
+  ASSERT_TRUE(chips);
+  int minWidth = 0, natWidth = 0, minHeight = 0, natHeight = 0, narrowHeight = 0, ignored = 0;
+  chips->measure(Gtk::Orientation::HORIZONTAL, -1, minWidth, natWidth, ignored, ignored);
+  chips->measure(Gtk::Orientation::VERTICAL, -1, minHeight, natHeight, ignored, ignored);
+  chips->measure(Gtk::Orientation::VERTICAL, minWidth, narrowHeight, ignored, ignored, ignored);
+  EXPECT_GE(minHeight, narrowHeight) << "at its least width " << minWidth;
+  EXPECT_GE(natHeight, minHeight);
+
   Gtk::Button* chip = buttonWithText(window(), "Open AMD chart \u2192");
   ASSERT_TRUE(chip);
   ASSERT_TRUE(buttonWithText(window(), "Open NVDA chart \u2192"));
