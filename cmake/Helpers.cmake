@@ -58,11 +58,30 @@ function(nb_add_test_dirs kind)
       # Integration and GUI cases start services, displays and web processes of their own:
       # one process per case. Parameterised cases are named by their name generators; the raw
       # parameter bytes gtest prints after them would otherwise become part of the CTest name.
-      gtest_discover_tests(${target}
-        TEST_PREFIX "${kind}.${area}."
-        NO_PRETTY_VALUES
-        PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1"
-        DISCOVERY_TIMEOUT 300)
+      set(properties LABELS ${kind} TIMEOUT ${timeout} RESOURCE_GROUPS "${resource}:1")
+      if(kind STREQUAL "gui")
+        # A GUI case named ...UnderTheCompositor runs with the window manager's compositor on
+        # (tests/support/gui-session), for what only a composited display shows: shadows,
+        # translucency. The program's other cases run without it.
+        gtest_discover_tests(${target}
+          TEST_PREFIX "${kind}.${area}."
+          NO_PRETTY_VALUES
+          TEST_FILTER "-*UnderTheCompositor"
+          PROPERTIES ${properties}
+          DISCOVERY_TIMEOUT 300)
+        gtest_discover_tests(${target}
+          TEST_PREFIX "${kind}.${area}."
+          NO_PRETTY_VALUES
+          TEST_FILTER "*UnderTheCompositor"
+          PROPERTIES ${properties} ENVIRONMENT NB_GUI_COMPOSITOR=1
+          DISCOVERY_TIMEOUT 300)
+      else()
+        gtest_discover_tests(${target}
+          TEST_PREFIX "${kind}.${area}."
+          NO_PRETTY_VALUES
+          PROPERTIES ${properties}
+          DISCOVERY_TIMEOUT 300)
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -56,7 +56,12 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
                                        std::move(dictation));
   Gtk::Window& w = d.window;
   w.set_title("Ask NB");
-  w.set_decorated(false);
+  // Drawn by the application, without a title bar: where the display is composited GTK draws
+  // the window's shadow around it (and leaves the shadow out of its input area), and a plain
+  // edge where it is not.
+  auto* noTitlebar = Gtk::make_managed<Gtk::Box>();
+  noTitlebar->set_visible(false);
+  w.set_titlebar(*noTitlebar);
   w.set_resizable(false);
   w.set_hide_on_close(true);
   w.add_css_class("asknb-panel");

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -35,7 +36,15 @@ std::string styles() {
   const std::string secondary = rgba(Palette::textSecondary());
   const std::string bearish = rgba(Palette::bearish());
   return std::string() +
-         "window.asknb-panel { background: transparent; box-shadow: none; }\n"
+         "window.asknb-panel { background: transparent; }\n"
+         // The window's own shadow, around the card's rounded edge, where the display is
+         // composited; none where it is not.
+         "window.asknb-panel.csd { border-radius: 14px; box-shadow: 0 8px 28px 2px "
+         "rgba(0,0,0,0.45), 0 2px 6px rgba(0,0,0,0.3); }\n"
+         "window.asknb-panel.solid-csd { border-radius: 0; border: none; padding: 0; margin: 0; "
+         "box-shadow: none; }\n"
+         // Nothing shows through an uncomposited window: its corners would be black.
+         "window.asknb-panel.solid-csd > .asknb-card { border-radius: 0; }\n"
          ".asknb-card { background-color: " +
          rgba(Palette::background(), 0.96) + "; color: " + rgba(Palette::textPrimary()) +
          "; border-radius: 14px; border: 1px solid " + rgba(Palette::accent(), 0.35) +
@@ -131,6 +140,8 @@ struct AskNBView::Impl {
   // View state.
   bool thinkingExpanded = true;
   std::optional<std::string> savedReportId;
+  // The model's session the report was saved in: a later session can be saved again.
+  std::uint64_t savedInSession = 0;
   bool saveInFlight = false;
   std::unique_ptr<SpeechDictation> dictation;
 
@@ -580,6 +591,7 @@ void AskNBView::Impl::showError() {
 }
 
 void AskNBView::Impl::showSave() {
+  if (savedReportId && savedInSession != model->session()) savedReportId.reset();
   saveSpinner.set_visible(saveInFlight);
   saveSpinner.set_spinning(saveInFlight);
   saveImage.set_visible(!saveInFlight);
@@ -669,7 +681,8 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
       m.followups.subscribe([&d](const std::vector<std::string>&) { d.showFollowups(); }));
   d.subscriptions.push_back(
       m.error.subscribe([&d](const std::optional<std::string>&) { d.showError(); }));
-  // The transcript changes only together with published values; the save button follows it.
+  // The transcript and the session change only together with published values; the save
+  // button follows them.
   d.subscriptions.push_back(m.objectWillChange.connect([&d, alive = std::weak_ptr<bool>(d.alive)] {
     Glib::signal_idle().connect_once([&d, alive] {
       if (!alive.expired()) d.showSave();
@@ -749,9 +762,14 @@ void AskNBView::askFollowup(const std::string& text) {
 
 Task<void> AskNBView::Impl::runSave(std::weak_ptr<bool> alive, Impl* d,
                                     std::shared_ptr<AskNBViewModel> model) {
+  const std::uint64_t session = model->session();
   auto id = co_await model->saveReport();
   if (alive.expired()) co_return;
-  if (id) d->savedReportId = id;
+  // A report of a session that has ended meanwhile is saved, but the new one is not.
+  if (id && model->session() == session) {
+    d->savedReportId = id;
+    d->savedInSession = session;
+  }
   d->saveInFlight = false;
   d->showSave();
 }

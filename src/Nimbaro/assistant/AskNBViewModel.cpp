@@ -90,6 +90,7 @@ void AskNBViewModel::reset(std::optional<std::string> newUserId,
                            std::optional<std::string> newTicker) {
   cancel();
   ++generation_;
+  ++session_;
   userId = std::move(newUserId);
   ticker = newTicker ? text::uppercased(*newTicker) : std::string();
   prompt = std::string();

@@ -89,6 +89,9 @@ class AskNBViewModel : public ObservableObject,
 
   // A fresh session for the user and the page's ticker (upper-cased; none gives "").
   void reset(std::optional<std::string> userId, std::optional<std::string> ticker);
+  // The number of sessions reset() has begun: what was done in one session (a saved report)
+  // is not the next one's.
+  std::uint64_t session() const { return session_; }
   // Stops the running question, if any.
   void cancel();
   // Sends the trimmed prompt as the next question; ignored when it is empty or while a
@@ -113,6 +116,7 @@ class AskNBViewModel : public ObservableObject,
   void applyFailure(std::exception_ptr error);
   Service service_;
   std::uint64_t generation_ = 0;
+  std::uint64_t session_ = 0;
 };
 
 }  // namespace nb

@@ -37,27 +37,29 @@ void FlowLayoutManagerView::measure_vfunc(const Gtk::Widget& widget, Gtk::Orient
                                           int& minimum_baseline, int& natural_baseline) const {
   minimum_baseline = natural_baseline = -1;
   const auto sizes = childSizes(widget);
+  // As narrow as the widest child; the whole row when there is room.
+  double widest = 0, row = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    widest = std::max(widest, sizes[i].width);
+    row += sizes[i].width + (i ? layout_.spacing : 0);
+  }
   if (orientation == Gtk::Orientation::HORIZONTAL) {
-    // As narrow as the widest child; the whole row when there is room.
-    double widest = 0, row = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-      widest = std::max(widest, sizes[i].width);
-      row += sizes[i].width + (i ? layout_.spacing : 0);
-    }
     minimum = int(std::ceil(widest));
     natural = int(std::ceil(row));
     return;
   }
-  std::optional<double> width;
-  if (for_size >= 0) width = for_size;
-  if (!width) {
-    double row = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-      row += sizes[i].width + (i ? layout_.spacing : 0);
-    width = row;
+  const auto heightAt = [&](double width) {
+    return int(std::ceil(layout_.sizeThatFits(width, sizes).height));
+  };
+  if (for_size >= 0) {
+    minimum = natural = heightAt(for_size);
+    return;
   }
-  const FlowLayout::Size size = layout_.sizeThatFits(width, sizes);
-  minimum = natural = int(std::ceil(size.height));
+  // Asked without a width, the least height is the one the rows need at the least width (GTK
+  // checks that none of the widths it may grant needs more), the natural one that of a single
+  // row.
+  minimum = heightAt(std::ceil(widest));
+  natural = std::max(minimum, heightAt(row));
 }
 
 void FlowLayoutManagerView::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) {

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <limits>
+#include <utility>
 
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -51,10 +52,12 @@ GlobalHotkey::GlobalHotkey(std::shared_ptr<HotKeyService> service, SettingsStore
 
 GlobalHotkey::~GlobalHotkey() {
   service_->setFailureHandler(nullptr);
+  service_->setAcceptedHandler(nullptr);
   unregister();
 }
 
 bool GlobalHotkey::register_() {
+  awaitingGrant_.reset();
   if (hotKeyRef_) {
     service_->unregisterHotKey(*hotKeyRef_);
     hotKeyRef_.reset();
@@ -77,7 +80,13 @@ bool GlobalHotkey::register_() {
     service_->setFailureHandler([this](HotKeyService::HotKeyRef ref, int failure) {
       if (hotKeyRef_ != ref) return;
       hotKeyRef_.reset();
+      awaitingGrant_.reset();
       Log::askNB().error("RegisterEventHotKey failed: %d", failure);
+    });
+    service_->setAcceptedHandler([this](HotKeyService::HotKeyRef ref) {
+      if (hotKeyRef_ != ref || !awaitingGrant_) return;
+      const auto [key, mod] = *std::exchange(awaitingGrant_, std::nullopt);
+      Log::askNB().info("global hotkey registered (key=%u, mod=%u)", key, mod);
     });
   }
 
@@ -85,7 +94,11 @@ bool GlobalHotkey::register_() {
       service_->registerHotKey(keyCode, modifiers, hotKeyId);
   if (registration.status == HotKeyService::noErr && registration.ref) {
     hotKeyRef_ = registration.ref;
-    Log::askNB().info("global hotkey registered (key=%u, mod=%u)", keyCode, modifiers);
+    if (registration.pending) {
+      awaitingGrant_ = std::pair{keyCode, modifiers};
+    } else {
+      Log::askNB().info("global hotkey registered (key=%u, mod=%u)", keyCode, modifiers);
+    }
     return true;
   }
   Log::askNB().error("RegisterEventHotKey failed: %d", registration.status);
@@ -93,6 +106,7 @@ bool GlobalHotkey::register_() {
 }
 
 void GlobalHotkey::unregister() {
+  awaitingGrant_.reset();
   if (!hotKeyRef_) return;
   service_->unregisterHotKey(*hotKeyRef_);
   hotKeyRef_.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/hotkey/HotKeyID.hpp"
 #include "platform/hotkey/HotKeyService.hpp"
@@ -36,7 +37,8 @@ class GlobalHotkey {
   GlobalHotkey& operator=(const GlobalHotkey&) = delete;
 
   // Takes any previous registration off, then registers the stored combination when the
-  // setting is on. True when the combination is now held.
+  // setting is on. True when the combination is now held or asked for from a desktop that
+  // answers later; the success line is logged once the desktop has granted it.
   bool register_();
   // Takes the combination off; harmless when none is held. The handler stays installed.
   void unregister();
@@ -55,6 +57,9 @@ class GlobalHotkey {
   SettingsStore& settings_;
   std::optional<HotKeyService::HotKeyRef> hotKeyRef_;
   bool eventHandler_ = false;
+  // The combination of a registration the desktop has still to grant; the success line names
+  // it once the grant comes.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> awaitingGrant_;
 };
 
 }  // namespace nb

@@ -19,6 +19,8 @@ class HotKeyService {
   using Handler = std::function<void(HotKeyID)>;
   // A registration that was accepted but failed later (the desktop refused it afterwards).
   using FailureHandler = std::function<void(HotKeyRef, int status)>;
+  // A registration the desktop answers later has been granted.
+  using AcceptedHandler = std::function<void(HotKeyRef)>;
 
   // Status values; 0 is success.
   static constexpr int noErr = 0;
@@ -32,6 +34,8 @@ class HotKeyService {
   struct Registration {
     int status = noErr;
     std::optional<HotKeyRef> ref;
+    // True when the desktop answers later: the accepted or the failure handler tells how.
+    bool pending = false;
   };
 
   virtual ~HotKeyService() = default;
@@ -45,6 +49,8 @@ class HotKeyService {
   virtual void unregisterHotKey(HotKeyRef ref) = 0;
   // Told when an accepted registration fails afterwards (the desktop portal answers later).
   virtual void setFailureHandler(FailureHandler handler) { (void)handler; }
+  // Told when a pending registration has been granted.
+  virtual void setAcceptedHandler(AcceptedHandler handler) { (void)handler; }
 
   // The service of this session: the desktop portal's global shortcuts on Wayland, a key grab
   // on the root window on X11, and a service whose every call fails with `unavailable` when

@@ -60,6 +60,7 @@ struct PortalHotKeyService::State : std::enable_shared_from_this<State> {
   guint activatedSubscription = 0;
   Handler handler;
   FailureHandler failureHandler;
+  AcceptedHandler acceptedHandler;
   std::map<HotKeyRef, Binding> bindings;
   HotKeyRef nextRef = 1;
 
@@ -131,8 +132,9 @@ struct PortalHotKeyService::State : std::enable_shared_from_this<State> {
       }
       binding.sessionPath = session;
       self->bind(c->ref);
-    } else {
+    } else if (!binding.bound) {
       binding.bound = true;
+      if (self->acceptedHandler) self->acceptedHandler(c->ref);
     }
   }
 
@@ -255,7 +257,7 @@ HotKeyService::Registration PortalHotKeyService::registerHotKey(std::uint32_t ke
   binding.token = "nimbaro_" + std::to_string(getpid()) + "_" + std::to_string(ref);
   state_->bindings.emplace(ref, std::move(binding));
   state_->createSession(ref);
-  return {noErr, ref};
+  return {noErr, ref, true};
 }
 
 void PortalHotKeyService::unregisterHotKey(HotKeyRef ref) {
@@ -267,6 +269,10 @@ void PortalHotKeyService::unregisterHotKey(HotKeyRef ref) {
 
 void PortalHotKeyService::setFailureHandler(FailureHandler handler) {
   state_->failureHandler = std::move(handler);
+}
+
+void PortalHotKeyService::setAcceptedHandler(AcceptedHandler handler) {
+  state_->acceptedHandler = std::move(handler);
 }
 
 bool PortalHotKeyService::isBound(HotKeyRef ref) const {

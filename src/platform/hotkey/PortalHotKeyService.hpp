@@ -11,9 +11,10 @@ namespace nb {
 // interface (org.freedesktop.portal.GlobalShortcuts) on the session bus. A registration
 // creates a portal session and binds one shortcut with the combination as its preferred
 // trigger; the desktop may ask the user and may choose another trigger. Its Activated signal
-// is one press. The portal answers later: registerHotKey() succeeds once the portal is there
-// and the session is asked for, and a refusal that comes afterwards reaches the failure
-// handler. Signals are accepted only from the portal's bus name and for our own sessions.
+// is one press. The portal answers later: registerHotKey() gives a pending registration once
+// the portal is there and the session is asked for; the portal's grant reaches the accepted
+// handler and a refusal the failure handler. Signals are accepted only from the portal's bus name
+// and for our own sessions.
 class PortalHotKeyService final : public HotKeyService {
  public:
   // The shortcut's identifier within our sessions.
@@ -29,6 +30,7 @@ class PortalHotKeyService final : public HotKeyService {
   Registration registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id) override;
   void unregisterHotKey(HotKeyRef ref) override;
   void setFailureHandler(FailureHandler handler) override;
+  void setAcceptedHandler(AcceptedHandler handler) override;
 
   // True once the portal has bound the shortcut of `ref`.
   bool isBound(HotKeyRef ref) const;

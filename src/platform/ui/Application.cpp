@@ -6,13 +6,13 @@
 #include <map>
 #include <utility>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/log/Logger.hpp"
 #include "platform/notify/DesktopNotifications.hpp"
 #include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/RemoteNotificationRegistrar.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/log/Logger.hpp"
 #include "platform/search/GnomeShellSearchProvider.hpp"
 #include "platform/search/KRunnerRunner.hpp"
 #include "platform/search/SearchableIndex.hpp"
@@ -67,9 +67,9 @@ class BusApplication : public Gtk::Application {
       searchProvider = std::make_unique<GnomeShellSearchProvider>(
           connection->gobj(), std::string(objectPath) + "/SearchProvider",
           SearchableIndex::defaultIndex(), activation, icon);
-      runner = std::make_unique<KRunnerRunner>(connection->gobj(),
-                                               std::string(objectPath) + "/KRunner",
-                                               SearchableIndex::defaultIndex(), activation, icon);
+      runner =
+          std::make_unique<KRunnerRunner>(connection->gobj(), std::string(objectPath) + "/KRunner",
+                                          SearchableIndex::defaultIndex(), activation, icon);
     } catch (const std::exception& e) {
       // Without them the desktop's search just does not list the application's entries.
       Logger(Bundle::main().bundleIdentifier(), "spotlight").error("%s", e.what());
@@ -277,8 +277,10 @@ Glib::RefPtr<Gio::Menu> Application::Impl::menuSection(const MenuLayout::Section
       // The key shown next to the item is the item's own, stated on the item: looked up by
       // action name instead, GTK can keep showing the key an action of that name had before
       // the menus were made again, which is another item's once items come or go.
-      item->set_attribute_value(
-          "accel", Glib::Variant<Glib::ustring>::create(entry.accelerator.value_or("")));
+      // An item whose title names its key shows none beside it.
+      item->set_attribute_value("accel",
+                                Glib::Variant<Glib::ustring>::create(
+                                    entry.acceleratorShown ? entry.accelerator.value_or("") : ""));
     } else {
       // No action behind it: the item names an action that does not exist, which GTK shows
       // disabled.

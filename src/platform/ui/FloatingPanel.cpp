@@ -125,9 +125,17 @@ void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topIns
   // The height is the window's as it stands: it follows the content.
   const PanelPlacement::Size size{width, std::max(window.get_height(), 1)};
   const int scale = window.get_scale_factor();
+  // A shadow drawn by the window itself lies around the window on its surface: the surface is
+  // moved so that the window's own edges stand where the rule puts them.
+  double shadowLeft = 0, shadowTop = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &shadowLeft, &shadowTop);
   WindowPlacement::place(window, size, WindowPlacement::pointer(window),
                          [&](const PanelPlacement::Monitor& monitor, PanelPlacement::Size panel) {
-                           return PanelPlacement::centredBelowTop(monitor, panel, topInset * scale);
+                           PanelPlacement::Point origin =
+                               PanelPlacement::centredBelowTop(monitor, panel, topInset * scale);
+                           origin.x -= static_cast<int>(shadowLeft * scale);
+                           origin.y -= static_cast<int>(shadowTop * scale);
+                           return origin;
                          });
 }
 

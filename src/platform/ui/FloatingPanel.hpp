@@ -25,8 +25,9 @@ class FloatingPanel {
   // global hotkey's press, another application's menu), which leaves the focus where it is.
   static bool holdsInputFocus(Gtk::Window& window);
   // Moves the realized window, `width` wide, to the monitor under the pointer, centred, its top
-  // `topInset` below the top of the monitor's usable area (both in application pixels). Does
-  // nothing where windows cannot be placed.
+  // `topInset` below the top of the monitor's usable area (both in application pixels); a
+  // shadow the window draws around itself lies outside those edges. Does nothing where
+  // windows cannot be placed.
   static void placeUnderPointer(Gtk::Window& window, int width, int topInset);
 };
 

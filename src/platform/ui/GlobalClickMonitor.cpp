@@ -81,9 +81,30 @@ struct GlobalClickMonitor::Impl {
       if (!window->get_visible()) continue;
       auto surface = window->get_surface();
       if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) continue;
-      if (topLevelOf(d, GDK_SURFACE_XID(surface->gobj())) == child) return true;
+      const Window xid = GDK_SURFACE_XID(surface->gobj());
+      if (topLevelOf(d, xid) == child && overWindowItself(d, *window, xid, rootX, rootY)) {
+        return true;
+      }
     }
     return false;
+  }
+
+  // Whether the screen's point lies on the window itself rather than on the shadow it draws
+  // around itself where the display is composited. The window manager's frame holds the
+  // shadow too, so a press there reaches neither the window nor the one behind it: for the
+  // user it is a press beside the window.
+  static bool overWindowItself(Display* d, Gtk::Window& window, Window xid, int rootX, int rootY) {
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(d, DefaultRootWindow(d), xid, rootX, rootY, &x, &y, &child)) {
+      return true;
+    }
+    double left = 0, top = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &left, &top);
+    const int scale = window.get_scale_factor();
+    const int x0 = static_cast<int>(left * scale), y0 = static_cast<int>(top * scale);
+    return x >= x0 && y >= y0 && x < x0 + window.get_width() * scale &&
+           y < y0 + window.get_height() * scale;
   }
 
   void take(XEvent& event) {

@@ -27,7 +27,10 @@ struct Builder {
       e.action = item.action;
       e.actionName = "command-" + std::to_string(nextCommand++);
     }
-    if (item.shortcut) e.accelerator = item.shortcut->gtkAccelerator();
+    if (item.shortcut) {
+      e.accelerator = item.shortcut->gtkAccelerator();
+      e.acceleratorShown = item.title.find(item.shortcut->displayText()) == std::string::npos;
+    }
     return e;
   }
 

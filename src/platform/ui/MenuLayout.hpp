@@ -22,6 +22,9 @@ struct MenuLayout {
     std::function<void()> action;
     // GTK accelerator syntax; none when the item has no shortcut or another item took it.
     std::optional<std::string> accelerator;
+    // Whether the menu shows the key beside the title: not when the title names it already
+    // ("Ask NB (Ctrl+Shift+Space)"), which would show it twice. The key works either way.
+    bool acceleratorShown = true;
     // False for an item declared disabled, a button without an action and every item of a
     // disabled submenu.
     bool enabled = true;

@@ -280,9 +280,23 @@ TEST_F(AskNBKeysTest, TheHelpMenusItemAndItsKeyShowAndHideThePanel) {
     chooseAskNB();
     EXPECT_FALSE(controller->hasVisiblePanel());
 
-    // The item clicked in the main window's menu bar.
+    // The item clicked in the main window's menu bar. It names its key once, in its title.
     waitForMainWindowKeyboard();
     pointerClick("GtkPopoverMenuBarItem", "Help");
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      auto* item = menuWidget(*const_cast<Gtk::PopoverMenuBar*>(mainWindow().menuBar()),
+                              "GtkModelButton", title);
+      return item && item->is_drawable();
+    }));
+    {
+      auto* item = menuWidget(*const_cast<Gtk::PopoverMenuBar*>(mainWindow().menuBar()),
+                              "GtkModelButton", title);
+      std::vector<std::string> shown;
+      for (auto* label : findAll<Gtk::Label>(*item)) {
+        if (label->is_drawable() && !label->get_text().empty()) shown.push_back(label->get_text());
+      }
+      EXPECT_EQ(shown, std::vector<std::string>{title}) << "the key is shown once";
+    }
     pointerClick("GtkModelButton", title);
     waitUntilShown();
     waitForKeyboard();

@@ -61,6 +61,7 @@ void AskNBPanelFixture::TearDownTestSuite() {
 
 void AskNBPanelFixture::SetUp() {
   GuiTest::SetUp();
+  toolkitWarnings = std::make_unique<ToolkitWarnings>();
   std::filesystem::create_directories(test::artifactsDir("assistant"));
   service_->reset();
   service_->setChatDelay(30ms);
@@ -95,6 +96,10 @@ void AskNBPanelFixture::TearDown() {
   drainMainLoop();
   client.reset();
   GuiTest::TearDown();
+  EXPECT_TRUE(toolkitWarnings->messages().empty())
+      << "the toolkit warned while the assistant was used:\n"
+      << toolkitWarnings->text();
+  toolkitWarnings.reset();
 }
 
 void AskNBPanelFixture::showPanel() {

@@ -20,6 +20,7 @@
 #include "platform/web/FakeWebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/ToolkitWarnings.hpp"
 #include "support/WidgetTree.hpp"
 #include "support/XScreen.hpp"
 
@@ -57,6 +58,8 @@ class AskNBPanelFixture : public GuiTest {
   void screenshotScreen(const std::string& name);
 
   static inline std::unique_ptr<LocalService> service_;
+  // The toolkit's criticals and warnings: a test fails on any.
+  std::unique_ptr<ToolkitWarnings> toolkitWarnings;
   std::unique_ptr<APIClient> client;
   std::shared_ptr<FakeWebView> page;
   std::unique_ptr<AskNBPanelController> controller;

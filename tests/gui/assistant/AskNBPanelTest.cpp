@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "support/LocalService.hpp"
+#include "support/OtherClient.hpp"
 #include "support/Screenshot.hpp"
 
 namespace nb {
@@ -27,15 +30,18 @@ using test::buttonWithText;
 using test::click;
 using test::findAll;
 using test::screenOrigin;
+using test::screenPoint;
 using test::ScreenPoint;
 using test::visibleText;
 
-class AskNBPanelTest : public test::AskNBPanelFixture {};
+class AskNBPanelTest : public test::AskNBPanelFixture {
+ protected:
+  void standsCentredOverAnotherWindow(bool composited);
+};
 
 TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
   showPanel();
   EXPECT_EQ(window().get_width(), AskNBView::width);
-  EXPECT_FALSE(window().get_decorated());
   EXPECT_EQ(model().ticker.get(), "NVDA");
   std::string shown = visibleText(window());
   EXPECT_NE(shown.find("Ask NB"), std::string::npos);
@@ -61,6 +67,17 @@ TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
   EXPECT_NE(shown.find("FOLLOW UP"), std::string::npos);
   EXPECT_NE(shown.find("Compare NVDA with AMD"), std::string::npos);
   screenshot("3-answer");
+
+  // The chips' rows: however narrow the width GTK grants them, at least their least height
+  // (else the card's boxes lay them over the widgets below, and GTK warns of it).
+  Gtk::Widget* chips = buttonWithText(window(), "Compare NVDA with AMD")->get_parent();
+  ASSERT_TRUE(chips);
+  int minWidth = 0, natWidth = 0, minHeight = 0, natHeight = 0, narrowHeight = 0, ignored = 0;
+  chips->measure(Gtk::Orientation::HORIZONTAL, -1, minWidth, natWidth, ignored, ignored);
+  chips->measure(Gtk::Orientation::VERTICAL, -1, minHeight, natHeight, ignored, ignored);
+  chips->measure(Gtk::Orientation::VERTICAL, minWidth, narrowHeight, ignored, ignored, ignored);
+  EXPECT_GE(minHeight, narrowHeight) << "at its least width " << minWidth;
+  EXPECT_GE(natHeight, minHeight);
 
   Gtk::Button* chip = buttonWithText(window(), "Open AMD chart \u2192");
   ASSERT_TRUE(chip);
@@ -88,19 +105,33 @@ TEST_F(AskNBPanelTest, TheSessionIsSavedAndFailuresShowTheirLine) {
   EXPECT_EQ(reports[0]["messages"].size(), 2u);
   screenshot("4-saved");
 
-  service_->failWithStatus("/api/research/chat", 503, "maintenance");
+  service_->fail("/api/research/chat", {{"status", 503}, {"body", "maintenance"}, {"times", 1}});
   ask("And now?");
   ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
   ASSERT_TRUE(model().error.get());
   EXPECT_NE(visibleText(window()).find(*model().error.get()), std::string::npos);
   screenshot("5-error");
 
-  // Hidden by its own dismissal and shown again: a fresh session in the same window.
+  // Hidden by its own dismissal and shown again: a fresh session in the same window, which
+  // can be saved as a report of its own.
   controller->toggle();
   EXPECT_FALSE(controller->hasVisiblePanel());
   showPanel();
   EXPECT_TRUE(model().transcript.empty());
   EXPECT_EQ(visibleText(window()).find("FOLLOW UP"), std::string::npos);
+  ASSERT_TRUE(runMainLoopUntil([&] { return buttonWithText(window(), "Save") != nullptr; }))
+      << "a new session is not saved yet";
+  save = buttonWithText(window(), "Save");
+  EXPECT_FALSE(save->get_sensitive()) << "nothing to save yet";
+  ask("What about AMD?");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return save->get_sensitive(); }));
+  click(save);
+  ASSERT_TRUE(runMainLoopUntil([&] { return buttonWithText(window(), "Saved") != nullptr; }));
+  reports = service_->state()["reports"];
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1]["title"], "Ask NB \u00b7 NVDA \u00b7 What about AMD?");
+  screenshot("7-second-session-saved");
 }
 
 // Hidden and shown again before the display server has reported that the hidden window lost
@@ -123,11 +154,22 @@ TEST_F(AskNBPanelTest, AQuickReshowOutlivesTheEarlierShowingsFocusLoss) {
   other.set_visible(false);
 }
 
-// The display is one monitor with the pointer on it and no desktop panels: the panel stands
-// centred on it, its top edge the inset below the monitor's top, every time it is shown.
-TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
+// The darkest of a 0xRRGGBB pixel's channels.
+int darkest(std::uint32_t rgb) {
+  return int(std::min({(rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu}));
+}
+
+// The display is one monitor with the pointer on it and no desktop panels, and a white window
+// of another application fills its top: the card stands centred on it, its top edge the inset
+// below the monitor's top, every time it is shown. Where the display is composited the card
+// casts a shadow on the window behind; where it is not, its edge is plain, with no margin of
+// its window around it, and square corners. Neither has a title bar. Either way a click beside
+// the card is a click elsewhere.
+void AskNBPanelTest::standsCentredOverAnotherWindow(bool composited) {
+  test::OtherClient behind("Behind the panel", {0, 0}, 1920, 1000, test::OtherClient::Focus::never);
   showPanel();
-  auto monitors = window().get_display()->get_monitors();
+  Gtk::Window& window = panel->window();
+  auto monitors = window.get_display()->get_monitors();
   ASSERT_EQ(monitors->get_n_items(), 1u);
   auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(0));
   ASSERT_TRUE(monitor);
@@ -135,14 +177,68 @@ TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
   monitor->get_geometry(frame);
   const ScreenPoint expected{frame.get_x() + (frame.get_width() - AskNBView::width) / 2,
                              frame.get_y() + AskNBPanelWindow::topInset};
+  // The card's outer edge, around its padding.
+  Gtk::Widget& card = panel->view().widget();
+  graphene_rect_t bounds{};
+  const auto cardOrigin = [&]() -> std::optional<ScreenPoint> {
+    if (!gtk_widget_compute_bounds(card.gobj(), card.gobj(), &bounds)) return std::nullopt;
+    return screenPoint(card, bounds.origin.x, bounds.origin.y);
+  };
   std::optional<ScreenPoint> origin;
-  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
       << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
 
   controller->toggle();
   showPanel();
-  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = screenOrigin(window())) == expected; }))
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
       << "shown again: " << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
+  ASSERT_TRUE(test::settledMiddle(card));
+  if (!composited) {
+    EXPECT_EQ(screenOrigin(window), expected) << "the window is the card, with no margin";
+  }
+
+  // The card's edges as the screen shows them, once the card is drawn there.
+  ASSERT_TRUE(cardOrigin());
+  const int width = int(bounds.size.width), height = int(bounds.size.height), margin = 60;
+  EXPECT_EQ(width, AskNBView::width);
+  std::optional<test::ScreenImage> image;
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    image = test::captureScreen({expected.x - margin, expected.y - margin}, width + 2 * margin,
+                                height + 2 * margin);
+    return image && darkest(image->at(expected.x + width / 2, expected.y + height / 2)) < 0x40;
+  })) << "the card is drawn";
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") /
+                             (composited ? "8-edge-composited.png" : "8-edge-plain.png")));
+  const int middleX = expected.x + width / 2, middleY = expected.y + height / 2;
+  const int bottom = expected.y + height;
+  const std::uint32_t below = image->at(middleX, bottom + 3);
+  const std::uint32_t beside = image->at(expected.x - 3, middleY);
+  const std::uint32_t above = image->at(middleX, expected.y - 3);
+  EXPECT_EQ(image->at(middleX, bottom + margin - 5), 0xFFFFFFu) << "the window behind";
+  if (composited) {
+    EXPECT_LT(darkest(below), 0xE0) << "a shadow under the card: " << std::hex << below;
+    EXPECT_LT(darkest(beside), 0xF0) << "and beside it: " << std::hex << beside;
+  } else {
+    EXPECT_EQ(below, 0xFFFFFFu) << "no shadow and no margin under the card: " << std::hex << below;
+    EXPECT_EQ(beside, 0xFFFFFFu) << "nor beside it: " << std::hex << beside;
+    EXPECT_EQ(above, 0xFFFFFFu) << "nor a title bar above it: " << std::hex << above;
+    EXPECT_NE(image->at(expected.x, expected.y), 0u) << "no black corner";
+  }
+
+  // A click just under the card, on its shadow, is one beside the panel.
+  test::clickAt({middleX, bottom + 4});
+  EXPECT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }))
+      << "a click beside the card is one in another application";
+}
+
+TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
+  standsCentredOverAnotherWindow(false);
+}
+
+// The same with the window manager's compositor on.
+TEST_F(AskNBPanelTest, StandsCentredWithAShadowUnderTheCompositor) {
+  standsCentredOverAnotherWindow(true);
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {

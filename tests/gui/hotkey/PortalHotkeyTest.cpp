@@ -232,8 +232,10 @@ class PortalHotkeyTest : public HotkeyFixture<PortalHotKeyService> {
 TEST_F(PortalHotkeyTest, BindsTheCombinationAndActivationsBecomeNotifications) {
   StandInPortal portal({});
   ASSERT_TRUE(hotkey.register_());
-  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 1u);
+  // Registered once the portal has bound the shortcut, not when it was asked to.
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 0u);
   ASSERT_TRUE(runMainLoopUntil([&] { return service->isBound(1); }));
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 1u);
   EXPECT_EQ(portal.trigger(), "ask-nb:CTRL+SHIFT+space");
 
   // Another session's or another shortcut's activation is not ours.
@@ -256,6 +258,7 @@ TEST_F(PortalHotkeyTest, ARefusedBindingIsAFailedRegistration) {
   ASSERT_TRUE(hotkey.register_());
   ASSERT_TRUE(runMainLoopUntil([&] { return !hotkey.isRegistered(); }));
   EXPECT_EQ(log.count("RegisterEventHotKey failed: 1"), 1u);
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 0u) << "never granted";
 }
 
 TEST_F(PortalHotkeyTest, WithoutThePortalOrItsInterfaceRegistrationFails) {

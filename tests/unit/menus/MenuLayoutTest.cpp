@@ -97,6 +97,18 @@ TEST_F(MenusTest, TheCommandsFillFileViewTabsAndHelpInThatOrder) {
   EXPECT_EQ(entryTitled(layout, "Reload Dashboard").tooltip, "Reload dashboard contents");
 }
 
+// The assistant's item names its key in its title: the menu shows the key there only, and the
+// key still belongs to the item.
+TEST_F(MenusTest, AnItemWhoseTitleNamesItsKeyDoesNotShowItAgain) {
+  const MenuLayout layout = MenuLayout::make(commands.body());
+  const MenuLayout::Entry& ask = entryTitled(layout, "Ask NB (Ctrl+Shift+Space)");
+  EXPECT_EQ(ask.accelerator, std::optional<std::string>("<Shift><Control>space"));
+  EXPECT_FALSE(ask.acceleratorShown);
+  for (const MenuLayout::Entry* e : layout.entries()) {
+    if (e != &ask && e->accelerator) EXPECT_TRUE(e->acceleratorShown) << e->title;
+  }
+}
+
 TEST_F(MenusTest, ADisabledSubmenuDisablesItsItems) {
   settings.workspacesEnabled = false;
   const MenuLayout layout = MenuLayout::make(commands.body());

@@ -1,0 +1,87 @@
+#include "support/ToolkitWarnings.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace nb::test {
+
+namespace {
+
+constexpr std::string_view kToolkitDomains[] = {
+    "Gtk", "Gdk", "Gsk", "GLib", "GLib-GObject", "GLib-GIO", "Pango", "Gtkmm", "glibmm"};
+
+struct Recorders {
+  std::mutex mutex;
+  std::vector<std::vector<std::string>*> active;
+};
+
+Recorders& recorders() {
+  static Recorders r;
+  return r;
+}
+
+const char* field(const GLogField* fields, gsize count, std::string_view key) {
+  for (gsize i = 0; i < count; ++i) {
+    if (key == fields[i].key && fields[i].length < 0)
+      return static_cast<const char*>(fields[i].value);
+  }
+  return nullptr;
+}
+
+GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  const bool critical = level & G_LOG_LEVEL_CRITICAL;
+  const bool warning = level & G_LOG_LEVEL_WARNING;
+  if (critical || warning) {
+    const char* domain = field(fields, count, "GLIB_DOMAIN");
+    const std::string_view d = domain ? domain : "";
+    if (std::find(std::begin(kToolkitDomains), std::end(kToolkitDomains), d) !=
+        std::end(kToolkitDomains)) {
+      const char* message = field(fields, count, "MESSAGE");
+      const std::string line =
+          std::string(d) + (critical ? "-CRITICAL: " : "-WARNING: ") + (message ? message : "");
+      std::lock_guard lock(recorders().mutex);
+      for (auto* r : recorders().active) r->push_back(line);
+    }
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
+}
+
+// The writer of a process can be set once: the first recorder sets it for the process.
+void installWriter() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_log_set_writer_func(&write, nullptr, nullptr); });
+}
+
+}  // namespace
+
+struct ToolkitWarnings::Impl {
+  std::vector<std::string> messages;
+};
+
+ToolkitWarnings::ToolkitWarnings() : impl_(std::make_unique<Impl>()) {
+  installWriter();
+  std::lock_guard lock(recorders().mutex);
+  recorders().active.push_back(&impl_->messages);
+}
+
+ToolkitWarnings::~ToolkitWarnings() {
+  std::lock_guard lock(recorders().mutex);
+  auto& active = recorders().active;
+  active.erase(std::remove(active.begin(), active.end(), &impl_->messages), active.end());
+}
+
+std::vector<std::string> ToolkitWarnings::messages() const {
+  std::lock_guard lock(recorders().mutex);
+  return impl_->messages;
+}
+
+std::string ToolkitWarnings::text() const {
+  std::string out;
+  for (const auto& m : messages()) out += m + "\n";
+  return out;
+}
+
+}  // namespace nb::test
