@@ -199,7 +199,12 @@ class RunBuilder {
         break;
       case MD_SPAN_A: {
         const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
-        links_.push_back({attributeText(href), 0});
+        // Once the targets have used up what runs may carry, a link is drawn as plain text
+        // (without reading its target again for each of many references to it).
+        Link link;
+        link.drawn = href.size <= linkBudget_;
+        if (link.drawn) link.target = attributeText(href);
+        links_.push_back(std::move(link));
         break;
       }
       default:
@@ -293,7 +298,8 @@ class RunBuilder {
 
   struct Link {
     std::string target;
-    int runs = 0;  // runs drawn with this link so far
+    int runs = 0;       // runs drawn with this link so far
+    bool drawn = true;  // false once the link goes on as plain text
   };
 
   StyledText::Style current() const {
@@ -303,7 +309,7 @@ class RunBuilder {
     s.code = code_ > 0 || codeBlock_ > 0;
     s.strikethrough = strike_ > 0;
     s.headingLevel = style_.headingLevel;
-    if (!links_.empty()) s.link = links_.back().target;
+    if (!links_.empty() && links_.back().drawn) s.link = links_.back().target;
     return s;
   }
 
@@ -326,6 +332,7 @@ class RunBuilder {
         ++link.runs;
         linkBudget_ -= s.link->size();
       } else {
+        link.drawn = false;
         s.link.reset();
       }
     }

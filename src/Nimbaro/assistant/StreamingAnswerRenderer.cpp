@@ -27,6 +27,23 @@ bool mayBeCutShortUTF8(std::string_view rest) {
 // A link reference definition needs "]:" right after its label.
 constexpr std::string_view kDefinitionMark = "]:";
 
+// Markdown that stands after other blocks, rendered as it renders there: the reader takes the
+// first line of a document a little differently (a list item there, with a lazy line and two
+// blank lines after it, loses an indented line that follows), so it reads a block of its own
+// in front of the text, whose text and blank line are then taken off again.
+StyledText renderAfterBlocks(std::string_view markdown) {
+  constexpr std::string_view before = "x\n\n";
+  StyledText out = MarkdownRenderer::renderMarkdown(std::string(before) + std::string(markdown));
+  if (out.runs.empty() || out.runs.front().text.size() < 3) return {};
+  out.runs.front().text.erase(0, 3);  // "x" and the break after it, in the first, plain run
+  if (out.runs.front().text.empty()) out.runs.erase(out.runs.begin());
+  return out;
+}
+
+StyledText renderBlocks(std::string_view markdown, bool atStart) {
+  return atStart ? MarkdownRenderer::renderMarkdown(markdown) : renderAfterBlocks(markdown);
+}
+
 // The end of the line that starts at `at`, after its LF, CR or CR LF.
 std::size_t lineEnd(std::string_view text, std::size_t at) {
   const std::size_t end = text.find_first_of("\r\n", at);
@@ -88,7 +105,7 @@ StreamingAnswerRenderer::Change StreamingAnswerRenderer::update(std::string_view
   std::string source(started_ ? std::string_view(text_).substr(tailStart_) : leading_);
   source = text::trimmingWhitespaceAndNewlines(source + open);
   if (change.tailChanged || source != tailSource_) {
-    tail_ = MarkdownRenderer::renderMarkdown(source);
+    tail_ = renderBlocks(source, tailStart_ == 0);
     tailSource_ = std::move(source);
     change.tailChanged = true;
   }
@@ -143,13 +160,13 @@ void StreamingAnswerRenderer::cutBlocks(Change& change) {
   for (const std::size_t at : candidates) {
     if (at <= tailStart_) continue;
     const std::size_t end = lineEnd(text, at);
-    StyledText before = MarkdownRenderer::renderMarkdown(text.substr(tailStart_, at - tailStart_));
+    StyledText before = renderBlocks(text.substr(tailStart_, at - tailStart_), tailStart_ == 0);
     StyledText joined = before;
-    join(joined, MarkdownRenderer::renderMarkdown(text.substr(at, end - at)));
+    join(joined, renderAfterBlocks(text.substr(at, end - at)));
     // A list that the line goes on, or a fence opened a few spaces in that takes the line in
     // as code: then the line does not render alone as it renders after the text before (an
     // item after the blank line would stand one line break, not two, under the one before).
-    if (joined != MarkdownRenderer::renderMarkdown(text.substr(tailStart_, end - tailStart_)))
+    if (joined != renderBlocks(text.substr(tailStart_, end - tailStart_), tailStart_ == 0))
       continue;
     if (!before.empty()) {
       blocks_.push_back(std::move(before));

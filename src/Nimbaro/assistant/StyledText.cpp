@@ -28,14 +28,14 @@ void StyledText::append(std::string_view text, const Style& style) {
     cleaned = displayable(text);
     text = cleaned;
   }
+  if (!runs.empty() && runs.back().style == style) {
+    runs.back().text.append(text);  // the same link target, already checked
+    return;
+  }
   if (style.link && !isDisplayable(*style.link)) {
     Style clean = style;
     clean.link = displayable(*style.link);
     return append(text, clean);
-  }
-  if (!runs.empty() && runs.back().style == style) {
-    runs.back().text.append(text);
-    return;
   }
   runs.push_back({std::string(text), style});
 }

@@ -43,6 +43,7 @@ const std::string_view kStreamedAnswers[] = {
     "{{NBCHART:AMD}}\n\n{{NBAG{{NBCHART:X}}ENT:Y}}gone?\n\n{{NBCHART:ZZ"sv,
     "a\0b `c\0d` [e](<\0>) \xff\xfe bad\n\n```\n\0\n```\n\n&#0; &amp; &#x1F600; &bogus;"sv,
     "# \n\ntext after an empty heading\n\n#\n\n"sv,
+    "Intro\n\n- a\nlazy\n\n\n   indented, in the item\n\nafter"sv,
 };
 
 struct Streamed {
