@@ -297,6 +297,7 @@ TEST_F(AskNBKeysTest, TheHelpMenusItemAndItsKeyShowAndHideThePanel) {
       }
       EXPECT_EQ(shown, std::vector<std::string>{title}) << "the key is shown once";
     }
+    screenshotScreen("keys-0-help-menu");
     pointerClick("GtkModelButton", title);
     waitUntilShown();
     waitForKeyboard();
