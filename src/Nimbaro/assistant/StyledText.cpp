@@ -55,7 +55,12 @@ std::string StyledText::plainText() const {
 }
 
 std::string StyledText::escapeMarkup(std::string_view text) {
-  return markup::escaped(text);
+  // The markup reader turns a CR written as it is into a line feed (as XML does); written as a
+  // character reference it stays the CR that the text holds.
+  std::string out = markup::escaped(text);
+  for (std::size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 5))
+    out.replace(at, 1, "&#13;");
+  return out;
 }
 
 namespace {

@@ -157,6 +157,8 @@ TEST(MarkdownRendererTest, NulAndIllFormedBytesAreDrawnAsReplacementCharacters) 
       {"`\xe2\x82` and [l](<\xc3>)"sv, "\uFFFD and l",
        "<tt>\uFFFD</tt> and <a href=\"\uFFFD\">l</a>"},
       {"&#0; &#x110000;"sv, "\uFFFD \uFFFD", "\uFFFD \uFFFD"},
+      // A CR written as it is would be read back from the markup as a line feed.
+      {"a &#13; b"sv, "a \r b", "a &#13; b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input));

@@ -44,6 +44,7 @@ const std::string_view kStreamedAnswers[] = {
     "a\0b `c\0d` [e](<\0>) \xff\xfe bad\n\n```\n\0\n```\n\n&#0; &amp; &#x1F600; &bogus;"sv,
     "# \n\ntext after an empty heading\n\n#\n\n"sv,
     "Intro\n\n- a\nlazy\n\n\n   indented, in the item\n\nafter"sv,
+    "&amp; &lt;\x1fg &#13; &#0; ;&#x110&md;&mdfash;4\0&rarr;\n\nCR &#13; in a later block"sv,
 };
 
 struct Streamed {
