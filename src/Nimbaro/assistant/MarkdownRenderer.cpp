@@ -85,6 +85,7 @@ class RunBuilder {
       : out_(out), linkBudget_(maxRunsPerLink * 3 * markdownSize + 4096) {}
 
   int enterBlock(MD_BLOCKTYPE type, void* detail) {
+    closeSpans();
     switch (type) {
       case MD_BLOCK_DOC:
         break;
@@ -133,7 +134,7 @@ class RunBuilder {
         // the header's width with empty cells, which would give a " | " each.
         if (!firstCell_) ++cellSeparators_;
         firstCell_ = false;
-        if (type == MD_BLOCK_TH) ++bold_;
+        if (type == MD_BLOCK_TH) ++headerCell_;
         break;
       case MD_BLOCK_TABLE:
       case MD_BLOCK_QUOTE:
@@ -149,6 +150,7 @@ class RunBuilder {
   }
 
   int leaveBlock(MD_BLOCKTYPE type, void*) {
+    closeSpans();
     switch (type) {
       case MD_BLOCK_UL:
       case MD_BLOCK_OL:
@@ -175,7 +177,7 @@ class RunBuilder {
         cellSeparators_ = 0;
         break;
       case MD_BLOCK_TH:
-        --bold_;
+        --headerCell_;
         break;
       default:
         break;
@@ -216,16 +218,16 @@ class RunBuilder {
   int leaveSpan(MD_SPANTYPE type, void*) {
     switch (type) {
       case MD_SPAN_EM:
-        --italic_;
+        if (italic_ > 0) --italic_;
         break;
       case MD_SPAN_STRONG:
-        --bold_;
+        if (bold_ > 0) --bold_;
         break;
       case MD_SPAN_CODE:
-        --code_;
+        if (code_ > 0) --code_;
         break;
       case MD_SPAN_DEL:
-        --strike_;
+        if (strike_ > 0) --strike_;
         break;
       case MD_SPAN_A:
         if (!links_.empty()) links_.pop_back();
@@ -304,13 +306,22 @@ class RunBuilder {
 
   StyledText::Style current() const {
     StyledText::Style s;
-    s.bold = bold_ > 0 || style_.headingLevel > 0;
+    s.bold = bold_ > 0 || headerCell_ > 0 || style_.headingLevel > 0;
     s.italic = italic_ > 0;
     s.code = code_ > 0 || codeBlock_ > 0;
     s.strikethrough = strike_ > 0;
     s.headingLevel = style_.headingLevel;
     if (!links_.empty() && links_.back().drawn) s.link = links_.back().target;
     return s;
+  }
+
+  // Spans stand within one block, but this reader leaves some open (an emphasis whose closing
+  // mark it had read inside a link target): none of them goes on into the next block, where
+  // the text would take a style it does not have, and render differently in front of other
+  // blocks than alone.
+  void closeSpans() {
+    bold_ = italic_ = code_ = strike_ = 0;
+    links_.clear();
   }
 
   void requestBreak(int lines) {
@@ -351,6 +362,7 @@ class RunBuilder {
   std::string codeText_;  // the open code block's text, written when it closes
   bool afterCodeNul_ = false;
   int bold_ = 0, italic_ = 0, code_ = 0, strike_ = 0, codeBlock_ = 0;
+  int headerCell_ = 0;  // inside a table's header cell: bold
   int cellSeparators_ = 0;
   int pendingBreak_ = 0;
   bool hasText_ = false;

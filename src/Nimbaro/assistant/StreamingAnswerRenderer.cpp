@@ -159,15 +159,24 @@ void StreamingAnswerRenderer::cutBlocks(Change& change) {
   const std::string_view text = text_;
   for (const std::size_t at : candidates) {
     if (at <= tailStart_) continue;
-    const std::size_t end = lineEnd(text, at);
-    StyledText before = renderBlocks(text.substr(tailStart_, at - tailStart_), tailStart_ == 0);
-    StyledText joined = before;
-    join(joined, renderAfterBlocks(text.substr(at, end - at)));
+    const std::string_view blocks = text.substr(tailStart_, at - tailStart_);
+    const bool atStart = tailStart_ == 0;
+    StyledText before = renderBlocks(blocks, atStart);
     // A list that the line goes on, or a fence opened a few spaces in that takes the line in
     // as code: then the line does not render alone as it renders after the text before (an
     // item after the blank line would stand one line break, not two, under the one before).
-    if (joined != renderBlocks(text.substr(tailStart_, end - tailStart_), tailStart_ == 0))
-      continue;
+    const auto rendersAlone = [&](std::string_view line) {
+      StyledText joined = before;
+      join(joined, renderAfterBlocks(line));
+      return joined == renderBlocks(std::string(blocks) + std::string(line), atStart);
+    };
+    const std::string_view line = text.substr(at, lineEnd(text, at) - at);
+    if (!rendersAlone(line)) continue;
+    // While the answer ends with the line, the line renders trimmed of the white space at its
+    // end, and may then read differently: "*" and a vertical tab is a paragraph, "*" alone an
+    // item that goes on the list before.
+    const std::string last = text::trimmingWhitespaceAndNewlines(line);
+    if (line.substr(0, line.find_first_of("\r\n")) != last && !rendersAlone(last)) continue;
     if (!before.empty()) {
       blocks_.push_back(std::move(before));
       ++change.newBlocks;

@@ -21,7 +21,8 @@ namespace nb {
 // tail() are exactly render()'s styled text of the same answer, and chartTickers() its
 // tickers. A block is finished only where nothing that can follow changes how it renders:
 // after a blank line, in front of a line at the left margin that begins a block of its own
-// (MarkdownBlockCuts), when the text before renders alone as it renders with that line.
+// (MarkdownBlockCuts), when the text before renders alone as it renders with that line, as
+// the line stands and as it renders while it ends the answer (trimmed of its white space).
 // Link reference definitions ("[x]: …") reach back over the whole answer: an answer that
 // has one is read whole, as one open tail.
 class StreamingAnswerRenderer {

@@ -224,5 +224,17 @@ TEST(MarkdownRendererTest, EmptyBlocksLeaveTheirNeighboursAlone) {
   EXPECT_EQ(MarkdownRenderer::render("a\n\n```\n\n\n```\n\nb").attributed.plainText(), "a\n\nb");
 }
 
+// The reader leaves an emphasis open when its closing mark stands in a link's target; the
+// style ends with the paragraph and does not go on into the blocks after it.
+TEST(MarkdownRendererTest, AStyleLeftOpenEndsWithItsBlock) {
+  StyledText::Style italic;
+  italic.italic = true;
+  StyledText::Style link = italic;
+  link.link = "b*";
+  EXPECT_EQ(MarkdownRenderer::render("*open [a link](b*)\n\n***\n\nplain").attributed.runs,
+            (std::vector<StyledText::Run>{
+                {"open ", italic}, {"a link", link}, {"\n\n\u2014\u2014\u2014\n\nplain", {}}}));
+}
+
 }  // namespace
 }  // namespace nb

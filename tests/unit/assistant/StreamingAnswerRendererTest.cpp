@@ -45,6 +45,8 @@ const std::string_view kStreamedAnswers[] = {
     "# \n\ntext after an empty heading\n\n#\n\n"sv,
     "Intro\n\n- a\nlazy\n\n\n   indented, in the item\n\nafter"sv,
     "&amp; &lt;\x1fg &#13; &#0; ;&#x110&md;&mdfash;4\0&rarr;\n\nCR &#13; in a later block"sv,
+    "*An emphasis closed in [a link](b*)\n\n***\n\nnot emphasised"sv,
+    "- item\n\n-\v\n\nafter"sv,
 };
 
 struct Streamed {
