@@ -86,4 +86,13 @@ void Bundle::overrideSettings(BuildSettings settings) {
   settings_ = std::move(settings);
 }
 
+std::string Bundle::applicationObjectPath(const std::string& applicationId) {
+  std::string path = "/" + applicationId;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
 }  // namespace nb

@@ -40,6 +40,9 @@ class Bundle {
   // Host of the service base URL, lower-cased; empty when it has none.
   std::string serviceHost() const;
   const std::vector<std::string>& inAppHosts() const { return settings_.inAppHosts; }
+  // The D-Bus object path a GApplication with this id exports: "/" and the id with "." as
+  // "/" and "-" as "_".
+  static std::string applicationObjectPath(const std::string& applicationId);
 
   // Information values by their keys: "CFBundleIdentifier", "CFBundleShortVersionString",
   // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL" (the update feed) and

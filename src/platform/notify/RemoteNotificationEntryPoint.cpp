@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
@@ -57,12 +58,7 @@ std::string RemoteNotificationEntryPoint::notShownError(const std::string& appli
 }
 
 std::string RemoteNotificationEntryPoint::objectPath(const std::string& applicationId) {
-  std::string path = "/" + applicationId;
-  for (char& c : path) {
-    if (c == '.') c = '/';
-    if (c == '-') c = '_';
-  }
-  return path;
+  return Bundle::applicationObjectPath(applicationId);
 }
 
 RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(

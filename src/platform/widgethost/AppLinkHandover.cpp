@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/widgethost/WidgetHostLog.hpp"
 
 namespace nb {
@@ -76,7 +77,8 @@ void AppLinkHandover::open(const URL& link) {
   // Not started by the bus: an installed copy's service file would start the installed
   // program, not the one beside this host.
   bus->call(
-      objectPath(impl_->applicationId), kApplicationInterface, "Open", parameters,
+      Bundle::applicationObjectPath(impl_->applicationId), kApplicationInterface, "Open",
+      parameters,
       [bus, weak, text](Glib::RefPtr<Gio::AsyncResult>& result) {
         auto self = weak.lock();
         if (!self) return;
@@ -108,15 +110,6 @@ std::optional<std::string> AppLinkHandover::programBeside(const std::string& nam
   const std::filesystem::path candidate = folder / name;
   if (access(candidate.c_str(), X_OK) != 0) return std::nullopt;
   return candidate.string();
-}
-
-std::string AppLinkHandover::objectPath(const std::string& applicationId) {
-  std::string path = "/" + applicationId;
-  for (char& c : path) {
-    if (c == '.') c = '/';
-    if (c == '-') c = '_';
-  }
-  return path;
 }
 
 }  // namespace nb

@@ -28,9 +28,6 @@ class AppLinkHandover {
   // The executable `name` in this process's own folder (an install's bin/, a build's src/),
   // when it is there; none otherwise.
   static std::optional<std::string> programBeside(const std::string& name);
-  // GApplication's object path for an application id: "/" and the id with "." as "/" and
-  // "-" as "_".
-  static std::string objectPath(const std::string& applicationId);
 
  private:
   struct Impl;
