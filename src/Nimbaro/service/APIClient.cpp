@@ -89,6 +89,7 @@ URLRequest APIClient::makeRequest(URL url, std::string method, std::optional<Dat
   URLRequest request(std::move(url));
   request.httpMethod = std::move(method);
   request.timeoutInterval = kRequestTimeout;
+  request.maximumBodyBytes = maximumAnswerBytes;
   if (jsonBody) {
     request.setValue("application/json", "Content-Type");
     request.httpBody = std::move(jsonBody);
@@ -260,6 +261,8 @@ Task<void> APIClient::produceEvents(std::weak_ptr<APIClient*> client, std::strin
     request.setValue("application/json", "Content-Type");
     request.setValue("text/event-stream", "Accept");
     request.timeoutInterval = kStreamTimeout;
+    request.maximumBodyBytes = maximumStreamBytes;
+    request.maximumLineBytes = maximumStreamLineBytes;
     request.httpBody = encodeBody();
 
     // Not held while the token is looked up (the page may take a while to answer).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -75,6 +76,13 @@ class APIClient final {
   // is no dashboard web view at the moment).
   using TokenPageSource = std::function<std::shared_ptr<WebView>()>;
 
+  // What the service may send: a record answer of at most 8 MB; an event stream of at most
+  // 16 MB in all, no line of it longer than 1 MB. Past a limit the call ends with
+  // APIError::network (URLError::dataLengthExceedsMaximum) and nothing of it is kept.
+  static constexpr std::size_t maximumAnswerBytes = 8 * 1024 * 1024;
+  static constexpr std::size_t maximumStreamBytes = 16 * 1024 * 1024;
+  static constexpr std::size_t maximumStreamLineBytes = 1024 * 1024;
+
   // Asks the page's sign-in library for the session token; settles to the token or null.
   static constexpr const char* sessionTokenScript =
       "(async () => { try { return (window.Clerk && window.Clerk.session) ? await "
@@ -146,7 +154,7 @@ class APIClient final {
   AsyncStream<SSEEvent> stream(std::string path, B body);
 
   // Building blocks of the builders, public for the stream and tests.
-  // The request for `url` with its method, time-out and (when given) JSON body.
+  // The request for `url` with its method, time-out, answer limit and (when given) JSON body.
   static URLRequest makeRequest(URL url, std::string method, std::optional<Data> jsonBody);
   // Writes a request record as compact JSON bytes; text that is not UTF-8 throws EncodingError.
   template <EncodableRecord B>

@@ -9,8 +9,9 @@ void DataTransfer::headReceived() {
   body_.clear();
 }
 
-void DataTransfer::bodyReceived(std::string_view bytes) {
+bool DataTransfer::bodyReceived(std::string_view bytes) {
   body_.insert(body_.end(), bytes.begin(), bytes.end());
+  return true;
 }
 
 void DataTransfer::complete() {
@@ -20,6 +21,8 @@ void DataTransfer::complete() {
 }
 
 void DataTransfer::fail(const URLError& error) {
+  // What arrived before the failure is of no use; its memory goes back at once.
+  Data().swap(body_);
   if (continuation_) continuation_->resumeThrowing(std::make_exception_ptr(error));
   continuation_.reset();
 }

@@ -25,7 +25,7 @@ class DataTransfer final : public Transfer {
 
  private:
   void headReceived() override;
-  void bodyReceived(std::string_view bytes) override;
+  bool bodyReceived(std::string_view bytes) override;
 
   std::optional<Continuation<Result>> continuation_;
   Data body_;

@@ -2,7 +2,8 @@
 
 namespace nb {
 
-void LineSplitter::feed(std::string_view bytes, std::vector<std::string>& out) {
+bool LineSplitter::feed(std::string_view bytes, std::vector<std::string>& out) {
+  if (overLimit_) return false;
   for (char c : bytes) {
     if (skipLineFeed_) {
       skipLineFeed_ = false;
@@ -12,14 +13,20 @@ void LineSplitter::feed(std::string_view bytes, std::vector<std::string>& out) {
       out.push_back(std::move(current_));
       current_.clear();
       skipLineFeed_ = (c == '\r');
+    } else if (maximumLineBytes_ && current_.size() >= *maximumLineBytes_) {
+      overLimit_ = true;
+      std::string().swap(current_);
+      return false;
     } else {
       current_.push_back(c);
     }
   }
+  return true;
 }
 
 bool LineSplitter::finish(std::string& lastLine) {
   skipLineFeed_ = false;
+  if (overLimit_) return false;
   if (current_.empty()) return false;
   lastLine = std::move(current_);
   current_.clear();

@@ -13,7 +13,7 @@ StreamTransfer::StreamTransfer(const URLRequest& request,
 StreamTransfer::StreamTransfer(const URLRequest& request,
                                const URLSessionConfiguration& configuration,
                                std::function<void(std::uint64_t)> onStreamCancelled, Lines lines)
-    : Transfer(request, configuration), producer_(lines.second) {
+    : Transfer(request, configuration), producer_(lines.second), splitter_(maximumLineBytes()) {
   stream_.emplace(std::move(lines.first));
   const std::uint64_t transferId = id();
   producer_.onTermination(
@@ -31,10 +31,14 @@ void StreamTransfer::headReceived() {
   stream_.reset();
 }
 
-void StreamTransfer::bodyReceived(std::string_view bytes) {
+bool StreamTransfer::bodyReceived(std::string_view bytes) {
   scratch_.clear();
-  splitter_.feed(bytes, scratch_);
+  const bool fits = splitter_.feed(bytes, scratch_);
+  // The lines completed before an over-long one are still delivered.
   for (auto& line : scratch_) producer_.yield(std::move(line));
+  scratch_.clear();
+  if (!fits) refuse(lineTooLong());
+  return fits;
 }
 
 void StreamTransfer::complete() {

@@ -34,7 +34,7 @@ class StreamTransfer final : public Transfer {
                  std::function<void(std::uint64_t)> onStreamCancelled, Lines lines);
 
   void headReceived() override;
-  void bodyReceived(std::string_view bytes) override;
+  bool bodyReceived(std::string_view bytes) override;
 
   std::optional<Continuation<BytesResult>> continuation_;
   AsyncStream<std::string>::Continuation producer_;

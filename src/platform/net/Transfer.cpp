@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/net/CurlErrors.hpp"
+
 namespace nb {
 
 namespace {
@@ -62,12 +64,22 @@ std::optional<Transfer::Clock::duration> durationFromSeconds(double seconds) {
       std::chrono::duration<double>(seconds));
 }
 
+// A limit for the user: "8 MB", "64 KB" or "1000 bytes".
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kb = 1024, mb = 1024 * 1024;
+  if (bytes >= mb && bytes % mb == 0) return std::to_string(bytes / mb) + " MB";
+  if (bytes >= kb && bytes % kb == 0) return std::to_string(bytes / kb) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& configuration)
     : id_(nextTransferId++),
       url_(request.url.absoluteString()),
       body_(request.httpBody),
+      maximumBodyBytes_(request.maximumBodyBytes),
+      maximumLineBytes_(request.maximumLineBytes),
       response_{0, {}, request.url} {
   ensureCurlGlobalInit();
 
@@ -127,6 +139,10 @@ Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& con
   setOption(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
   setOption(e, CURLOPT_XFERINFODATA, static_cast<void*>(this));
   setOption(e, CURLOPT_NOPROGRESS, 0L);
+  // An announced length above the limit is refused before any of the body is read.
+  if (maximumBodyBytes_) {
+    setOption(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*maximumBodyBytes_));
+  }
 
   const std::string& method = request.httpMethod;
   if (method == "GET") {
@@ -164,6 +180,28 @@ Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& con
 }
 
 Transfer::~Transfer() = default;
+
+void Transfer::refuse(URLError error) {
+  if (!refusal_) refusal_ = std::move(error);
+}
+
+URLError Transfer::bodyTooLarge() const {
+  return URLError(URLError::dataLengthExceedsMaximum, "The server's answer is larger than the " +
+                                                          sizeText(*maximumBodyBytes_) +
+                                                          " this request accepts.");
+}
+
+URLError Transfer::lineTooLong() const {
+  return URLError(URLError::dataLengthExceedsMaximum, "The server sent a line longer than the " +
+                                                          sizeText(maximumLineBytes_.value_or(0)) +
+                                                          " this stream accepts.");
+}
+
+URLError Transfer::failure(CURLcode result) const {
+  if (refusal_) return *refusal_;
+  if (result == CURLE_FILESIZE_EXCEEDED && maximumBodyBytes_) return bodyTooLarge();
+  return urlErrorFromCurl(result, errorText());
+}
 
 void Transfer::started() {
   markActivity();
@@ -240,10 +278,20 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
 
 std::size_t Transfer::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
+  const std::size_t n = size * count;
   t->markActivity();
   if (!t->headComplete_ && t->ensureHead()) t->headReceived();
-  t->bodyReceived(std::string_view(data, size * count));
-  return size * count;
+  // The bytes up to a limit are handed on, nothing after it: a short count makes libcurl stop
+  // the transfer.
+  if (t->maximumBodyBytes_ && n > *t->maximumBodyBytes_ - t->bodyBytes_) {
+    const std::size_t room = *t->maximumBodyBytes_ - t->bodyBytes_;
+    t->bodyBytes_ += room;
+    if (room == 0 || t->bodyReceived(std::string_view(data, room))) t->refuse(t->bodyTooLarge());
+    return 0;
+  }
+  t->bodyBytes_ += n;
+  if (!t->bodyReceived(std::string_view(data, n))) return 0;
+  return n;
 }
 
 int Transfer::onProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {

@@ -49,11 +49,21 @@ class Transfer {
   virtual void complete() = 0;
   // The transfer failed or was stopped; called at most once, instead of complete().
   virtual void fail(const URLError& error) = 0;
+  // What a transfer that libcurl ended with `result` failed with: the limit it went past when
+  // it stopped itself for one, else libcurl's own failure.
+  URLError failure(CURLcode result) const;
 
  protected:
   // The final answer head has arrived (interim 1xx heads and followed redirects are skipped).
   virtual void headReceived() = 0;
-  virtual void bodyReceived(std::string_view bytes) = 0;
+  // Returns false to stop the transfer at once, after refuse() has said why.
+  virtual bool bodyReceived(std::string_view bytes) = 0;
+  // The failure the transfer reports once it has stopped; the first one given counts.
+  void refuse(URLError error);
+  // The request's limit on one line of a body read as lines; none without a limit.
+  std::optional<std::size_t> maximumLineBytes() const { return maximumLineBytes_; }
+  // The failure of a line longer than maximumLineBytes().
+  URLError lineTooLong() const;
 
   // Fills the head from libcurl when no final head was parsed; returns true when it was new.
   bool ensureHead();
@@ -68,6 +78,7 @@ class Transfer {
   void headerLine(std::string_view line);
   bool willFollow() const;
   void markActivity() { lastActivity_ = Clock::now(); }
+  URLError bodyTooLarge() const;
 
   std::uint64_t id_;
   CurlEasy easy_;
@@ -82,6 +93,11 @@ class Transfer {
   Clock::time_point lastActivity_{};
   curl_off_t lastDownloaded_ = 0;
   curl_off_t lastUploaded_ = 0;
+
+  std::optional<std::size_t> maximumBodyBytes_;
+  std::optional<std::size_t> maximumLineBytes_;
+  std::size_t bodyBytes_ = 0;  // handed on so far, redirects and interim answers included
+  std::optional<URLError> refusal_;
 
   HTTPURLResponse response_;
   bool headComplete_ = false;

@@ -103,7 +103,7 @@ void TransferEngine::collectFinished() {
     if (result == CURLE_OK) {
       transfer->complete();
     } else {
-      transfer->fail(urlErrorFromCurl(result, transfer->errorText()));
+      transfer->fail(transfer->failure(result));
     }
   }
 }

@@ -29,6 +29,8 @@ std::string URLError::standardDescription(int code) {
       return "too many HTTP redirects";
     case badServerResponse:
       return "The server returned a response that is not HTTP.";
+    case dataLengthExceedsMaximum:
+      return "The server's answer is larger than this request accepts.";
     case secureConnectionFailed:
       return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case serverCertificateUntrusted:

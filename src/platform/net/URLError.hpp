@@ -22,6 +22,7 @@ class URLError : public std::exception {
     networkConnectionLost = -1005,
     httpTooManyRedirects = -1007,
     badServerResponse = -1011,
+    dataLengthExceedsMaximum = -1103,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ struct URLRequest {
   // timeoutIntervalForRequest (zero or less: no such limit); when none the session's value
   // applies. The whole transfer is still limited by the session's timeoutIntervalForResource.
   std::optional<double> timeoutInterval;
+  // The most bytes the answer's body may hold (counted after decompression). A longer body
+  // ends the transfer with URLError::dataLengthExceedsMaximum as soon as it passes the limit
+  // (an announced Content-Length above it, before any of the body is read); what was received
+  // is dropped. None: no limit.
+  std::optional<std::size_t> maximumBodyBytes;
+  // For a body read as lines (URLSession::bytes): the most bytes one line may hold. A longer
+  // line ends the stream the same way, after the lines before it. None: no limit.
+  std::optional<std::size_t> maximumLineBytes;
 
   // Replaces a field of that name (any case), as the platform's request does.
   void setValue(std::string_view value, std::string_view forHTTPHeaderField) {
