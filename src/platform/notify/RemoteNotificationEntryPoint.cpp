@@ -3,8 +3,6 @@
 #include <giomm.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -125,19 +123,14 @@ RemoteNotificationEntryPoint::~RemoteNotificationEntryPoint() {
 
 int RemoteNotificationEntryPoint::deliverFile(const std::string& applicationId,
                                               const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    fail("cannot read the notification payload " + path);
-    return 1;
-  }
   std::string text;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    fail("cannot read the notification payload " + path);
-    return 1;
-  }
   try {
+    text = RemoteNotificationPayload::readFile(path);
     (void)RemoteNotificationPayload::parse(text);
+  } catch (const RemoteNotificationPayload::UnreadableFile& e) {
+    fail("cannot read the notification payload " + text::replacingIllFormedUTF8(path) + ": " +
+         e.what());
+    return 1;
   } catch (const RemoteNotificationPayload::InvalidPayload& e) {
     fail("refused the notification payload " + text::replacingIllFormedUTF8(path) + ": " +
          e.what());

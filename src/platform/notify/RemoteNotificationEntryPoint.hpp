@@ -34,7 +34,9 @@ class RemoteNotificationEntryPoint {
   // The command line's side (`nimbaro --deliver-notification FILE`): reads the file, checks
   // it and hands it to the instance running on the session bus. Errors go to standard error
   // with a log line; returns the process's exit status (0 delivered and shown, 1 not
-  // delivered, 2 a payload that is refused, 3 delivered but not shown, with the reason).
+  // delivered, 2 a payload that is refused, 3 delivered but not shown, with the reason). Only
+  // a regular file is read, at most one byte past the payload limit; anything else (a
+  // directory, /dev/zero, a FIFO) is refused with status 2 before the bus is asked.
   static int deliverFile(const std::string& applicationId, const std::string& path);
 
  private:

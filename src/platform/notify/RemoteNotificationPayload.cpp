@@ -1,5 +1,11 @@
 #include "platform/notify/RemoteNotificationPayload.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/foundation/StrictJSON.hpp"
@@ -24,6 +30,44 @@ std::string optionalString(const json& object, const char* key, const std::strin
 
 RemoteNotificationPayload::InvalidPayload::InvalidPayload(const std::string& reason)
     : std::runtime_error(text::replacingIllFormedUTF8(reason)) {}
+
+RemoteNotificationPayload::UnreadableFile::UnreadableFile(const std::string& reason)
+    : std::runtime_error(text::replacingIllFormedUTF8(reason)) {}
+
+std::string RemoteNotificationPayload::readFile(const std::string& path) {
+  // Opened without waiting (a FIFO would block until a writer came) and judged by what was
+  // opened, not by the name, which may point elsewhere by the time it is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw UnreadableFile(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw UnreadableFile(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) {
+    const char* what = S_ISDIR(info.st_mode)    ? "a directory"
+                       : S_ISCHR(info.st_mode)  ? "a character device"
+                       : S_ISBLK(info.st_mode)  ? "a block device"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "not a file";
+    throw InvalidPayload(std::string("it is ") + what + ", not a regular file");
+  }
+  std::string bytes(maximumSize + 1, '\0');
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw UnreadableFile(std::strerror(errno));
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  bytes.resize(used);
+  return bytes;
+}
 
 UserNotificationContent RemoteNotificationPayload::parse(std::string_view text) {
   if (text.size() > maximumSize) {
