@@ -6,6 +6,9 @@ set(NB_IN_APP_HOSTS
     "nimbaro.app;nimbaro.com;clerk.com;accounts.dev;accounts.google.com;appleid.apple.com;challenges.cloudflare.com;stripe.com;termly.io"
     CACHE STRING "Hosts that stay inside the web views; the first is the service host")
 set(NB_UPDATE_FEED_URL "https://nimbaro.app/desktop/linux/appcast.xml" CACHE STRING "Software-update feed")
+# The Ed25519 public key (base64 of its 32 bytes) that every downloaded update must be signed
+# with. Empty: no download can be verified, so every one is refused.
+set(NB_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key (base64 Ed25519) that signs software updates")
 set(NB_SHORT_VERSION "${PROJECT_VERSION}" CACHE STRING "Marketing version")
 set(NB_BUILD_VERSION "1" CACHE STRING "Build number")
 set(NB_COPYRIGHT "Copyright © 2026 Nimbaro. All rights reserved." CACHE STRING "Human-readable copyright")

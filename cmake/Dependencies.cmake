@@ -29,10 +29,10 @@ target_include_directories(nb_pocketsphinx SYSTEM INTERFACE ${nb_sphinx_includes
 target_link_libraries(nb_pocketsphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 
+find_package(OpenSSL REQUIRED)
 if(NB_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
-  find_package(OpenSSL REQUIRED)
 endif()
 if(NB_BUILD_BENCH)
   find_package(benchmark QUIET)

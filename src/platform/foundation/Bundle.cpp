@@ -64,6 +64,7 @@ std::optional<std::string> Bundle::infoValue(const std::string& key) const {
   if (key == "CFBundleVersion") return nonEmpty(settings_.buildVersion);
   if (key == "NSHumanReadableCopyright") return nonEmpty(settings_.copyright);
   if (key == "SUFeedURL") return nonEmpty(settings_.updateFeedURL);
+  if (key == "SUPublicEDKey") return nonEmpty(settings_.updatePublicKey);
   if (key == "NBServiceBaseURL") return nonEmpty(serviceBaseURLString());
   return std::nullopt;
 }

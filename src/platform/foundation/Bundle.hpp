@@ -15,6 +15,7 @@ struct BuildSettings {
   std::string serviceBaseURL;
   std::vector<std::string> inAppHosts;
   std::string updateFeedURL;
+  std::string updatePublicKey;  // base64 Ed25519 key that signs updates; empty for none
   std::string shortVersion;
   std::string buildVersion;
   std::string copyright;
@@ -45,8 +46,9 @@ class Bundle {
   static std::string applicationObjectPath(const std::string& applicationId);
 
   // Information values by their keys: "CFBundleIdentifier", "CFBundleShortVersionString",
-  // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL" (the update feed) and
-  // "NBServiceBaseURL" (as serviceBaseURLString()). Unknown or empty: none.
+  // "CFBundleVersion", "NSHumanReadableCopyright", "SUFeedURL" (the update feed),
+  // "SUPublicEDKey" (the key updates are signed with) and "NBServiceBaseURL" (as
+  // serviceBaseURLString()). Unknown or empty: none.
   std::optional<std::string> infoValue(const std::string& key) const;
 
   // Tests and the run command: replace settings for the rest of the process (or until called

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -225,6 +226,35 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
+}
+
+std::string quotedForMessage(std::string_view s, std::size_t maximumBytes) {
+  const int32_t length = checkedLength(s);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  std::string out = "\"";
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    std::string piece;
+    if (c < 0x20 || c == 0x7F) {  // also an ill-formed sequence (c < 0)
+      for (int32_t b = start; b < i; ++b) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", bytes[b]);
+        piece += hex;
+      }
+    } else if (c == '"' || c == '\\') {
+      piece = std::string("\\") + static_cast<char>(c);
+    } else {
+      piece.assign(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    if (out.size() + piece.size() > maximumBytes) {
+      out += "\u2026";
+      break;
+    }
+    out += piece;
+  }
+  return out + "\"";
 }
 
 }  // namespace nb::text

@@ -38,5 +38,10 @@ std::string replacingAll(std::string_view s, std::string_view from, std::string_
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 bool contains(std::string_view s, std::string_view part);
+// s in double quotes for a message, always well-formed UTF-8: a backslash and a quote are
+// escaped with a backslash, control characters and every byte of an ill-formed sequence
+// become \xNN; well-formed characters stay. A text whose quote would pass `maximumBytes` is
+// cut at a character and ends in "…" inside the quotes.
+std::string quotedForMessage(std::string_view s, std::size_t maximumBytes = 200);
 
 }  // namespace nb::text

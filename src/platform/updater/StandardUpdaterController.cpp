@@ -27,6 +27,7 @@ Updater::Configuration StandardUpdaterController::standardConfiguration() {
       std::filesystem::path(g_get_user_cache_dir()) / bundle.bundleIdentifier() / "Updates";
   c.userDriver = std::make_shared<UpdaterWindow>();
   c.userAgent = userAgent(bundle);
+  c.publicEDKey = bundle.infoValue("SUPublicEDKey").value_or("");
   return c;
 }
 

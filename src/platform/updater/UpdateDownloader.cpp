@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/net/URLSession.hpp"
+#include "platform/updater/UpdateSignature.hpp"
 
 namespace nb {
 
@@ -34,10 +36,17 @@ void removeQuietly(const std::filesystem::path& p) {
   std::filesystem::remove(p, ec);
 }
 
+Data fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UpdateDownloader::Error("cannot read \"" + path.string() + "\"");
+  return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-UpdateDownloader::UpdateDownloader(URLSession& session, std::filesystem::path folder)
-    : session_(session), folder_(std::move(folder)) {}
+UpdateDownloader::UpdateDownloader(URLSession& session, std::filesystem::path folder,
+                                   std::string publicKey)
+    : session_(session), folder_(std::move(folder)), publicKey_(std::move(publicKey)) {}
 
 std::string UpdateDownloader::fileName(const URL& url) {
   std::string path = url.path();
@@ -57,15 +66,46 @@ std::string UpdateDownloader::sha256(const Data& bytes) {
 }
 
 std::string UpdateDownloader::sha256OfFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("cannot read \"" + path.string() + "\"");
-  const Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return sha256(bytes);
+  return sha256(fileBytes(path));
 }
 
 Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
+  // Without a key or a signature nothing could prove who made the file: it is not fetched.
+  if (publicKey_.empty()) {
+    throw Error("this build of Nimbaro has no key to verify updates with, so none is downloaded");
+  }
+  std::optional<UpdateSignature> key;
+  try {
+    key.emplace(publicKey_);
+  } catch (const UpdateSignature::Error& e) {
+    throw Error(std::string("this build's update key cannot be used: ") + e.what());
+  }
+  if (!item.edSignature || item.edSignature->empty()) {
+    throw Error("the release carries no signature, so it cannot be verified and is not downloaded");
+  }
+  if (item.length && *item.length > maximumBytes) {
+    throw Error("the feed announces " + std::to_string(*item.length) +
+                " bytes, more than the 256 MB an update may have");
+  }
+
   URLRequest request(item.downloadURL);
-  auto [body, response] = co_await session_.data(std::move(request));
+  const std::size_t limit = item.length ? static_cast<std::size_t>(*item.length) : maximumBytes;
+  request.maximumBodyBytes = limit;
+  std::pair<Data, HTTPURLResponse> answer;
+  bool tooLarge = false;
+  try {
+    answer = co_await session_.data(std::move(request));
+  } catch (const URLError& e) {
+    if (e.code() != URLError::dataLengthExceedsMaximum) throw;
+    tooLarge = true;
+  }
+  if (tooLarge) {
+    throw Error(item.length ? "the download has more than " + std::to_string(limit) +
+                                  " bytes, the feed announced " + std::to_string(limit)
+                            : std::string("the download is larger than the 256 MB an update "
+                                          "may have"));
+  }
+  auto& [body, response] = answer;
   if (response.statusCode != 200) {
     throw Error("the download failed with HTTP status " + std::to_string(response.statusCode));
   }
@@ -91,15 +131,28 @@ Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
       throw Error("cannot write \"" + partial.string() + "\"");
     }
   }
+  Data().swap(body);
   // Check what is on disk, which is what the user would open.
-  std::string actual;
+  Data written;
   try {
-    actual = sha256OfFile(partial);
+    written = fileBytes(partial);
   } catch (...) {
     removeQuietly(partial);
     throw;
   }
-  if (actual != item.sha256) {
+  bool signedByKey = false;
+  try {
+    signedByKey = key->verifies(*item.edSignature, written);
+  } catch (const UpdateSignature::Error&) {
+    signedByKey = false;
+  }
+  if (!signedByKey) {
+    removeQuietly(partial);
+    throw Error(
+        "the downloaded file's signature is not valid for this build's update key; the "
+        "file was removed");
+  }
+  if (sha256(written) != item.sha256) {
     removeQuietly(partial);
     throw Error("the downloaded file does not match its published checksum and was removed");
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,9 +13,11 @@ namespace nb {
 
 class URLSession;
 
-// Fetches a release's file into a folder and checks it against the feed's SHA-256. A file
-// that does not match is removed before anyone can open it, and never replaces one verified
-// earlier under the same name. Nothing fetched is ever run.
+// Fetches a release's file into a folder and checks it: its Ed25519 signature with the build's
+// update key (UpdateSignature), which proves who made it, and the feed's length and SHA-256. A
+// file that fails is removed before anyone can open it, and never replaces one verified earlier
+// under the same name; a release without a signature, or a build without a key, is refused
+// before anything is fetched. Nothing fetched is ever run.
 class UpdateDownloader {
  public:
   class Error : public std::runtime_error {
@@ -22,10 +25,15 @@ class UpdateDownloader {
     using std::runtime_error::runtime_error;
   };
 
-  UpdateDownloader(URLSession& session, std::filesystem::path folder);
+  // The most bytes a release's file may have (URLError::dataLengthExceedsMaximum past it).
+  static constexpr std::size_t maximumBytes = 256 * 1024 * 1024;
 
-  // The path of the verified file. Throws Error (HTTP status, size or checksum mismatch, a
-  // file that cannot be written), URLError for transfer failures, CancellationError.
+  // `publicKey`: the update key, base64 of its 32 bytes; empty when the build has none.
+  UpdateDownloader(URLSession& session, std::filesystem::path folder, std::string publicKey);
+
+  // The path of the verified file. Throws Error (no key, no signature, a bad signature, HTTP
+  // status, size or checksum mismatch, a file that cannot be written), URLError for transfer
+  // failures, CancellationError.
   Task<std::filesystem::path> download(UpdateItem item);
 
   // The file name a download is stored under: the URL's last path component with every byte
@@ -41,6 +49,7 @@ class UpdateDownloader {
  private:
   URLSession& session_;
   std::filesystem::path folder_;
+  std::string publicKey_;
 };
 
 }  // namespace nb

@@ -35,7 +35,7 @@ URL allowedURL(const std::string& text, const char* what, int index) {
   const std::optional<URL> url = URL::parse(text);
   if (!url || !UpdateFeed::isAllowedURL(*url)) {
     throw UpdateFeed::Error("release " + std::to_string(index) + ": " + what +
-                            " is not an https address: \"" + text + "\"");
+                            " is not an https address: " + text::quotedForMessage(text));
   }
   return *url;
 }
@@ -46,8 +46,8 @@ UpdateItem parseRelease(const pugi::xml_node& release, int index) {
   const std::string build = trimmedText(release.child("build"));
   const std::optional<SoftwareVersion> version = SoftwareVersion::parse(shortVersion, build);
   if (!version) {
-    throw UpdateFeed::Error(where + "bad version \"" + shortVersion + "\" or build \"" + build +
-                            "\"");
+    throw UpdateFeed::Error(where + "bad version " + text::quotedForMessage(shortVersion) +
+                            " or build " + text::quotedForMessage(build));
   }
 
   const pugi::xml_node download = release.child("download");
@@ -66,16 +66,22 @@ UpdateItem parseRelease(const pugi::xml_node& release, int index) {
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-      throw UpdateFeed::Error(where + "length is not a number: \"" + s + "\"");
+      throw UpdateFeed::Error(where + "length is not a number: " + text::quotedForMessage(s));
     }
     length = n;
   }
+
+  // The signature is checked once the file is in (a release without one is announced, but its
+  // download is refused).
+  std::optional<std::string> signature;
+  if (const pugi::xml_attribute a = download.attribute("edSignature")) signature = a.as_string();
 
   std::optional<URL> notes;
   if (const pugi::xml_node n = release.child("releaseNotes")) {
     notes = allowedURL(trimmedText(n), "release notes", index);
   }
-  return UpdateItem{*version, std::move(notes), std::move(downloadURL), std::move(sha256), length};
+  return UpdateItem{*version,          std::move(notes),  std::move(downloadURL),
+                    std::move(sha256), std::move(length), std::move(signature)};
 }
 
 }  // namespace

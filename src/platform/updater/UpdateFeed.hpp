@@ -18,7 +18,8 @@ namespace nb {
 //       <build>57</build>
 //       <releaseNotes>https://example.com/notes/2.1.0</releaseNotes>     (optional)
 //       <download url="https://example.com/Nimbaro-2.1.0.tar.gz"
-//                 sha256="<64 hex digits>" length="123456"/>             (length optional)
+//                 sha256="<64 hex digits>" length="123456"              (length optional)
+//                 edSignature="<base64 Ed25519 signature of the file>"/>  (see below)
 //     </release>
 //     ...
 //   </feed>
@@ -31,7 +32,11 @@ class UpdateFeed {
     using std::runtime_error::runtime_error;
   };
 
-  // Every release of the document, in document order. A feed with no release is valid.
+  // Every release of the document, in document order. A feed with no release is valid. A
+  // release without edSignature is read (and announced), but its download is refused; the
+  // signature is checked against the build's key once the file is in (UpdateDownloader).
+  // Texts of the feed quoted in an Error are escaped (text::quotedForMessage), so the message
+  // is UTF-8 whatever the feed's bytes.
   // Download and release-notes URLs must be https, or http on a loopback host.
   static std::vector<UpdateItem> parse(std::string_view xml);
 

@@ -18,6 +18,9 @@ struct UpdateItem {
   std::string sha256;
   // The announced size in bytes, when the feed gives one.
   std::optional<std::uint64_t> length;
+  // The Ed25519 signature of the file (base64), when the feed gives one; a download without
+  // one is refused.
+  std::optional<std::string> edSignature;
 };
 
 }  // namespace nb

@@ -24,8 +24,8 @@ bool isCancellation(const URLError& e) {
 
 Updater::Updater(Configuration configuration)
     : config_(std::move(configuration)),
-      downloader_(config_.session ? *config_.session : URLSession::shared(),
-                  config_.downloadFolder) {
+      downloader_(config_.session ? *config_.session : URLSession::shared(), config_.downloadFolder,
+                  config_.publicEDKey) {
   if (!config_.defaults) throw std::invalid_argument("Updater needs a defaults suite");
   if (!config_.session) throw std::invalid_argument("Updater needs a URL session");
   if (!config_.userDriver) throw std::invalid_argument("Updater needs a user driver");
@@ -101,6 +101,7 @@ Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
 
   URLRequest request(*config_.feedURL);
   request.timeoutInterval = 60;
+  request.maximumBodyBytes = maximumFeedBytes;
   if (!config_.userAgent.empty()) request.setValue(config_.userAgent, "User-Agent");
   auto [body, response] = co_await config_.session->data(std::move(request));
   if (response.statusCode != 200) {

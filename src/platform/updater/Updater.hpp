@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ class Updater {
   // The first scheduled check comes this long after start, later ones every checkInterval.
   static constexpr std::chrono::seconds firstCheckDelay{60};
   static constexpr std::chrono::seconds checkInterval{3600};
+  // The longest feed that is read (URLError::dataLengthExceedsMaximum past it).
+  static constexpr std::size_t maximumFeedBytes = 1024 * 1024;
 
   class Error : public std::runtime_error {
    public:
@@ -49,6 +52,9 @@ class Updater {
     // Sent as the feed request's User-Agent, so the feed's server can tell which build asks;
     // empty sends none.
     std::string userAgent;
+    // The key every download must be signed with: base64 of an Ed25519 public key. Empty: no
+    // download can be verified, so each is refused with that reason.
+    std::string publicEDKey;
   };
 
   // Throws std::invalid_argument without defaults, session or user driver.

@@ -134,7 +134,7 @@ void UpdaterWindow::showDownloadInProgress(const UpdateItem& item, std::function
 void UpdaterWindow::showDownloaded(const UpdateItem& item, const std::string& path) {
   impl_->show("Update downloaded",
               "Nimbaro " + item.version.description() +
-                  " was downloaded and its checksum verified:\n" + path +
+                  " was downloaded and its signature verified:\n" + path +
                   "\n\nQuit Nimbaro and install it from there.",
               false);
   const std::string folder = std::filesystem::path(path).parent_path().string();

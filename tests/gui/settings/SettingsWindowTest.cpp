@@ -32,6 +32,7 @@
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
 #include "support/TempDir.hpp"
+#include "support/UpdateSigningKey.hpp"
 #include "support/WidgetTree.hpp"
 
 namespace nb {
@@ -153,7 +154,7 @@ class SettingsWindowTest : public GuiTest {
     return service.url("/updates/feed.xml?" + query);
   }
 
-  void makeUpdater(const std::string& feedURL) {
+  void makeUpdater(const std::string& feedURL, const std::string& publicKey = {}) {
     Updater::Configuration c;
     c.defaults = defaults;
     c.feedURL = URL::parse(feedURL);
@@ -161,6 +162,7 @@ class SettingsWindowTest : public GuiTest {
     c.session = &session;
     c.downloadFolder = folder.path() / "Updates";
     c.userDriver = updaterWindow;
+    c.publicEDKey = publicKey;
     updater = std::make_unique<Updater>(std::move(c));
   }
 
@@ -584,6 +586,69 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
+}
+
+// The bytes the local service serves for a release's download.
+std::string servedUpdatePackage(const std::string& version) {
+  std::string out;
+  for (int i = 0; i < 64; ++i) out += "Nimbaro " + version + " update package\n";
+  return out;
+}
+
+// The window says the download was verified only for a file signed with the build's key; a
+// file changed after signing is refused with the reason, in the window.
+TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFile) {
+  const test::UpdateSigningKey key;
+  const std::string bytes = servedUpdatePackage("2.0");
+  const std::string release = "version=2.0&build=5&file=Nimbaro-2.0.tar.gz&sha256=" +
+                              UpdateDownloader::sha256(dataFromString(bytes)) +
+                              "&edSignature=" + test::UpdateSigningKey::queryValue(key.sign(bytes));
+  struct Case {
+    const char* name;
+    std::string query;
+    const char* heading;
+    const char* text;
+  } cases[] = {
+      {"signed", release, "Update downloaded", "was downloaded and its signature verified"},
+      {"changed after signing", release + "&tamper=1", "Update Error",
+       "signature is not valid for this build's update key; the file was removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeUpdater(feed(c.query), key.publicKey());
+    updater->checkForUpdates();
+    const auto shown = [&](const char* heading) -> Gtk::Window* {
+      Gtk::Window* found = nullptr;
+      runMainLoopUntil([&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+          if (w->get_title() == "Software Update" && w->get_visible() &&
+              contains(labelTexts(*w), heading)) {
+            found = w;
+          }
+        }
+        return found != nullptr;
+      });
+      return found;
+    };
+    Gtk::Window* offer = shown("A new version of Nimbaro is available!");
+    ASSERT_TRUE(offer);
+    Gtk::Button* download = nullptr;
+    for (Gtk::Button* b : findAll<Gtk::Button>(*offer)) {
+      if (contains(labelTexts(*b), "Download")) download = b;
+    }
+    ASSERT_TRUE(download);
+    download->activate();
+    Gtk::Window* result = shown(c.heading);
+    ASSERT_TRUE(result);
+    std::string all;
+    for (const std::string& t : labelTexts(*result)) all += t + "\n";
+    EXPECT_NE(all.find(c.text), std::string::npos) << all;
+    EXPECT_EQ(all.find("checksum verified"), std::string::npos) << all;
+    EXPECT_TRUE(test::saveScreenshot(
+        *result, test::artifactsDir("settings") / (std::string("update-") + c.name + ".png")));
+    result->set_visible(false);
+    drainMainLoop();
+  }
 }
 
 // Not installed, as under `make run`: the icon comes from the copy next to the program.

@@ -13,6 +13,7 @@
 #include "platform/updater/Updater.hpp"
 #include "support/LocalService.hpp"
 #include "support/TempDir.hpp"
+#include "support/UpdateSigningKey.hpp"
 #include "unit/updater/RecordingUserDriver.hpp"
 
 namespace nb {
@@ -32,12 +33,29 @@ std::string readFile(const std::filesystem::path& p) {
   return s.str();
 }
 
+using test::UpdateSigningKey;
+
+// The key of this build's releases, and another one.
+const UpdateSigningKey& releaseKey() {
+  static const UpdateSigningKey key;
+  return key;
+}
+const UpdateSigningKey& otherKey() {
+  static const UpdateSigningKey key;
+  return key;
+}
+
+std::string queryValue(const std::string& text) {
+  return UpdateSigningKey::queryValue(text);
+}
+
 // The updater against the local service's feed, running 1.0 (1).
 class UpdaterServiceTest : public ::testing::Test {
  protected:
   UpdaterServiceTest() : scope(executor) {}
 
-  std::unique_ptr<Updater> make(const std::string& feed) {
+  std::unique_ptr<Updater> make(const std::string& feed,
+                                const std::string& publicKey = releaseKey().publicKey()) {
     Updater::Configuration c;
     c.defaults = defaults;
     c.feedURL = URL::parse(feed);
@@ -45,11 +63,21 @@ class UpdaterServiceTest : public ::testing::Test {
     c.session = &session;
     c.downloadFolder = folder.path() / "Updates";
     c.userDriver = driver;
+    c.publicEDKey = publicKey;
     return std::make_unique<Updater>(std::move(c));
   }
 
   std::string feed(const std::string& query) const {
     return service.url("/updates/feed.xml?" + query);
+  }
+
+  // The feed query of release `version` (build 5) whose file is signed with the release key
+  // and announced with its checksum.
+  static std::string signedRelease(const std::string& version, const std::string& file) {
+    const std::string bytes = package(version);
+    return "version=" + version + "&build=5&file=" + file +
+           "&sha256=" + UpdateDownloader::sha256(dataFromString(bytes)) +
+           "&edSignature=" + queryValue(releaseKey().sign(bytes));
   }
 
   // Waits until the driver has shown `count` screens.
@@ -120,9 +148,8 @@ TEST_F(UpdaterServiceTest, TheFeedRequestCarriesTheApplicationsUserAgent) {
 }
 
 TEST_F(UpdaterServiceTest, OffersANewerReleaseAndKeepsTheVerifiedDownload) {
-  const std::string sha = UpdateDownloader::sha256(dataFromString(package("2.0")));
-  auto updater = make(feed("version=2.0&build=5&notes=1&file=Nimbaro-2.0.tar.gz&sha256=" + sha +
-                           "&length=" + std::to_string(package("2.0").size())));
+  auto updater = make(feed(signedRelease("2.0", "Nimbaro-2.0.tar.gz") +
+                           "&notes=1&length=" + std::to_string(package("2.0").size())));
   updater->checkForUpdates();
   waitForScreens(2);
   EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "found 2.0 (5)"}));
@@ -140,24 +167,40 @@ TEST_F(UpdaterServiceTest, OffersANewerReleaseAndKeepsTheVerifiedDownload) {
   EXPECT_EQ(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
-TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatDoesNotMatchItsChecksum) {
+// Only a file signed with the build's key is kept; the checksum and length come from the same
+// feed and prove nothing on their own, but a file that fails them is refused too.
+TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatIsNotSignedWithTheBuildsKey) {
+  const std::string bytes = package("2.0");
+  const std::string tampered = bytes + "changed after signing\n";
+  const std::string sha = "&sha256=" + UpdateDownloader::sha256(dataFromString(bytes));
+  const std::string good = "&edSignature=" + queryValue(releaseKey().sign(bytes));
+  const std::string base = "version=2.0&build=5&file=bad.tar.gz";
   struct Case {
     const char* name;
     std::string query;
+    std::string publicKey;
     const char* reason;
   };
   const Case cases[] = {
-      {"wrong checksum", "version=2.0&build=5&file=bad.tar.gz&sha256=" + std::string(64, '0'),
+      {"signed with another key", base + sha + "&edSignature=" + queryValue(otherKey().sign(bytes)),
+       releaseKey().publicKey(), "signature is not valid for this build's update key"},
+      {"a signature that is no signature", base + sha + "&edSignature=bm90IGEgc2lnbmF0dXJl",
+       releaseKey().publicKey(), "signature is not valid for this build's update key"},
+      // The feed's checksum is the changed file's: only the signature tells.
+      {"changed after signing",
+       base + "&tamper=1&sha256=" + UpdateDownloader::sha256(dataFromString(tampered)) + good,
+       releaseKey().publicKey(), "signature is not valid for this build's update key"},
+      {"no signature", base + sha, releaseKey().publicKey(), "carries no signature"},
+      {"a build without a key", base + sha + good, "", "has no key to verify updates with"},
+      {"wrong checksum", base + "&sha256=" + std::string(64, '0') + good, releaseKey().publicKey(),
        "does not match its published checksum"},
-      {"wrong length",
-       "version=2.0&build=5&file=bad.tar.gz&length=3&sha256=" +
-           UpdateDownloader::sha256(dataFromString(package("2.0"))),
+      {"wrong length", base + sha + good + "&length=3", releaseKey().publicKey(),
        "the feed announced 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     driver->shown.clear();
-    auto updater = make(feed(c.query));
+    auto updater = make(feed(c.query), c.publicKey);
     updater->checkForUpdates();
     waitForScreens(2);
     ASSERT_TRUE(driver->download);
@@ -172,18 +215,16 @@ TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatDoesNotMatchItsChecksum
 
 TEST_F(UpdaterServiceTest, ARefusedDownloadLeavesTheFileVerifiedEarlierInPlace) {
   const std::string good = package("2.0");
-  auto first = make(feed("version=2.0&build=5&file=Nimbaro.tar.gz&sha256=" +
-                         UpdateDownloader::sha256(dataFromString(good))));
+  auto first = make(feed(signedRelease("2.0", "Nimbaro.tar.gz")));
   first->checkForUpdates();
   waitForScreens(2);
   driver->download();
   waitForScreens(4);
   ASSERT_EQ(driver->shown[3], "downloaded") << driver->error;
 
-  // The same file name announced with another checksum.
+  // The same file name announced again, changed after it was signed.
   driver->shown.clear();
-  auto second =
-      make(feed("version=2.0&build=5&file=Nimbaro.tar.gz&sha256=" + std::string(64, 'b')));
+  auto second = make(feed(signedRelease("2.0", "Nimbaro.tar.gz") + "&tamper=1"));
   second->checkForUpdates();
   waitForScreens(2);
   driver->download();
@@ -217,8 +258,7 @@ TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordNoCheck) {
 }
 
 TEST_F(UpdaterServiceTest, ScheduledCheckDownloadsByItselfWhenAllowed) {
-  const std::string sha = UpdateDownloader::sha256(dataFromString(package("1.1")));
-  auto updater = make(feed("version=1.1&build=2&file=Nimbaro-1.1.tar.gz&sha256=" + sha));
+  auto updater = make(feed(signedRelease("1.1", "Nimbaro-1.1.tar.gz")));
   updater->setAutomaticallyDownloadsUpdates(true);
   updater->checkInBackground();
   waitForScreens(1);

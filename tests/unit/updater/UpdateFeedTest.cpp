@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/foundation/Text.hpp"
 #include "platform/updater/UpdateFeed.hpp"
 
 namespace nb {
@@ -94,6 +95,55 @@ TEST(UpdateFeedTest, RefusesBadDocumentsWithAReason) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+// A feed in another encoding, or broken, still gets a message that is UTF-8: what it quotes
+// of the feed is escaped byte by byte, and long values are cut.
+TEST(UpdateFeedTest, MessagesQuoteTheFeedEscapedAndAlwaysAsUTF8) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Latin-1 version", feed(release("2.0\xe9", "1")),
+       "release 1: bad version \"2.0\\xE9\" or build \"1\""},
+      {"broken sequence in the URL", feed(release("2.0", "1", "https://e.com/\xc3\x28\xff")),
+       "release 1: download url is not an https address: \"https://e.com/\\xC3(\\xFF\""},
+      {"control characters and quotes in the length",
+       feed(release("2.0", "1", "https://e.com/a", " length=\"1\x01&quot;\\\"")),
+       "release 1: length is not a number: \"1\\x01\\\"\\\\\""},
+      {"well-formed characters stay", feed(release("2.0", "zwei\xc3\xa9")),
+       "release 1: bad version \"2.0\" or build \"zwei\xc3\xa9\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      UpdateFeed::parse(c.xml);
+      ADD_FAILURE() << "accepted";
+    } catch (const UpdateFeed::Error& e) {
+      EXPECT_TRUE(text::isValidUTF8(e.what())) << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // A value of a megabyte is quoted in a few hundred bytes.
+  try {
+    UpdateFeed::parse(feed(release(std::string(1 << 20, '\xff'), "1")));
+    ADD_FAILURE() << "accepted";
+  } catch (const UpdateFeed::Error& e) {
+    EXPECT_TRUE(text::isValidUTF8(e.what()));
+    EXPECT_LT(std::string(e.what()).size(), 600u);
+    EXPECT_NE(std::string(e.what()).find("\u2026\""), std::string::npos);
+  }
+}
+
+TEST(UpdateFeedTest, TheSignatureRidesOnTheDownloadAndMayBeMissing) {
+  const auto items = UpdateFeed::parse(
+      feed(release("2.0", "1", "https://e.com/a", " edSignature=\"c2lnbmF0dXJl\"") +
+           release("2.1", "1")));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].edSignature, "c2lnbmF0dXJl");
+  EXPECT_FALSE(items[1].edSignature);
 }
 
 TEST(UpdateFeedTest, AllowsPlainHTTPOnlyOnLoopbackHosts) {
