@@ -412,5 +412,23 @@ TEST_F(AccountPaneTest, FailuresShowTheSignInHintOrTheErrorAndAReloadReplacesThe
   EXPECT_TRUE(shows(pane.widget(), "Open Profile in Dashboard"));
 }
 
+// An answer far past the limit of a record ends the call; the pane shows why, like any
+// failed call.
+TEST_F(AccountPaneTest, AnAnswerPastItsLimitShowsTheErrorInThePane) {
+  client.cachedToken = service.token();
+  service.fail("/api/profile",
+               {{"mode", "flood"}, {"bytes", std::int64_t{100} * 1024 * 1024}, {"chunked", true}});
+  AccountSettingsView pane(fetch());
+  showPane(pane);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return shows(pane.widget(), "The server's answer is larger than the 8 MB this request accepts.");
+  })) << [&] {
+    std::string all;
+    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+    return all;
+  }();
+  screenshot("account-answer-too-large");
+}
+
 }  // namespace
 }  // namespace nb

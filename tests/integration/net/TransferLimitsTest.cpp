@@ -58,26 +58,28 @@ TEST_F(TransferLimitsTest, AWholeBodyMayHoldExactlyItsLimit) {
       "accepts.";
   struct Case {
     const char* name;
-    URLRequest request;
+    std::vector<std::string> pieces;  // sent in chunks, unless
+    std::int64_t announced;           // this many bytes with their length announced (> 0)
     bool fits;
   };
-  Case cases[] = {
-      {"1000 bytes in chunks", chunks({std::string(400, 'a'), std::string(600, 'b')}), true},
-      {"1001 bytes in chunks", chunks({std::string(400, 'a'), std::string(601, 'b')}), false},
-      {"1000 bytes announced", announced(1000), true},
-      {"1001 bytes announced", announced(1001), false},
+  const Case cases[] = {
+      {"1000 bytes in chunks", {std::string(400, 'a'), std::string(600, 'b')}, 0, true},
+      {"1001 bytes in chunks", {std::string(400, 'a'), std::string(601, 'b')}, 0, false},
+      {"1000 bytes announced", {}, 1000, true},
+      {"1001 bytes announced", {}, 1001, false},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.request.maximumBodyBytes = 1000;
+    URLRequest request = c.announced > 0 ? announced(c.announced) : chunks(c.pieces);
+    request.maximumBodyBytes = 1000;
     if (c.fits) {
-      auto [body, response] = executor_.run(session_.data(c.request), 30s);
+      auto [body, response] = executor_.run(session_.data(request), 30s);
       EXPECT_EQ(response.statusCode, 200);
       EXPECT_EQ(body.size(), 1000u);
       continue;
     }
     std::string description;
-    EXPECT_EQ(urlErrorCode(executor_, session_.data(c.request), &description),
+    EXPECT_EQ(urlErrorCode(executor_, session_.data(request), &description),
               URLError::dataLengthExceedsMaximum);
     EXPECT_EQ(description, tooLarge);
   }

@@ -21,6 +21,17 @@ std::string feed(const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed>" + body + "</feed>";
 }
 
+// The message parse() refuses `xml` with; empty, and a test failure, when it accepts it.
+std::string feedRefusal(const std::string& xml) {
+  try {
+    UpdateFeed::parse(xml);
+    ADD_FAILURE() << "accepted";
+  } catch (const UpdateFeed::Error& e) {
+    return e.what();
+  }
+  return {};
+}
+
 TEST(UpdateFeedTest, ReadsEveryReleaseAndPicksTheNewest) {
   const std::string xml = feed(
       "<release>\n  <version> 2.1.0 </version>\n  <build>57</build>\n"
@@ -88,12 +99,8 @@ TEST(UpdateFeedTest, RefusesBadDocumentsWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      UpdateFeed::parse(c.xml);
-      ADD_FAILURE() << "accepted";
-    } catch (const UpdateFeed::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-    }
+    const std::string message = feedRefusal(c.xml);
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
 }
 
@@ -118,23 +125,15 @@ TEST(UpdateFeedTest, MessagesQuoteTheFeedEscapedAndAlwaysAsUTF8) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      UpdateFeed::parse(c.xml);
-      ADD_FAILURE() << "accepted";
-    } catch (const UpdateFeed::Error& e) {
-      EXPECT_TRUE(text::isValidUTF8(e.what())) << e.what();
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    const std::string message = feedRefusal(c.xml);
+    EXPECT_TRUE(text::isValidUTF8(message)) << message;
+    EXPECT_EQ(message, c.message);
   }
   // A value of a megabyte is quoted in a few hundred bytes.
-  try {
-    UpdateFeed::parse(feed(release(std::string(1 << 20, '\xff'), "1")));
-    ADD_FAILURE() << "accepted";
-  } catch (const UpdateFeed::Error& e) {
-    EXPECT_TRUE(text::isValidUTF8(e.what()));
-    EXPECT_LT(std::string(e.what()).size(), 600u);
-    EXPECT_NE(std::string(e.what()).find("\u2026\""), std::string::npos);
-  }
+  const std::string message = feedRefusal(feed(release(std::string(1 << 20, '\xff'), "1")));
+  EXPECT_TRUE(text::isValidUTF8(message));
+  EXPECT_LT(message.size(), 600u);
+  EXPECT_NE(message.find("\u2026\""), std::string::npos);
 }
 
 TEST(UpdateFeedTest, TheSignatureRidesOnTheDownloadAndMayBeMissing) {
