@@ -283,15 +283,33 @@ TEST_F(NotificationsPaneTest, TheMasterSwitchGreysOutTheCategoriesAndKeepsTheirV
   const std::vector<bool> values = {true, true, true, true, false, true};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(switches[i]->get_active(), values[i]);
 
+  // The title of a category's row, beside its switch.
+  auto titleOf = [](Gtk::Switch& s) -> Gtk::Label* {
+    for (Gtk::Widget* c = s.get_parent()->get_first_child(); c; c = c->get_next_sibling()) {
+      if (auto* l = dynamic_cast<Gtk::Label*>(c)) return l;
+    }
+    return nullptr;
+  };
   switches[0]->set_active(false);
   EXPECT_FALSE(settings.notificationsEnabled.get());
   for (std::size_t i = 1; i < 6; ++i) {
-    EXPECT_FALSE(switches[i]->get_sensitive());
+    EXPECT_FALSE(switches[i]->is_sensitive());
     EXPECT_EQ(switches[i]->get_active(), values[i]);
+    Gtk::Label* title = titleOf(*switches[i]);
+    ASSERT_TRUE(title);
+    // The whole row greys out, the title with the switch (GTK draws it insensitive).
+    EXPECT_FALSE(title->is_sensitive()) << title->get_text();
+    EXPECT_TRUE((title->get_state_flags() & Gtk::StateFlags::INSENSITIVE) ==
+                Gtk::StateFlags::INSENSITIVE)
+        << title->get_text();
   }
+  EXPECT_TRUE(titleOf(*switches[0])->is_sensitive());
   screenshot("notifications-master-off");
   switches[0]->set_active(true);
-  for (std::size_t i = 1; i < 6; ++i) EXPECT_TRUE(switches[i]->get_sensitive());
+  for (std::size_t i = 1; i < 6; ++i) {
+    EXPECT_TRUE(switches[i]->is_sensitive());
+    EXPECT_TRUE(titleOf(*switches[i])->is_sensitive());
+  }
   EXPECT_FALSE(settings.alertsNews.get());
 
   // A category switch writes its setting; a setting written elsewhere shows.

@@ -137,7 +137,7 @@ TEST(MenuBarViewModelTest, StatusLinePrefersTheError) {
 }
 
 TEST(MenuBarViewModelTest, AssistantHelpAndLinks) {
-  EXPECT_EQ(VM::assistantHelp(true), "Open Ask NB launcher (Ctrl+Shift+Space)");
+  EXPECT_EQ(VM::assistantHelp(true), "Open Ask NB launcher (Shift+Ctrl+Space)");
   EXPECT_EQ(VM::assistantHelp(false), "Open Ask NB launcher (disabled in Settings)");
   ASSERT_TRUE(VM::stockDetailLink("brk.b"));
   EXPECT_EQ(VM::stockDetailLink("brk.b")->absoluteString(), "nimbaro://stock-detail?ticker=BRK.B");
