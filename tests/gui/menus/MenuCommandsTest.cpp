@@ -376,8 +376,8 @@ TEST_F(MenuCommandsTest, OpenTickerOpensTheTypedSymbolsPageOnEnter) {
     ASSERT_TRUE(open && cancel);
     ASSERT_TRUE(runMainLoopUntil([&] { return open->get_width() > 0; }));
     graphene_rect_t openAt, cancelAt;
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(open->gobj()), GTK_WIDGET(dialog->gobj()),
-                                          &openAt));
+    ASSERT_TRUE(
+        gtk_widget_compute_bounds(GTK_WIDGET(open->gobj()), GTK_WIDGET(dialog->gobj()), &openAt));
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(cancel->gobj()), GTK_WIDGET(dialog->gobj()),
                                           &cancelAt));
     EXPECT_LT(cancelAt.origin.x + cancelAt.size.width, openAt.origin.x + 1);
@@ -427,7 +427,6 @@ TEST_F(MenuCommandsTest, CancelAndEscapeCloseTheDialogWithNothingLoaded) {
   });
 }
 
-
 // Shift+Ctrl+U in a text field of the page types a character by its code point (GTK's and
 // IBus's key for it in every field): the key reaches the field, and no section switches.
 // The Universe section has its own key, which still switches.
@@ -463,7 +462,8 @@ TEST_F(MenuCommandsTest, ShiftCtrlUStaysWithTheFocusedFieldOfThePage) {
     evaluate(*page, "document.getElementById('nb-global-search').blur(); true");
     test::xdotool("key --clearmodifiers ctrl+shift+x");
     EXPECT_TRUE(runMainLoopUntil([&] {
-      return evaluate(*page, switches) == "[{\"type\":\"nb-mac-switch-tab\",\"name\":\"universe\"}]";
+      return evaluate(*page, switches) ==
+             "[{\"type\":\"nb-mac-switch-tab\",\"name\":\"universe\"}]";
     })) << evaluate(*page, switches);
   });
 }
@@ -474,8 +474,7 @@ TEST_F(MenuCommandsTest, NoMenuItemCarriesATextGtkDoesNotShow) {
     std::function<void(const Glib::RefPtr<Gio::MenuModel>&)> walk =
         [&](const Glib::RefPtr<Gio::MenuModel>& menu) {
           for (int i = 0; i < menu->get_n_items(); ++i) {
-            EXPECT_FALSE(menu->get_item_attribute_value(i, "tooltip",
-                                                        Glib::VariantType("s")))
+            EXPECT_FALSE(menu->get_item_attribute_value(i, "tooltip", Glib::VariantType("s")))
                 << stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL);
             for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
               if (auto inner = menu->get_item_link(i, link)) walk(inner);

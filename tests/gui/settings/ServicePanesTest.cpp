@@ -20,6 +20,12 @@
 #include "Nimbaro/service/AlertsSettingsModel.hpp"
 #include "Nimbaro/service/AlertsSettingsView.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/web/WebKitView.hpp"
+#include "platform/web/WebView.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
@@ -428,6 +434,58 @@ TEST_F(AccountPaneTest, FailuresShowTheSignInHintOrTheErrorAndAReloadReplacesThe
   ASSERT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), "trader@example.com"); }));
   EXPECT_FALSE(shows(pane.widget(), "HTTP 500 — {\"error\":\"boom\"}"));
   EXPECT_TRUE(shows(pane.widget(), "Open Profile in Dashboard"));
+}
+
+
+// The pane as the application has it (the process's service client), beside a dashboard page
+// that is signed in through the service's sign-in library: it shows the page's user.
+class AccountPaneSignedInTest : public ServicePanesTest {
+ protected:
+  void SetUp() override {
+    ServicePanesTest::SetUp();
+    Bundle::main().overrideServiceBaseURL(service.baseURL());
+  }
+  void TearDown() override {
+    if (pageWindow) pageWindow->unset_child();
+    pageWindow.reset();
+    page = {};
+    WebState::shared().setWebView(nullptr);
+    ServicePanesTest::TearDown();
+  }
+
+  test::LocalService service{test::LocalService::Options{
+      .token = "nb-test-token", .extraArguments = {"--accept-page-tokens"}}};
+  std::unique_ptr<Gtk::Window> pageWindow;
+  WebViewContainer::MadeWebView page;
+};
+
+TEST_F(AccountPaneSignedInTest, ShowsTheUserSignedInInThePage) {
+  page = WebViewContainer::makeWebView(
+      URL::parse(service.url("/pages/dashboard.html?user=user_signed_in")),
+      std::make_shared<WebViewContainer::Coordinator>());
+  pageWindow = std::make_unique<Gtk::Window>();
+  pageWindow->set_default_size(900, 600);
+  pageWindow->set_child(WebKitView::widget(*page.webView));
+  pageWindow->present();
+  ASSERT_TRUE(runMainLoopUntil([] { return APIClient::shared().cachedToken.has_value(); }))
+      << "the page pushed its session token";
+
+  AccountSettingsView pane;
+  host(pane.widget());
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return pane.model().content() == AccountSettingsModel::Content::profile ||
+           pane.model().content() == AccountSettingsModel::Content::error;
+  }));
+  drainMainLoop();
+  screenshot("account-signed-in");
+  EXPECT_FALSE(shows(pane.widget(), AccountSettingsModel::signInHint));
+  EXPECT_TRUE(shows(pane.widget(), "user_signed_in")) << [&] {
+    std::string all;
+    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+    return all;
+  }();
+  const auto asked = service.requests("/api/profile");
+  ASSERT_FALSE(asked.empty());
 }
 
 }  // namespace

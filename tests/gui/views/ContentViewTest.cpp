@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -550,7 +550,6 @@ TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
   EXPECT_EQ(content->topBar()->item(added)->iconSymbol(), "square.grid.2x2");
   EXPECT_EQ(hostKeysWhenSettled({added}), std::vector<std::string>{added});
 }
-
 
 // The page's web process dies under a shown tab (killed as the out-of-memory killer would):
 // the end is logged with its reason and the page reloads once on its own. Ending again within

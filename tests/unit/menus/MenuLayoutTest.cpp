@@ -135,10 +135,10 @@ TEST(MenuShortcutTest, TheAssistantsKeyReadsTheSameInMenusPanesAndTheGlance) {
 // a window-wide accelerator, whatever it declares.
 TEST(MenuShortcutTest, KeysOfTextFieldsAreNeverMenuAccelerators) {
   using S = MenuShortcut;
-  for (const S& key : {S{"u", S::command | S::shift}, S{"a", S::command}, S{"c", S::command},
-                       S{"v", S::command}, S{"x", S::command}, S{"z", S::command},
-                       S{"z", S::command | S::shift}, S{"a", S::command | S::shift},
-                       S{" ", S::command}}) {
+  for (const S& key :
+       {S{"u", S::command | S::shift}, S{"a", S::command}, S{"c", S::command}, S{"v", S::command},
+        S{"x", S::command}, S{"z", S::command}, S{"z", S::command | S::shift},
+        S{"a", S::command | S::shift}, S{" ", S::command}}) {
     EXPECT_TRUE(key.isTextFieldKey()) << key.gtkAccelerator();
     CommandGroup group;
     group.placement = CommandGroup::Placement::menu;
@@ -147,7 +147,8 @@ TEST(MenuShortcutTest, KeysOfTextFieldsAreNeverMenuAccelerators) {
     const MenuLayout layout = MenuLayout::make({group});
     EXPECT_FALSE(entryTitled(layout, "Item").accelerator) << key.gtkAccelerator();
   }
-  for (const S& key : {S{"x", S::command | S::shift}, S{"t", S::command}, S{" ", S::command | S::shift}}) {
+  for (const S& key :
+       {S{"x", S::command | S::shift}, S{"t", S::command}, S{" ", S::command | S::shift}}) {
     EXPECT_FALSE(key.isTextFieldKey()) << key.gtkAccelerator();
   }
 }

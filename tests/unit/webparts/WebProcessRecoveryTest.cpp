@@ -83,8 +83,9 @@ TEST_F(WebProcessRecoveryTest, APageInTheBackgroundReloadsWhenItIsShown) {
   view->terminateWebProcess(WebProcessTermination::terminatedByClient);
   EXPECT_EQ(recovery->state.get(), State::reloadWhenShown);
   EXPECT_EQ(view->reloadCount, 0);
-  EXPECT_EQ(log.countContaining("was ended by the application; the page reloads when its tab is shown"),
-            1u);
+  EXPECT_EQ(
+      log.countContaining("was ended by the application; the page reloads when its tab is shown"),
+      1u);
   recovery->setShown(true);
   EXPECT_EQ(view->reloadCount, 1);
   EXPECT_EQ(recovery->state.get(), State::running);
