@@ -23,7 +23,7 @@ class AskNBSettingsModel {
   static constexpr std::int64_t defaultModifiers = 768;  // Command (Ctrl here) + Shift
 
   static constexpr std::string_view hotkeySection = "Global Hotkey";
-  static constexpr std::string_view toggleTitle = "Enable Ctrl+Shift+Space launcher";
+  static constexpr std::string_view toggleTitle = "Enable Shift+Ctrl+Space launcher";
   static constexpr std::string_view resetTitle = "Reset Default";
   static constexpr std::string_view hotkeyCaption =
       "Press the hotkey from anywhere \u2014 even with Nimbaro in the background \u2014 to bring "
@@ -33,7 +33,7 @@ class AskNBSettingsModel {
   static constexpr std::string_view launcherTitle = "Open Ask NB launcher now";
   static constexpr std::string_view notesSection = "Notes";
   static constexpr std::string_view layoutNote =
-      "\u2022 On some keyboard layouts, Ctrl+Shift+Space conflicts with the input method\u2019s "
+      "\u2022 On some keyboard layouts, Shift+Ctrl+Space conflicts with the input method\u2019s "
       "switching shortcut. Change that shortcut in your desktop\u2019s Keyboard settings "
       "\u2192 Input Sources if needed.";
   static constexpr std::string_view budgetNote =

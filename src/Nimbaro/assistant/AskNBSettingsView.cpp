@@ -55,7 +55,7 @@ AskNBSettingsView::AskNBSettingsView(SettingsStore& settings, AskNBSettingsModel
 
   // The row always shows the default combination, in the keys really pressed here.
   d.shortcutRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  for (const char* key : {"Ctrl", "Shift", "Space"}) {
+  for (const char* key : {"Shift", "Ctrl", "Space"}) {
     auto* label = Gtk::make_managed<Gtk::Label>(key);
     label->add_css_class("asknb-shortcut-key");
     d.shortcutRow->append(*label);

@@ -125,7 +125,7 @@ MenuBarViewModel::StatusLine MenuBarViewModel::statusLine(
 
 std::string MenuBarViewModel::assistantHelp(bool hotkeyEnabled) {
   return std::string("Open Ask NB launcher (") +
-         (hotkeyEnabled ? "Ctrl+Shift+Space" : "disabled in Settings") + ")";
+         (hotkeyEnabled ? "Shift+Ctrl+Space" : "disabled in Settings") + ")";
 }
 
 }  // namespace nb

@@ -74,7 +74,11 @@ struct AlertsSettingsView::Impl {
       toggle.set_active(on);
       updating = false;
       if (isMaster) {
-        for (Gtk::Switch* s : categorySwitches) s->set_sensitive(on);
+        // The whole row, its title as much as its switch, greys out and stops taking input.
+        for (Gtk::Switch* s : categorySwitches) {
+          Gtk::Widget* row = s->get_parent();
+          (row ? row : s)->set_sensitive(on);
+        }
       }
     }));
   }

@@ -72,7 +72,8 @@ std::vector<Section> sections() {
       {"Paper Trading", T::paperTrading, shiftCommand("p")},
       {"Pro Charts", T::procharts, shiftCommand("r")},
       {"Trading", T::trading, std::nullopt},
-      {"Universe", T::universe, shiftCommand("u")},
+      // Not Shift+Ctrl+U: that is how a text field takes a character by its code point.
+      {"Universe", T::universe, shiftCommand("x")},
       {"Options", T::options, shiftCommand("o")},
       {"Currencies", T::currencies, shiftCommand("c")},
       {"Economy", T::economy, shiftCommand("y")},

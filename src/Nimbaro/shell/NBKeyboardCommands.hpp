@@ -54,7 +54,7 @@ class NBKeyboardCommands {
   static MenuShortcut newTabShortcut();
   static MenuShortcut toggleSidebarShortcut();
   static MenuShortcut askPanelShortcut();
-  // "Ask NB (Ctrl+Shift+Space)": fixed, it does not follow the hotkey set in the assistant's
+  // "Ask NB (Shift+Ctrl+Space)": fixed, it does not follow the hotkey set in the assistant's
   // settings.
   static std::string askPanelTitle();
 

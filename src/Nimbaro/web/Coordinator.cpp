@@ -1,6 +1,7 @@
 #include "Nimbaro/web/Coordinator.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "Nimbaro/web/NewTabRequestHandler.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/PopoutWindow.hpp"
+#include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Text.hpp"
@@ -219,6 +221,23 @@ PermissionDecision Coordinator::decideMediaCapturePermission(WebView& /*webView*
 }
 
 // MARK: - Downloads
+
+void Coordinator::webContentProcessDidTerminate(WebView& webView, WebProcessTermination reason) {
+  if (processRecovery && processRecovery->watches(webView)) {
+    processRecovery->processTerminated(reason);
+    return;
+  }
+  // A pop-out window shares the page's process; it is on screen while it exists.
+  std::erase_if(popoutRecoveries_, [](const auto& r) { return r->watchesNothing(); });
+  auto known = std::find_if(popoutRecoveries_.begin(), popoutRecoveries_.end(),
+                            [&webView](const auto& r) { return r->watches(webView); });
+  if (known == popoutRecoveries_.end()) {
+    popoutRecoveries_.push_back(std::make_unique<WebProcessRecovery>(webView.weak_from_this()));
+    popoutRecoveries_.back()->setShown(true);
+    known = std::prev(popoutRecoveries_.end());
+  }
+  (*known)->processTerminated(reason);
+}
 
 void Coordinator::navigationDidBecomeDownload(WebView& /*webView*/,
                                               const std::shared_ptr<Download>& download) {

@@ -23,6 +23,7 @@ namespace nb {
 
 class APIClient;
 class Download;
+class WebProcessRecovery;
 class WebState;
 class WebView;
 
@@ -78,6 +79,9 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   // The open pop-out windows.
   std::vector<std::shared_ptr<PopoutWindowController>> popoutWindowControllers;
 
+  // What the dashboard view does when its web process ends; set by the factory.
+  std::shared_ptr<WebProcessRecovery> processRecovery;
+
   // Subscribes to the device-token broadcast on the environment's notification centre.
   void observeDeviceToken();
 
@@ -89,6 +93,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   void didFinishNavigation(WebView& webView) override;
   void navigationDidBecomeDownload(WebView& webView,
                                    const std::shared_ptr<Download>& download) override;
+  // The dashboard view's own recovery, or a pop-out's (reloaded once, never in a loop).
+  void webContentProcessDidTerminate(WebView& webView, WebProcessTermination reason) override;
 
   // MARK: UIDelegate
   std::shared_ptr<WebView> createWebView(WebView& opener, const NavigationAction& action) override;
@@ -131,6 +137,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   static void openOutside(const URL& url);
 
   Environment environment_;
+  // The pop-out views whose process ended, each with its own recovery.
+  std::vector<std::unique_ptr<WebProcessRecovery>> popoutRecoveries_;
   // Pop-up views handed to the engine, waiting for their window features.
   std::vector<std::shared_ptr<WebView>> pendingPopouts_;
 };

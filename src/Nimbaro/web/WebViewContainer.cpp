@@ -7,6 +7,7 @@
 #include "Nimbaro/web/Coordinator.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/WeakScriptMessageHandler.hpp"
+#include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
@@ -76,6 +77,9 @@ WebViewContainer::MadeWebView WebViewContainer::makeWebView(
   webView->setAllowsBackForwardNavigationGestures(true);
   webView->setCustomUserAgent(std::string(userAgent));
 
+  // A page whose process ends reloads once, or asks the user to reload it.
+  coordinator->processRecovery = std::make_shared<WebProcessRecovery>(webView);
+
   if (url) webView->load(WebLoadRequest(*url));
 
   // After the first load has started, so that a deep link held pending wins.
@@ -83,6 +87,15 @@ WebViewContainer::MadeWebView WebViewContainer::makeWebView(
 
   coordinator->observeDeviceToken();
   return {std::move(webView), std::move(coordinator)};
+}
+
+std::shared_ptr<WebProcessRecovery> WebViewContainer::processRecovery(const WebView& view) {
+  auto coordinator = std::dynamic_pointer_cast<Coordinator>(view.navigationDelegate());
+  if (!coordinator || !coordinator->processRecovery ||
+      !coordinator->processRecovery->watches(view)) {
+    return nullptr;
+  }
+  return coordinator->processRecovery;
 }
 
 std::shared_ptr<WebView> WebViewContainer::makeView(

@@ -10,6 +10,7 @@
 
 namespace nb {
 
+class WebProcessRecovery;
 class WebView;
 
 // The maker of every dashboard web view, and the single-page dashboard shown when workspaces
@@ -59,6 +60,9 @@ class WebViewContainer {
   static MadeWebView makeWebView(const std::optional<URL>& url,
                                  std::shared_ptr<Coordinator> coordinator = nullptr);
   static std::shared_ptr<Coordinator> makeCoordinator();
+  // What a view made here does when its web process ends (its coordinator's); null for a
+  // view made elsewhere.
+  static std::shared_ptr<WebProcessRecovery> processRecovery(const WebView& view);
   // The single-page container's view: the service base URL followed by "/".
   static std::shared_ptr<WebView> makeView(const std::shared_ptr<Coordinator>& coordinator);
 };

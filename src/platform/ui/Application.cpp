@@ -287,10 +287,6 @@ Glib::RefPtr<Gio::Menu> Application::Impl::menuSection(const MenuLayout::Section
       item = Gio::MenuItem::create(entry.title,
                                    "app.unavailable-" + std::to_string(unavailableItems++));
     }
-    // Newer GTK versions show this as the item's tooltip; older ones ignore it.
-    if (entry.tooltip) {
-      item->set_attribute_value("tooltip", Glib::Variant<Glib::ustring>::create(*entry.tooltip));
-    }
     model->append_item(item);
   }
   return model;
@@ -469,6 +465,7 @@ void Application::openSettings() {
     impl.settingsWindow = std::make_shared<SceneWindow>(
         impl.settingsScene->title, impl.settingsScene->minimumSize, impl.settingsScene->minimumSize,
         std::move(content), impl.applicationMenu);
+    if (impl.settingsScene->keepsTitleShown) impl.settingsWindow->setKeepsTitleShown(true);
     impl.app->add_window(*impl.settingsWindow);
   }
   impl.settingsWindow->present();

@@ -20,7 +20,8 @@ struct CommandItem {
   std::function<void()> action;
   std::optional<MenuShortcut> shortcut;
   bool enabled = true;
-  // Shown as the item's tooltip where the toolkit draws one.
+  // The item's help text. GTK 4's menus show a title and a key only (no tooltips, no status
+  // line), so the menus leave it out; it stays with the commands as their description.
   std::optional<std::string> helpText = std::nullopt;
   Kind kind = Kind::button;
   // The entries of a submenu.

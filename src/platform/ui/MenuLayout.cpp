@@ -14,7 +14,6 @@ struct Builder {
   MenuLayout::Entry entry(const CommandItem& item, bool parentEnabled) {
     MenuLayout::Entry e;
     e.title = item.title;
-    e.tooltip = item.helpText;
     if (item.kind == CommandItem::Kind::submenu) {
       e.isSubmenu = true;
       e.enabled = parentEnabled && item.enabled;
@@ -27,7 +26,9 @@ struct Builder {
       e.action = item.action;
       e.actionName = "command-" + std::to_string(nextCommand++);
     }
-    if (item.shortcut) {
+    // A key every text field owns would be taken from the focused field by the window: the
+    // item keeps it out of the menus and works from the menu only.
+    if (item.shortcut && !item.shortcut->isTextFieldKey()) {
       e.accelerator = item.shortcut->gtkAccelerator();
       e.acceleratorShown = item.title.find(item.shortcut->displayText()) == std::string::npos;
     }

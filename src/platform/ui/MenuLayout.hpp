@@ -20,15 +20,15 @@ struct MenuLayout {
     // state through ("submenu-0"). Empty for a button without an action.
     std::string actionName;
     std::function<void()> action;
-    // GTK accelerator syntax; none when the item has no shortcut or another item took it.
+    // GTK accelerator syntax; none when the item has no shortcut, another item took it, or
+    // the key belongs to text fields (MenuShortcut::isTextFieldKey).
     std::optional<std::string> accelerator;
     // Whether the menu shows the key beside the title: not when the title names it already
-    // ("Ask NB (Ctrl+Shift+Space)"), which would show it twice. The key works either way.
+    // ("Ask NB (Shift+Ctrl+Space)"), which would show it twice. The key works either way.
     bool acceleratorShown = true;
     // False for an item declared disabled, a button without an action and every item of a
     // disabled submenu.
     bool enabled = true;
-    std::optional<std::string> tooltip;
     bool isSubmenu = false;
     std::vector<std::vector<Entry>> sections;  // of a submenu
   };

@@ -23,11 +23,18 @@ struct MenuShortcut {
   // Throws std::invalid_argument for a key outside the list above or an upper-case letter
   // (Shift is a modifier, never part of the key).
   std::string gtkAccelerator() const;
-  // The shortcut as the user reads it in titles, tooltips and captions: the keys of this
-  // desktop in the order Ctrl, Shift, Alt, then the key ("Ctrl+T", "Ctrl+\\",
-  // "Ctrl+Shift+Space"). Every text that names a shortcut is made with this, so menus, hints
-  // and captions agree. Throws std::invalid_argument like gtkAccelerator().
+  // The shortcut as the user reads it in titles, tooltips and captions: GTK's own label of
+  // the accelerator, which its menus show beside the item ("Ctrl+T", "Ctrl+Backslash",
+  // "Shift+Ctrl+Space": Shift, Ctrl, Alt, then the key). Every text that names a shortcut is
+  // made with this, so menus, hints and captions agree. Throws std::invalid_argument like
+  // gtkAccelerator().
   std::string displayText() const;
+
+  // Whether the desktop gives this key to every text field, so that a window-wide key must
+  // never take it from a focused one (the page's fields or the application's own): cut, copy,
+  // paste, select all and none, undo and redo, the input method's key for typing a character
+  // by its code point (Shift+Ctrl+U, GTK and IBus) and its switch (Ctrl+Space).
+  bool isTextFieldKey() const;
 
   bool operator==(const MenuShortcut&) const = default;
 };

@@ -102,7 +102,7 @@ void SceneWindow::applyChrome(const WindowChrome& chrome) {
   };
   setClass("nb-transparent", chrome.titlebarTransparent);
   setClass("nb-no-separator", chrome.titlebarSeparatorHidden);
-  titleLabel_.set_visible(!chrome.titleHidden);
+  titleLabel_.set_visible(keepsTitleShown_ || !chrome.titleHidden);
   if (content_) {
     const bool underStrip = chrome.fullSizeContent && content_->reachesUnderTitleArea();
     content_->widget().set_margin_top(underStrip ? 0 : titleAreaHeight);
@@ -119,6 +119,11 @@ void SceneWindow::applyChrome(const WindowChrome& chrome) {
     get_style_context()->add_provider(backgroundCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   applyAppearance();
+}
+
+void SceneWindow::setKeepsTitleShown(bool on) {
+  keepsTitleShown_ = on;
+  titleLabel_.set_visible(keepsTitleShown_ || !chrome_.titleHidden);
 }
 
 void SceneWindow::setHoldsOwnAppearance(bool on) {

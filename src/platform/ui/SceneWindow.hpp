@@ -34,6 +34,10 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   void setHoldsOwnAppearance(bool on);
   bool holdsOwnAppearance() const { return holdsOwnAppearance_; }
 
+  // A window that keeps its title (the settings window) draws it in its title strip even
+  // when its chrome hides the title; off by default.
+  void setKeepsTitleShown(bool on);
+
   // Shows the application's menus as a menu bar at the start of the title strip (main
   // windows); the strip's own menu button then goes, as the bar carries the application menu.
   void showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus);
@@ -63,6 +67,7 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   Glib::RefPtr<Gtk::CssProvider> backgroundCss_;
   WindowChrome chrome_;
   bool holdsOwnAppearance_ = false;
+  bool keepsTitleShown_ = false;
 };
 
 }  // namespace nb

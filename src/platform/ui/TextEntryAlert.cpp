@@ -28,7 +28,9 @@ void TextEntryAlert::run(Configuration configuration, std::function<void(Respons
   auto dialog = std::make_shared<Gtk::MessageDialog>(
       configuration.messageText, false, Gtk::MessageType::INFO, Gtk::ButtonsType::NONE, true);
   dialog->set_secondary_text(configuration.informativeText);
-  for (std::size_t i = 0; i < configuration.buttons.size(); ++i) {
+  // The default button goes last, at the right end of the row, as on this desktop's dialogs;
+  // each button still answers with its index in the configuration.
+  for (std::size_t i = configuration.buttons.size(); i-- > 0;) {
     dialog->add_button(configuration.buttons[i], static_cast<int>(i));
   }
   dialog->set_default_response(0);

@@ -9,7 +9,8 @@
 namespace nb {
 
 // A modal alert that asks for one line of text: a message, an informative text, a text field
-// and a row of buttons, the first of which is the default. The field has the keyboard focus
+// and a row of buttons, the first of which is the default. The row is laid out the other way
+// round, the default button at its right end (GNOME's order). The field has the keyboard focus
 // at once; Enter chooses the first button and Escape (or closing the window) the button
 // titled "Cancel". It runs on the main loop without blocking it: the answer comes to a
 // completion. Main thread only.
@@ -20,7 +21,7 @@ class TextEntryAlert {
   struct Configuration {
     std::string messageText;
     std::string informativeText;
-    // In order; the first is the default button.
+    // In order; the first is the default button, drawn last (rightmost).
     std::vector<std::string> buttons;
     std::string placeholder;
     int fieldWidth = 240;

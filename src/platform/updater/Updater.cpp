@@ -103,7 +103,17 @@ Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
   request.timeoutInterval = 60;
   request.maximumBodyBytes = maximumFeedBytes;
   if (!config_.userAgent.empty()) request.setValue(config_.userAgent, "User-Agent");
-  auto [body, response] = co_await config_.session->data(std::move(request));
+  // Every attempt to reach the feed is a check, whatever its outcome: the date says when
+  // Nimbaro last tried, not when it last succeeded (a failure is shown or logged on its own).
+  std::optional<std::pair<Data, HTTPURLResponse>> answer;
+  try {
+    answer.emplace(co_await config_.session->data(std::move(request)));
+  } catch (const URLError& e) {
+    if (!isCancellation(e)) recordCheck();
+    throw;
+  }
+  recordCheck();
+  auto& [body, response] = *answer;
   if (response.statusCode != 200) {
     throw Error("The update feed answered with HTTP status " + std::to_string(response.statusCode) +
                 ".");
@@ -114,12 +124,15 @@ Task<UpdateCheckResult> Updater::checkForUpdateInformation() {
   } catch (const UpdateFeed::Error& e) {
     throw Error(std::string("The update feed could not be read: ") + e.what());
   }
-  config_.defaults->set(lastCheckTimeKey, Date(mainExecutor().wallClockSeconds()));
 
   UpdateCheckResult result;
   std::optional<UpdateItem> newest = UpdateFeed::newest(items);
   if (newest && newest->version > *config_.currentVersion) result.update = std::move(newest);
   co_return result;
+}
+
+void Updater::recordCheck() {
+  config_.defaults->set(lastCheckTimeKey, Date(mainExecutor().wallClockSeconds()));
 }
 
 Task<std::filesystem::path> Updater::downloadUpdate(UpdateItem item) {

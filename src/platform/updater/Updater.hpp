@@ -68,7 +68,8 @@ class Updater {
   void setAutomaticallyChecksForUpdates(bool on);
   bool automaticallyDownloadsUpdates() const;
   void setAutomaticallyDownloadsUpdates(bool on);
-  // When the feed was last read and understood; none before the first such check.
+  // When the feed was last asked, whatever the answer (an unreachable feed included; a
+  // cancelled check does not count); none before the first check.
   std::optional<Date> lastUpdateCheckDate() const;
   const std::optional<URL>& feedURL() const { return config_.feedURL; }
   bool sessionInProgress() const { return current_.valid() && !current_.isDone(); }
@@ -86,7 +87,7 @@ class Updater {
 
   // Reads the feed and compares. Throws Error (feed missing, not allowed, HTTP status, bad
   // XML, unknown running version), URLError or CancellationError. Records the check's date
-  // once the feed has been understood.
+  // once the feed was asked, also when it could not be reached or understood.
   Task<UpdateCheckResult> checkForUpdateInformation();
   // Fetches and verifies a release's file; see UpdateDownloader.
   Task<std::filesystem::path> downloadUpdate(UpdateItem item);
@@ -97,6 +98,7 @@ class Updater {
   Task<void> runBackgroundCheck();
   Task<void> runDownload(UpdateItem item, bool showProgress);
   void beginDownload(const UpdateItem& item);
+  void recordCheck();
 
   Configuration config_;
   UpdateDownloader downloader_;

@@ -188,6 +188,11 @@ void FakeWebView::failNavigation(const WebError& error) {
   if (auto d = navigationDelegate()) d->didFailNavigation(*this, error);
 }
 
+void FakeWebView::terminateWebProcess(WebProcessTermination reason) {
+  setLoading(false);
+  if (auto d = navigationDelegate()) d->webContentProcessDidTerminate(*this, reason);
+}
+
 std::shared_ptr<WebView> FakeWebView::requestNewWindow(const NavigationAction& action) {
   auto delegate = uiDelegate();
   if (!delegate) return nullptr;

@@ -12,6 +12,7 @@
 #include "platform/web/NavigationPolicy.hpp"
 #include "platform/web/NavigationResponse.hpp"
 #include "platform/web/WebError.hpp"
+#include "platform/web/WebProcessTermination.hpp"
 #include "platform/web/WebView.hpp"
 #include "platform/web/WindowFeatures.hpp"
 
@@ -118,6 +119,8 @@ class FakeWebView : public WebView {
   // commit and finish calls, loading off.
   void finishNavigation(std::optional<URL> url = std::nullopt);
   void failNavigation(const WebError& error);
+  // The page's web process ends: the delegate's webContentProcessDidTerminate.
+  void terminateWebProcess(WebProcessTermination reason = WebProcessTermination::crashed);
 
   // A new-window request to the UI delegate; the result is what the delegate returned.
   std::shared_ptr<WebView> requestNewWindow(const NavigationAction& action);

@@ -6,6 +6,7 @@
 #include "platform/web/NavigationPolicy.hpp"
 #include "platform/web/NavigationResponse.hpp"
 #include "platform/web/WebError.hpp"
+#include "platform/web/WebProcessTermination.hpp"
 
 namespace nb {
 
@@ -45,6 +46,13 @@ class NavigationDelegate {
   virtual void didFailNavigation(WebView& webView, const WebError& error) {
     (void)webView;
     (void)error;
+  }
+
+  // The view's web content process ended (it crashed, was killed or ran out of memory): the
+  // view keeps its last frame and answers nothing until it loads a page again.
+  virtual void webContentProcessDidTerminate(WebView& webView, WebProcessTermination reason) {
+    (void)webView;
+    (void)reason;
   }
 
   // A navigation action or response answered "download" (or the engine chose to download)

@@ -304,6 +304,22 @@ struct WebKitView::Impl {
     return FALSE;  // the engine shows its own error page
   }
 
+  static void onWebProcessTerminated(::WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto hold = impl->self();
+    impl->stopTimeout();
+    WebProcessTermination why = WebProcessTermination::crashed;
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+      why = WebProcessTermination::exceededMemoryLimit;
+    } else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+      why = WebProcessTermination::terminatedByClient;
+    }
+    if (auto delegate = impl->owner.navigationDelegate()) {
+      delegate->webContentProcessDidTerminate(impl->owner, why);
+    }
+  }
+
   static gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
@@ -528,6 +544,7 @@ void WebKitView::connectSignals() {
           G_CALLBACK(Impl::onBackForwardChanged));
   connect(view, "load-changed", G_CALLBACK(Impl::onLoadChanged));
   connect(view, "load-failed", G_CALLBACK(Impl::onLoadFailed));
+  connect(view, "web-process-terminated", G_CALLBACK(Impl::onWebProcessTerminated));
   connect(view, "decide-policy", G_CALLBACK(Impl::onDecidePolicy));
   connect(view, "create", G_CALLBACK(Impl::onCreate));
   connect(view, "ready-to-show", G_CALLBACK(Impl::onReadyToShow));

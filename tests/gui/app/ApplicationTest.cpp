@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,7 @@ TEST_F(ApplicationTest, KeepsRunningWithoutWindowsWhenTheDelegateSaysSo) {
 
 TEST_F(ApplicationTest, OpensOneSettingsWindowAtItsMinimumSize) {
   std::size_t windows = 0;
+  bool titleShown = false;
   int width = 0;
   int height = 0;
   runApplication("app.nimbaro.test.settings", [&](Application& app) {
@@ -156,9 +159,34 @@ TEST_F(ApplicationTest, OpensOneSettingsWindowAtItsMinimumSize) {
            windows = app.windows().size();
            width = settings->get_width();
            height = settings->get_height();
-           app.quit();
+           // The application's chrome hides window titles; the settings window keeps its own
+           // drawn in its title strip.
+           for (const auto& w : app.windows()) {
+             if (w->title() != "Settings") continue;
+             WindowChrome chrome = w->chrome();
+             chrome.titleHidden = true;
+             w->applyChrome(chrome);
+           }
+           std::function<bool(Gtk::Widget&)> showsTitle = [&](Gtk::Widget& widget) {
+             if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+                 label && label->get_text() == "Settings" && label->is_drawable()) {
+               return true;
+             }
+             for (Gtk::Widget* c = widget.get_first_child(); c; c = c->get_next_sibling()) {
+               if (showsTitle(*c)) return true;
+             }
+             return false;
+           };
+           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           when(
+               [&, settings, deadline] {
+                 titleShown = showsTitle(*settings);
+                 return titleShown || std::chrono::steady_clock::now() > deadline;
+               },
+               [&] { app.quit(); });
          });
   });
+  EXPECT_TRUE(titleShown);
   EXPECT_EQ(windows, 2u);
   EXPECT_GE(width, 520);
   EXPECT_GE(height, 360);

@@ -265,7 +265,7 @@ class AskNBKeysTest : public test::AskNBPanelFixture {
 TEST_F(AskNBKeysTest, TheHelpMenusItemAndItsKeyShowAndHideThePanel) {
   runApplication("app.nimbaro.test.asknb.menu", [&] {
     const std::string title = NBKeyboardCommands::askPanelTitle();
-    EXPECT_EQ(title, "Ask NB (Ctrl+Shift+Space)");
+    EXPECT_EQ(title, "Ask NB (Shift+Ctrl+Space)");
     auto action = menuAction("Help", title);
     ASSERT_TRUE(action);
     EXPECT_EQ(gtkApplication()->get_accels_for_action(*action),

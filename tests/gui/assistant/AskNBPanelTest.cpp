@@ -253,7 +253,7 @@ TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   ASSERT_TRUE(runMainLoopUntil([&] { return host.get_width() > 0; }));
   const std::string shown = visibleText(host);
   for (const char* text :
-       {"Global Hotkey", "Enable Ctrl+Shift+Space launcher", "Reset Default", "Try It",
+       {"Global Hotkey", "Enable Shift+Ctrl+Space launcher", "Reset Default", "Try It",
         "Open Ask NB launcher now", "Notes",
         "\u2022 Each Ask NB session counts against your monthly AI token budget \u2014 same as the "
         "in-app Research chat."}) {

@@ -389,7 +389,7 @@ TEST_F(MenuBarPopoverTest, TheTrayClickOpensTheGlanceWhichFillsFromTheService) {
   // Total, return badge, P&L (bullish from 0 up), Return (neutral at 0).
   EXPECT_EQ(zeroColors, (std::vector<std::string>{kTextSecondary, kNeutral, kBullish, kNeutral}));
   EXPECT_EQ(named(window(), "nb-menubar-ask")->get_tooltip_text(),
-            "Open Ask NB launcher (Ctrl+Shift+Space)");
+            "Open Ask NB launcher (Shift+Ctrl+Space)");
   EXPECT_EQ(named(window(), "nb-menubar-refresh")->get_tooltip_text(), "Refresh now");
   screenshot("1-loading");
 

@@ -33,6 +33,7 @@
 #include "support/Screenshot.hpp"
 #include "support/ServiceGuiTest.hpp"
 #include "support/WidgetTree.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(MenuCommandsTest, TheMainWindowShowsTheMenusInOrder) {
     EXPECT_TRUE(test::saveScreenshot(
         *window, std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "menus" / "window.png"));
     EXPECT_EQ(labelsOf(topMenu("Help")),
-              (std::vector<std::string>{"Ask NB (Ctrl+Shift+Space)", "Documentation & Support",
+              (std::vector<std::string>{"Ask NB (Shift+Ctrl+Space)", "Documentation & Support",
                                         "Privacy Policy", "Terms of Use"}));
     // Key equivalents reach GTK as accelerators of the items' actions.
     auto accels = [](const std::string& menu, const std::string& label) {
@@ -283,7 +284,7 @@ TEST_F(MenuCommandsTest, EachTabsItemShowsItsOwnKeyWhileTradingComesAndGoes) {
     auto& bar = *const_cast<Gtk::PopoverMenuBar*>(window->menuBar());
     // News shares its key with New Watchlist, which keeps it; Trading has none.
     const std::map<std::string, std::string> expected{{"Pro Charts", "Shift+Ctrl+R"},
-                                                      {"Universe", "Shift+Ctrl+U"},
+                                                      {"Universe", "Shift+Ctrl+X"},
                                                       {"Private Companies", "Shift+Ctrl+V"},
                                                       {"News", ""},
                                                       {"Briefings", "Shift+Ctrl+B"}};
@@ -365,6 +366,27 @@ TEST_F(MenuCommandsTest, OpenTickerOpensTheTypedSymbolsPageOnEnter) {
     field->get_size_request(width, height);
     EXPECT_EQ(width, 240);
 
+    // GNOME's order: "Cancel" first, the default button "Open" last, at the right end.
+    Gtk::Button* open = nullptr;
+    Gtk::Button* cancel = nullptr;
+    for (Gtk::Button* b : test::findAll<Gtk::Button>(*dialog)) {
+      if (b->get_label() == "Open") open = b;
+      if (b->get_label() == "Cancel") cancel = b;
+    }
+    ASSERT_TRUE(open && cancel);
+    ASSERT_TRUE(runMainLoopUntil([&] { return open->get_width() > 0; }));
+    graphene_rect_t openAt, cancelAt;
+    ASSERT_TRUE(
+        gtk_widget_compute_bounds(GTK_WIDGET(open->gobj()), GTK_WIDGET(dialog->gobj()), &openAt));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(cancel->gobj()), GTK_WIDGET(dialog->gobj()),
+                                          &cancelAt));
+    EXPECT_LT(cancelAt.origin.x + cancelAt.size.width, openAt.origin.x + 1);
+    EXPECT_EQ(dialog->get_widget_for_response(0), open) << "response ids unchanged";
+    EXPECT_EQ(dialog->get_widget_for_response(1), cancel);
+    EXPECT_TRUE(open->has_css_class("default"));
+    EXPECT_TRUE(test::saveScreenshot(*dialog, std::filesystem::path(NB_BINARY_DIR) /
+                                                  "gui-artifacts" / "menus" / "open-ticker.png"));
+
     field->set_text("  aapl ");
     // Enter in the field: the key binding of its text emits "activate", which chooses the
     // default button.
@@ -402,6 +424,64 @@ TEST_F(MenuCommandsTest, CancelAndEscapeCloseTheDialogWithNothingLoaded) {
       EXPECT_EQ(page->url(), before);
       EXPECT_FALSE(WebState::shared().pendingDeepLink());
     }
+  });
+}
+
+// Shift+Ctrl+U in a text field of the page types a character by its code point (GTK's and
+// IBus's key for it in every field): the key reaches the field, and no section switches.
+// The Universe section has its own key, which still switches.
+TEST_F(MenuCommandsTest, ShiftCtrlUStaysWithTheFocusedFieldOfThePage) {
+  runApplication("app.nimbaro.test.menus.textkeys", [&](Application&) {
+    auto page = WebState::shared().webView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pageReady(*page));
+    auto* window = dynamic_cast<SceneWindow*>(gtkApplication()->get_windows().front());
+    ASSERT_TRUE(window);
+    test::focusWindow(*window);
+    ASSERT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(*window); }));
+    WebKitView::widget(*page).grab_focus();
+    evaluate(*page,
+             "var f = document.getElementById('nb-global-search'); f.value = ''; f.focus(); "
+             "document.activeElement === f");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return evaluate(*page, "document.activeElement.id") == "nb-global-search"; }));
+    const std::string switches =
+        "JSON.stringify(window.__fixtureEvents.filter(function (e) { "
+        "return e.type === 'nb-mac-switch-tab'; }))";
+    ASSERT_EQ(evaluate(*page, switches), "[]");
+
+    test::xdotool("type --delay 20 ab");
+    test::xdotool("key --clearmodifiers --delay 50 ctrl+shift+u e 9 space");
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return evaluate(*page, "document.getElementById('nb-global-search').value") == "ab\u00e9";
+    })) << evaluate(*page, "document.getElementById('nb-global-search').value");
+    drainMainLoop();
+    EXPECT_EQ(evaluate(*page, switches), "[]") << "no section switch";
+
+    // The section's own key switches to Universe.
+    evaluate(*page, "document.getElementById('nb-global-search').blur(); true");
+    test::xdotool("key --clearmodifiers ctrl+shift+x");
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return evaluate(*page, switches) ==
+             "[{\"type\":\"nb-mac-switch-tab\",\"name\":\"universe\"}]";
+    })) << evaluate(*page, switches);
+  });
+}
+
+// The menus carry no help texts: GTK 4's menus draw none (no tooltips, no status line).
+TEST_F(MenuCommandsTest, NoMenuItemCarriesATextGtkDoesNotShow) {
+  runApplication("app.nimbaro.test.menus.help", [&](Application&) {
+    std::function<void(const Glib::RefPtr<Gio::MenuModel>&)> walk =
+        [&](const Glib::RefPtr<Gio::MenuModel>& menu) {
+          for (int i = 0; i < menu->get_n_items(); ++i) {
+            EXPECT_FALSE(menu->get_item_attribute_value(i, "tooltip", Glib::VariantType("s")))
+                << stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL);
+            for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+              if (auto inner = menu->get_item_link(i, link)) walk(inner);
+            }
+          }
+        };
+    walk(gtkApplication()->get_menubar());
   });
 }
 

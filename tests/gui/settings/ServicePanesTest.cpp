@@ -20,6 +20,12 @@
 #include "Nimbaro/service/AlertsSettingsModel.hpp"
 #include "Nimbaro/service/AlertsSettingsView.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/web/WebKitView.hpp"
+#include "platform/web/WebView.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
@@ -283,15 +289,33 @@ TEST_F(NotificationsPaneTest, TheMasterSwitchGreysOutTheCategoriesAndKeepsTheirV
   const std::vector<bool> values = {true, true, true, true, false, true};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(switches[i]->get_active(), values[i]);
 
+  // The title of a category's row, beside its switch.
+  auto titleOf = [](Gtk::Switch& s) -> Gtk::Label* {
+    for (Gtk::Widget* c = s.get_parent()->get_first_child(); c; c = c->get_next_sibling()) {
+      if (auto* l = dynamic_cast<Gtk::Label*>(c)) return l;
+    }
+    return nullptr;
+  };
   switches[0]->set_active(false);
   EXPECT_FALSE(settings.notificationsEnabled.get());
   for (std::size_t i = 1; i < 6; ++i) {
-    EXPECT_FALSE(switches[i]->get_sensitive());
+    EXPECT_FALSE(switches[i]->is_sensitive());
     EXPECT_EQ(switches[i]->get_active(), values[i]);
+    Gtk::Label* title = titleOf(*switches[i]);
+    ASSERT_TRUE(title);
+    // The whole row greys out, the title with the switch (GTK draws it insensitive).
+    EXPECT_FALSE(title->is_sensitive()) << title->get_text();
+    EXPECT_TRUE((title->get_state_flags() & Gtk::StateFlags::INSENSITIVE) ==
+                Gtk::StateFlags::INSENSITIVE)
+        << title->get_text();
   }
+  EXPECT_TRUE(titleOf(*switches[0])->is_sensitive());
   screenshot("notifications-master-off");
   switches[0]->set_active(true);
-  for (std::size_t i = 1; i < 6; ++i) EXPECT_TRUE(switches[i]->get_sensitive());
+  for (std::size_t i = 1; i < 6; ++i) {
+    EXPECT_TRUE(switches[i]->is_sensitive());
+    EXPECT_TRUE(titleOf(*switches[i])->is_sensitive());
+  }
   EXPECT_FALSE(settings.alertsNews.get());
 
   // A category switch writes its setting; a setting written elsewhere shows.
@@ -428,6 +452,57 @@ TEST_F(AccountPaneTest, AnAnswerPastItsLimitShowsTheErrorInThePane) {
     return all;
   }();
   screenshot("account-answer-too-large");
+}
+
+// The pane as the application has it (the process's service client), beside a dashboard page
+// that is signed in through the service's sign-in library: it shows the page's user.
+class AccountPaneSignedInTest : public ServicePanesTest {
+ protected:
+  void SetUp() override {
+    ServicePanesTest::SetUp();
+    Bundle::main().overrideServiceBaseURL(service.baseURL());
+  }
+  void TearDown() override {
+    if (pageWindow) pageWindow->unset_child();
+    pageWindow.reset();
+    page = {};
+    WebState::shared().setWebView(nullptr);
+    ServicePanesTest::TearDown();
+  }
+
+  test::LocalService service{test::LocalService::Options{
+      .token = "nb-test-token", .extraArguments = {"--accept-page-tokens"}}};
+  std::unique_ptr<Gtk::Window> pageWindow;
+  WebViewContainer::MadeWebView page;
+};
+
+TEST_F(AccountPaneSignedInTest, ShowsTheUserSignedInInThePage) {
+  page = WebViewContainer::makeWebView(
+      URL::parse(service.url("/pages/dashboard.html?user=user_signed_in")),
+      std::make_shared<WebViewContainer::Coordinator>());
+  pageWindow = std::make_unique<Gtk::Window>();
+  pageWindow->set_default_size(900, 600);
+  pageWindow->set_child(WebKitView::widget(*page.webView));
+  pageWindow->present();
+  ASSERT_TRUE(runMainLoopUntil([] { return APIClient::shared().cachedToken.has_value(); }))
+      << "the page pushed its session token";
+
+  AccountSettingsView pane;
+  host(pane.widget());
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return pane.model().content() == AccountSettingsModel::Content::profile ||
+           pane.model().content() == AccountSettingsModel::Content::error;
+  }));
+  drainMainLoop();
+  screenshot("account-signed-in");
+  EXPECT_FALSE(shows(pane.widget(), AccountSettingsModel::signInHint));
+  EXPECT_TRUE(shows(pane.widget(), "user_signed_in")) << [&] {
+    std::string all;
+    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+    return all;
+  }();
+  const auto asked = service.requests("/api/profile");
+  ASSERT_FALSE(asked.empty());
 }
 
 }  // namespace

@@ -4,8 +4,16 @@
 // folder (gui-artifacts/views/).
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <signal.h>
+#include <unistd.h>
+#include <webkit/webkit.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +22,7 @@
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/ContentView.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
@@ -25,6 +34,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/log/Logger.hpp"
 #include "platform/ui/WindowChromeCss.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
@@ -40,6 +50,46 @@ using Payload = WorkspaceStore::Payload;
 using Tab = WorkspaceStore::Tab;
 using Style = SettingsStore::TabBarStyle;
 using test::GuiTest;
+
+// The running web content processes of this test process: the engine's WebKitWebProcess
+// children (the sandbox may sit between them and us), found in /proc.
+std::vector<pid_t> webProcesses() {
+  auto statOf = [](const std::filesystem::path& dir, std::string& comm, pid_t& parent,
+                   char& state) {
+    std::ifstream in(dir / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return false;
+    comm = text.substr(open + 1, close - open - 1);
+    return std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2;
+  };
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string comm;
+    pid_t parent = 0;
+    char state = 0;
+    if (!statOf(entry.path(), comm, parent, state)) continue;
+    const pid_t pid = std::stoi(name);
+    parents[pid] = parent;
+    // A process that has ended but not been reaped yet is no web process any more.
+    if (state != 'Z' && state != 'X') names[pid] = comm;
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, comm] : names) {
+    if (comm.rfind("WebKitWebProces", 0) != 0) continue;
+    for (pid_t up = parents[pid]; up > 1; up = parents[up]) {
+      if (up == getpid()) {
+        out.push_back(pid);
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 class ContentViewGuiTest : public test::ServiceGuiTest {
  protected:
@@ -484,13 +534,13 @@ TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
   settings->tabBarStyle = Style::topBar;
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && !content->sidebar(); }));
   WorkspaceTopBar* bar = content->topBar();
-  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (Ctrl+\\)");
+  EXPECT_EQ(bar->sidebarToggle().get_tooltip_text(), "Show Sidebar (Ctrl+Backslash)");
   bar->sidebarToggle().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->sidebar() != nullptr; }));
   EXPECT_EQ(settings->tabBarStyle.get(), Style::both);
   ASSERT_TRUE(
       runMainLoopUntil([&] { return !content->topBar()->workspacePicker().get_visible(); }));
-  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (Ctrl+\\)");
+  EXPECT_EQ(content->topBar()->sidebarToggle().get_tooltip_text(), "Hide Sidebar (Ctrl+Backslash)");
 
   content->topBar()->newTabButton().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar()->itemOrder().size() == 3; }));
@@ -499,6 +549,75 @@ TEST_F(ContentViewGuiTest, TheTopBarTogglesTheSidebarAndOpensNewTabs) {
   EXPECT_TRUE(content->topBar()->item(added)->isActive());
   EXPECT_EQ(content->topBar()->item(added)->iconSymbol(), "square.grid.2x2");
   EXPECT_EQ(hostKeysWhenSettled({added}), std::vector<std::string>{added});
+}
+
+// The page's web process dies under a shown tab (killed as the out-of-memory killer would):
+// the end is logged with its reason and the page reloads once on its own. Ending again within
+// a minute stops the reloads: the tab shows a message with a Reload button, which brings the
+// page back.
+TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
+  LogCapture log;
+  auto one = viewOf("tab_one");
+  ASSERT_TRUE(waitForPage(*one, "One"));
+  EXPECT_EQ(number(*one, "bump(); bump();"), 2);
+  auto kill = [] {
+    const std::vector<pid_t> pids = webProcesses();
+    ASSERT_EQ(pids.size(), 1u) << "one page, one web process";
+    ASSERT_EQ(::kill(pids[0], SIGKILL), 0);
+  };
+  kill();
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining("crashed; reloading") == 1; }))
+      << "the end is logged";
+  // A new process has the page again: it answers, from a fresh load.
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }));
+  EXPECT_TRUE(waitForPage(*one, "One"));
+  ASSERT_EQ(content->tabHosts().size(), 1u);
+  TabWebViewHost& host = *content->tabHosts()[0];
+  EXPECT_FALSE(host.showsStoppedMessage());
+
+  kill();
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsStoppedMessage(); }));
+  EXPECT_EQ(log.countContaining("again within a minute"), 1u);
+  EXPECT_FALSE(WebKitView::widget(*one).get_visible()) << "no stale frame";
+  EXPECT_TRUE(host.reloadButton().is_drawable());
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "web-process-ended.png"));
+  // Not reloaded in a loop: no process comes back by itself.
+  drainMainLoop();
+  EXPECT_TRUE(webProcesses().empty());
+
+  host.reloadButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !host.showsStoppedMessage(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }));
+  EXPECT_TRUE(WebKitView::widget(*one).get_visible());
+  EXPECT_EQ(number(*one, "bump();"), 1);
+}
+
+// A tab in the background whose process ends (here ended through the engine, the second way
+// a process goes) reloads when it is shown, not before.
+TEST_F(ContentViewGuiTest, ABackgroundTabThatLostItsProcessReloadsWhenShown) {
+  content->sidebar()->row("tab_two")->clicked(1);
+  auto two = viewOf("tab_two");
+  ASSERT_TRUE(waitForPage(*two, "Two"));
+  EXPECT_EQ(number(*two, "bump();"), 1);
+  content->sidebar()->row("tab_one")->clicked(1);
+  EXPECT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
+
+  LogCapture log;
+  auto recovery = WebViewContainer::processRecovery(*two);
+  ASSERT_TRUE(recovery);
+  webkit_web_view_terminate_web_process(dynamic_cast<WebKitView&>(*two).engineView());
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return recovery->state.get() == WebProcessRecovery::State::reloadWhenShown; }));
+  EXPECT_EQ(recovery->lastTermination(), WebProcessTermination::terminatedByClient);
+  EXPECT_EQ(log.countContaining("reloads when its tab is shown"), 1u);
+  drainMainLoop();
+  EXPECT_FALSE(two->isLoading());
+
+  content->sidebar()->row("tab_two")->clicked(1);
+  EXPECT_EQ(hostKeysWhenSettled({"tab_two"}), std::vector<std::string>{"tab_two"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*two, "window.counter") == 0; }));
+  EXPECT_EQ(recovery->state.get(), WebProcessRecovery::State::running);
+  EXPECT_FALSE(content->tabHosts()[0]->showsStoppedMessage());
 }
 
 }  // namespace

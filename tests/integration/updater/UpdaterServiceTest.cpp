@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -233,7 +234,10 @@ TEST_F(UpdaterServiceTest, ARefusedDownloadLeavesTheFileVerifiedEarlierInPlace) 
   EXPECT_EQ(readFile(folder.path() / "Updates" / "Nimbaro.tar.gz"), good);
 }
 
-TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordNoCheck) {
+// A check that reached out and failed (offline, a broken feed) is still the last check: the
+// Updates pane's "Last checked" names it rather than "Never (will check shortly after
+// launch)", and the failure itself is what the check's window showed.
+TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordTheAttempt) {
   struct Case {
     const char* name;
     std::string feedURL;
@@ -253,7 +257,10 @@ TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordNoCheck) {
     waitForScreens(2);
     EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "error"}));
     EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
-    EXPECT_FALSE(updater->lastUpdateCheckDate());
+    EXPECT_EQ(updater->lastUpdateCheckDate(), Date(executor.wallClockSeconds()));
+    const UpdaterSettingsModel pane(*updater, true, false);
+    EXPECT_NE(pane.lastCheckedText(), UpdaterSettingsModel::neverChecked);
+    defaults->remove(Updater::lastCheckTimeKey);
   }
 }
 
@@ -295,6 +302,7 @@ TEST_F(UpdaterServiceTest, CancellingACheckClosesItsWindow) {
   driver->cancel();
   waitForScreens(2);
   EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "dismissed"}));
+  EXPECT_FALSE(updater->lastUpdateCheckDate());  // a check called off is none
 }
 
 }  // namespace

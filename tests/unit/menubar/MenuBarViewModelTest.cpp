@@ -20,7 +20,7 @@ TEST(MenuBarViewModelTest, FormatsCurrencyWithFractionsOnlyBelowTenThousand) {
     const char* text;
   };
   const Case cases[] = {
-      {9999.99, "$9,999.99"}, {10000, "$10,000"},  {12345, "$12,345"},    {12.5, "$12.50"},
+      {9999.99, "$9,999.99"}, {10000, "$10,000"},      {12345, "$12,345"},      {12.5, "$12.50"},
       {0, "$0.00"},           {-25000, "-$25,000.00"}, {184230.55, "$184,231"},
   };
   for (const Case& c : cases) EXPECT_EQ(VM::formatCurrency(c.value, us), c.text) << c.value;
@@ -38,8 +38,10 @@ TEST(MenuBarViewModelTest, FormatsPercentAndPicksTones) {
     double v;
     Color tone;
   };
-  const Case cases[] = {{0.001, Palette::neutral()},   {-0.001, Palette::neutral()},
-                        {0.0011, Palette::bullish()},  {-0.0011, Palette::bearish()},
+  const Case cases[] = {{0.001, Palette::neutral()},
+                        {-0.001, Palette::neutral()},
+                        {0.0011, Palette::bullish()},
+                        {-0.0011, Palette::bearish()},
                         {std::nan(""), Palette::neutral()}};
   for (const Case& c : cases) EXPECT_EQ(VM::toneColor(c.v), c.tone) << c.v;
   EXPECT_EQ(VM::pnlColor(0), Palette::bullish());
@@ -86,8 +88,8 @@ TEST(MenuBarViewModelTest, ListsShowFiveRowsWithDividersUpToTheLastTicker) {
   EXPECT_EQ(rows[0].trailing, "72");
 
   // A shown row with the last shown row's ticker has no divider either.
-  std::vector<SignalRow> repeated{{"X", {}, 0, 0, "Sell", -3.7}, {"Y", "", 0, 0, "Hold", 0.4},
-                                  {"X", {}, 0, 0, "Sell", 0}};
+  std::vector<SignalRow> repeated{
+      {"X", {}, 0, 0, "Sell", -3.7}, {"Y", "", 0, 0, "Hold", 0.4}, {"X", {}, 0, 0, "Sell", 0}};
   rows = VM::signalRows(repeated);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_FALSE(rows[0].dividerBelow);
@@ -137,7 +139,7 @@ TEST(MenuBarViewModelTest, StatusLinePrefersTheError) {
 }
 
 TEST(MenuBarViewModelTest, AssistantHelpAndLinks) {
-  EXPECT_EQ(VM::assistantHelp(true), "Open Ask NB launcher (Ctrl+Shift+Space)");
+  EXPECT_EQ(VM::assistantHelp(true), "Open Ask NB launcher (Shift+Ctrl+Space)");
   EXPECT_EQ(VM::assistantHelp(false), "Open Ask NB launcher (disabled in Settings)");
   ASSERT_TRUE(VM::stockDetailLink("brk.b"));
   EXPECT_EQ(VM::stockDetailLink("brk.b")->absoluteString(), "nimbaro://stock-detail?ticker=BRK.B");

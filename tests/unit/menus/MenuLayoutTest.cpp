@@ -1,7 +1,9 @@
 // Where command groups land in the application's menus, and which item of a pair that declares
 // the same key equivalent gets the key.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +11,9 @@
 #include <vector>
 
 #include "MenusFixture.hpp"
+#include "Nimbaro/assistant/AskNBSettingsModel.hpp"
+#include "Nimbaro/menubar/MenuBarViewModel.hpp"
+#include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "platform/ui/MenuLayout.hpp"
 #include "platform/ui/MenuShortcut.hpp"
 
@@ -45,14 +50,14 @@ TEST(MenuShortcutTest, KeysAndModifiersBecomeGtkAcceleratorsAndTheTextsUsersRead
   };
   const std::vector<Case> cases = {
       {{"t", MenuShortcut::command}, "<Control>t", "Ctrl+T"},
-      {{"t", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>t", "Ctrl+Shift+T"},
+      {{"t", MenuShortcut::command | MenuShortcut::shift}, "<Shift><Control>t", "Shift+Ctrl+T"},
       {{"7", MenuShortcut::command}, "<Control>7", "Ctrl+7"},
-      {{"\\", MenuShortcut::command}, "<Control>backslash", "Ctrl+\\"},
+      {{"\\", MenuShortcut::command}, "<Control>backslash", "Ctrl+Backslash"},
       {{"[", MenuShortcut::command}, "<Control>bracketleft", "Ctrl+["},
       {{"]", MenuShortcut::command}, "<Control>bracketright", "Ctrl+]"},
       {{" ", MenuShortcut::command | MenuShortcut::shift},
        "<Shift><Control>space",
-       "Ctrl+Shift+Space"},
+       "Shift+Ctrl+Space"},
       {{"k", MenuShortcut::command | MenuShortcut::option}, "<Control><Alt>k", "Ctrl+Alt+K"},
   };
   for (const Case& c : cases) {
@@ -94,14 +99,81 @@ TEST_F(MenusTest, TheCommandsFillFileViewTabsAndHelpInThatOrder) {
   const MenuLayout::Entry& styles = entryTitled(layout, "Tab Bar Style");
   EXPECT_TRUE(styles.isSubmenu);
   EXPECT_EQ(styles.sections.size(), 1u);
-  EXPECT_EQ(entryTitled(layout, "Reload Dashboard").tooltip, "Reload dashboard contents");
+}
+
+// The texts that name a key are GTK's own labels of it: the menus draw GTK's label beside an
+// item, so a caption or a title written another way ("Ctrl+Shift+T") would disagree with it.
+TEST(MenuShortcutTest, TheTextOfAKeyIsTheLabelGtkShowsInItsMenus) {
+  const std::vector<MenuShortcut> shortcuts = {
+      {"t", MenuShortcut::command},
+      {"t", MenuShortcut::command | MenuShortcut::shift},
+      {"\\", MenuShortcut::command},
+      {" ", MenuShortcut::command | MenuShortcut::shift},
+      {"k", MenuShortcut::command | MenuShortcut::option | MenuShortcut::shift},
+  };
+  for (const MenuShortcut& s : shortcuts) {
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    ASSERT_TRUE(gtk_accelerator_parse(s.gtkAccelerator().c_str(), &key, &mods));
+    char* label = gtk_accelerator_get_label(key, mods);
+    EXPECT_EQ(s.displayText(), label) << s.gtkAccelerator();
+    g_free(label);
+  }
+}
+
+// The Ask NB key as the Help menu, the Ask NB pane and the tray glance write it.
+TEST(MenuShortcutTest, TheAssistantsKeyReadsTheSameInMenusPanesAndTheGlance) {
+  const std::string key = NBKeyboardCommands::askPanelShortcut().displayText();
+  EXPECT_EQ(key, "Shift+Ctrl+Space");
+  EXPECT_EQ(NBKeyboardCommands::askPanelTitle(), "Ask NB (" + key + ")");
+  EXPECT_EQ(AskNBSettingsModel::toggleTitle, "Enable " + key + " launcher");
+  EXPECT_NE(AskNBSettingsModel::layoutNote.find(key), std::string_view::npos);
+  EXPECT_EQ(MenuBarViewModel::assistantHelp(true), "Open Ask NB launcher (" + key + ")");
+}
+
+// A key the desktop gives every text field stays with the focused field: no item takes it as
+// a window-wide accelerator, whatever it declares.
+TEST(MenuShortcutTest, KeysOfTextFieldsAreNeverMenuAccelerators) {
+  using S = MenuShortcut;
+  for (const S& key :
+       {S{"u", S::command | S::shift}, S{"a", S::command}, S{"c", S::command}, S{"v", S::command},
+        S{"x", S::command}, S{"z", S::command}, S{"z", S::command | S::shift},
+        S{"a", S::command | S::shift}, S{" ", S::command}}) {
+    EXPECT_TRUE(key.isTextFieldKey()) << key.gtkAccelerator();
+    CommandGroup group;
+    group.placement = CommandGroup::Placement::menu;
+    group.title = "Keys";
+    group.items.push_back(CommandItem{"Item", [] {}, key});
+    const MenuLayout layout = MenuLayout::make({group});
+    EXPECT_FALSE(entryTitled(layout, "Item").accelerator) << key.gtkAccelerator();
+  }
+  for (const S& key :
+       {S{"x", S::command | S::shift}, S{"t", S::command}, S{" ", S::command | S::shift}}) {
+    EXPECT_FALSE(key.isTextFieldKey()) << key.gtkAccelerator();
+  }
+}
+
+// Shift+Ctrl+U types a character by its code point in every text field (GTK, IBus): the
+// Universe section has a key of its own, and no command of the menus declares a key of text
+// fields.
+TEST_F(MenusTest, NoCommandTakesAKeyOfTextFields) {
+  const MenuLayout layout = MenuLayout::make(commands.body());
+  EXPECT_EQ(entryTitled(layout, "Universe").accelerator,
+            std::optional<std::string>("<Shift><Control>x"));
+  std::function<void(const std::vector<CommandItem>&)> check = [&](const auto& items) {
+    for (const CommandItem& item : items) {
+      if (item.shortcut) EXPECT_FALSE(item.shortcut->isTextFieldKey()) << item.title;
+      check(item.items);
+    }
+  };
+  for (const CommandGroup& g : commands.body()) check(g.items);
 }
 
 // The assistant's item names its key in its title: the menu shows the key there only, and the
 // key still belongs to the item.
 TEST_F(MenusTest, AnItemWhoseTitleNamesItsKeyDoesNotShowItAgain) {
   const MenuLayout layout = MenuLayout::make(commands.body());
-  const MenuLayout::Entry& ask = entryTitled(layout, "Ask NB (Ctrl+Shift+Space)");
+  const MenuLayout::Entry& ask = entryTitled(layout, "Ask NB (Shift+Ctrl+Space)");
   EXPECT_EQ(ask.accelerator, std::optional<std::string>("<Shift><Control>space"));
   EXPECT_FALSE(ask.acceleratorShown);
   for (const MenuLayout::Entry* e : layout.entries()) {

@@ -171,7 +171,7 @@ TEST_F(MenusTest, TabsHoldsTradingOnlyWhileTheOwnerFlagIsSet) {
 TEST_F(MenusTest, HelpHoldsTheAssistantToggleAndThreePages) {
   const auto items = commands.helpCommands().items;
   EXPECT_EQ(titlesOf(items),
-            (std::vector<std::string>{"Ask NB (Ctrl+Shift+Space)", "—", "Documentation & Support",
+            (std::vector<std::string>{"Ask NB (Shift+Ctrl+Space)", "—", "Documentation & Support",
                                       "Privacy Policy", "Terms of Use"}));
   for (const CommandItem& item : items) {
     if (item.kind == CommandItem::Kind::button) {
@@ -200,7 +200,7 @@ TEST_F(MenusTest, EveryShortcutMapsToItsGtkAccelerator) {
       {"/Reload Dashboard", "<Control>r"},
       {"/Go Back", "<Control>bracketleft"},
       {"/Go Forward", "<Control>bracketright"},
-      {"/Ask NB (Ctrl+Shift+Space)", "<Shift><Control>space"},
+      {"/Ask NB (Shift+Ctrl+Space)", "<Shift><Control>space"},
       {"Tabs/Market", "<Control>1"},
       {"Tabs/Day Trade", "<Control>2"},
       {"Tabs/Swing Trade", "<Control>3"},
@@ -216,7 +216,7 @@ TEST_F(MenusTest, EveryShortcutMapsToItsGtkAccelerator) {
       {"Tabs/Heatmap", "<Shift><Control>h"},
       {"Tabs/Paper Trading", "<Shift><Control>p"},
       {"Tabs/Pro Charts", "<Shift><Control>r"},
-      {"Tabs/Universe", "<Shift><Control>u"},
+      {"Tabs/Universe", "<Shift><Control>x"},
       {"Tabs/Options", "<Shift><Control>o"},
       {"Tabs/Currencies", "<Shift><Control>c"},
       {"Tabs/Economy", "<Shift><Control>y"},

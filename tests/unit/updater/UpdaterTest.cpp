@@ -147,7 +147,7 @@ TEST_F(UpdaterTest, AUserCheckWithoutAllowedFeedShowsAClearError) {
     executor.runUntilIdle();
     EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "error"}));
     EXPECT_NE(driver->error.find(c.message), std::string::npos) << driver->error;
-    EXPECT_FALSE(updater->lastUpdateCheckDate());  // a failed check is not a check
+    EXPECT_FALSE(updater->lastUpdateCheckDate());  // no feed was asked: no check
   }
 }
 

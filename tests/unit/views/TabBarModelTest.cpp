@@ -242,9 +242,9 @@ TEST(TabBarFlags, SidebarToggleFollowsTheStyle) {
     bool picker;
   };
   const Case cases[] = {
-      {Style::topBar, Style::both, "sidebar.leading", "Show Sidebar (Ctrl+\\)", true},
-      {Style::both, Style::topBar, "sidebar.left", "Hide Sidebar (Ctrl+\\)", false},
-      {Style::sidebar, Style::topBar, "sidebar.leading", "Show Sidebar (Ctrl+\\)", false},
+      {Style::topBar, Style::both, "sidebar.leading", "Show Sidebar (Ctrl+Backslash)", true},
+      {Style::both, Style::topBar, "sidebar.left", "Hide Sidebar (Ctrl+Backslash)", false},
+      {Style::sidebar, Style::topBar, "sidebar.leading", "Show Sidebar (Ctrl+Backslash)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.style.rawValue()));

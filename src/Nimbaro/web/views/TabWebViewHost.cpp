@@ -3,9 +3,21 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Nimbaro/web/WebProcessRecovery.hpp"
+#include "Nimbaro/web/WebViewContainer.hpp"
+#include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/web/WebKitView.hpp"
 
 namespace nb {
+
+namespace {
+
+constexpr const char* kMessageCss = R"css(
+.nb-tab-host-message { color: #ffffff; }
+.nb-tab-host-message .nb-tab-host-message-text { color: rgba(255,255,255,0.75); }
+)css";
+
+}  // namespace
 
 TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
     : Gtk::Box(Gtk::Orientation::VERTICAL), webView_(std::move(webView)) {
@@ -30,14 +42,67 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
   widget_->set_hexpand(true);
   widget_->set_vexpand(true);
   append(*widget_);
+
+  recovery_ = WebViewContainer::processRecovery(*webView_);
+  if (!recovery_) return;
+
+  views::installStyles(kMessageCss);
+  message_.add_css_class("nb-tab-host-message");
+  message_.set_hexpand(true);
+  message_.set_vexpand(true);
+  message_.set_halign(Gtk::Align::CENTER);
+  message_.set_valign(Gtk::Align::CENTER);
+  messageTitle_.set_text(WebProcessRecovery::messageTitle);
+  messageTitle_.add_css_class("title-2");
+  messageText_.set_text(WebProcessRecovery::messageText);
+  messageText_.add_css_class("nb-tab-host-message-text");
+  messageText_.set_wrap(true);
+  messageText_.set_max_width_chars(60);
+  messageText_.set_justify(Gtk::Justification::CENTER);
+  reload_.set_label(WebProcessRecovery::reloadTitle);
+  reload_.add_css_class("suggested-action");
+  reload_.set_halign(Gtk::Align::CENTER);
+  reload_.set_margin_top(6);
+  reload_.signal_clicked().connect([this] {
+    if (recovery_) recovery_->reloadByUser();
+  });
+  message_.append(messageTitle_);
+  message_.append(messageText_);
+  message_.append(reload_);
+  message_.set_visible(false);
+  append(message_);
+
+  signal_map().connect([this] { countShown(true); });
+  signal_unmap().connect([this] { countShown(false); });
+  stateChanges_ =
+      recovery_->state.subscribe([this](const WebProcessRecovery::State&) { showState(); });
 }
 
 TabWebViewHost::~TabWebViewHost() {
-  if (holdsWidget()) remove(*widget_);
+  stateChanges_.cancel();
+  countShown(false);
+  if (holdsWidget()) {
+    widget_->set_visible(true);
+    remove(*widget_);
+  }
 }
 
 bool TabWebViewHost::holdsWidget() const {
   return widget_ && widget_->get_parent() == this;
+}
+
+void TabWebViewHost::showState() {
+  if (!recovery_) return;
+  const bool stopped = recovery_->state.get() == WebProcessRecovery::State::stopped;
+  message_.set_visible(stopped);
+  if (holdsWidget()) widget_->set_visible(!stopped);
+  if (stopped && reload_.get_mapped()) reload_.grab_focus();
+}
+
+void TabWebViewHost::countShown(bool shown) {
+  if (!recovery_ || shown == countedShown_) return;
+  countedShown_ = shown;
+  recovery_->setShown(shown);
 }
 
 }  // namespace nb

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include <memory>
 
+#include "platform/foundation/Published.hpp"
+
 namespace nb {
 
+class WebProcessRecovery;
 class WebView;
 
 // Puts one existing web view into the widget tree. The view belongs to the workspace
@@ -13,6 +18,11 @@ class WebView;
 // it. Making a host takes the view's widget from wherever it was shown before, so a tab's page
 // moves between the single view and the split panes alive; dropping a host lets the widget go
 // without touching the page.
+//
+// While the host is on screen its view counts as shown for the view's process recovery (a
+// page whose process ended in the background reloads when its tab is shown), and when the
+// process ended twice within a minute the host shows the recovery's message with a Reload
+// button in place of the page's stale last frame.
 //
 // A view without a widget of its own (a stand-in view of the tests) leaves the host empty.
 class TabWebViewHost final : public Gtk::Box {
@@ -25,10 +35,24 @@ class TabWebViewHost final : public Gtk::Box {
   const std::shared_ptr<WebView>& webView() const { return webView_; }
   // True while the view's widget is inside this host.
   bool holdsWidget() const;
+  // True while the host shows the message of a page that stopped working.
+  bool showsStoppedMessage() const { return message_.get_visible(); }
+  Gtk::Button& reloadButton() { return reload_; }
 
  private:
+  void showState();
+  void countShown(bool shown);
+
   std::shared_ptr<WebView> webView_;
   Gtk::Widget* widget_ = nullptr;
+  std::shared_ptr<WebProcessRecovery> recovery_;
+  Subscription stateChanges_;
+  bool countedShown_ = false;
+
+  Gtk::Box message_{Gtk::Orientation::VERTICAL, 10};
+  Gtk::Label messageTitle_;
+  Gtk::Label messageText_;
+  Gtk::Button reload_;
 };
 
 }  // namespace nb

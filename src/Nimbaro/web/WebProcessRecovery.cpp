@@ -1,0 +1,66 @@
+#include "Nimbaro/web/WebProcessRecovery.hpp"
+
+#include <string>
+
+#include "Nimbaro/shell/Log.hpp"
+#include "platform/web/WebView.hpp"
+
+namespace nb {
+
+WebProcessRecovery::WebProcessRecovery(std::weak_ptr<WebView> view) : view_(std::move(view)) {}
+
+bool WebProcessRecovery::watches(const WebView& view) const {
+  auto watched = view_.lock();
+  return watched && watched.get() == &view;
+}
+
+void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
+  const SteadyClock::time_point now = mainExecutor().now();
+  const bool again = lastEnd_ && now - *lastEnd_ < repeatWindow;
+  lastEnd_ = now;
+  lastReason_ = reason;
+
+  std::string page = "a blank page";
+  if (auto view = view_.lock()) {
+    if (std::optional<URL> url = view->url()) page = url->absoluteString();
+  }
+  const std::string why(description(reason));
+  if (again) {
+    Log::app().error(
+        "The web process of %{public}s %{public}s again within a minute; the tab shows a "
+        "Reload button instead of reloading",
+        page.c_str(), why.c_str());
+    state = State::stopped;
+    return;
+  }
+  if (isShown()) {
+    Log::app().error("The web process of %{public}s %{public}s; reloading the page", page.c_str(),
+                     why.c_str());
+    reload();
+    return;
+  }
+  Log::app().error(
+      "The web process of %{public}s %{public}s; the page reloads when its tab is shown",
+      page.c_str(), why.c_str());
+  state = State::reloadWhenShown;
+}
+
+void WebProcessRecovery::setShown(bool shown) {
+  shownBy_ += shown ? 1 : -1;
+  if (shownBy_ < 0) shownBy_ = 0;
+  if (isShown() && state.get() == State::reloadWhenShown) reload();
+}
+
+void WebProcessRecovery::reloadByUser() {
+  reload();
+}
+
+void WebProcessRecovery::reload() {
+  state = State::running;
+  auto view = view_.lock();
+  if (!view) return;
+  // A view that never got as far as a page has nothing to reload.
+  if (view->url()) view->reload();
+}
+
+}  // namespace nb
