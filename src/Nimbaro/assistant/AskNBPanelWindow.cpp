@@ -75,6 +75,15 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
       Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(impl_->alive), this] {
         if (alive.expired()) return;
         impl_->fitQueued = false;
+        // Most changes (a piece of an answer that ends on a line already shown) leave the
+        // card's height as it is: then the card's own relayout is all, and the window keeps
+        // its size, its surface and its shadow.
+        Gtk::Widget& card = impl_->view->widget();
+        int minimum = 0, natural = 0, minBaseline = 0, natBaseline = 0;
+        const int width = card.get_width() > 0 ? card.get_width() : AskNBView::width;
+        card.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
+        const int height = card.get_height();
+        if (card.get_mapped() && (height == minimum || height == natural)) return;
         impl_->window.set_default_size(AskNBView::width, 1);
         impl_->window.queue_resize();
       });

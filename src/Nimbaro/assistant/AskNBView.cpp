@@ -186,12 +186,15 @@ struct AskNBView::Impl {
   bool updatingField = false;
   std::function<void()> contentChanged;
 
-  // Streamed pieces arrive far faster than frames: the answer and the reasoning are marked
-  // stale and redrawn once, on the main loop's next idle turn (after the pieces waiting and the
-  // frame's redraw), so a burst of pieces costs one render instead of one each.
+  // Streamed pieces arrive far faster than frames: the answer, the reasoning and the save
+  // button are marked stale and redrawn once per frame, at the start of the shown card's next
+  // frame (before its layout and paint), so all the pieces of one frame cost one render and
+  // one layout. A card that is not shown takes them in on the main loop's next idle turn.
   bool answerStale = false;
   bool thinkingStale = false;
+  bool saveStale = false;
   sigc::connection idleFlush;
+  guint frameFlush = 0;
   void scheduleFlush();
   void cancelFlush();
   void flush();
@@ -416,7 +419,15 @@ void AskNBView::Impl::build(AskNBView& view) {
 }
 
 void AskNBView::Impl::scheduleFlush() {
-  if (idleFlush.connected()) return;
+  if (idleFlush.connected() || frameFlush != 0) return;
+  if (card.get_mapped()) {
+    frameFlush = card.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      frameFlush = 0;
+      flush();
+      return false;
+    });
+    return;
+  }
   // Below the redraw priority: pieces that are already waiting are all taken in first.
   idleFlush = Glib::signal_idle().connect(
       [this] {
@@ -428,6 +439,10 @@ void AskNBView::Impl::scheduleFlush() {
 
 void AskNBView::Impl::cancelFlush() {
   idleFlush.disconnect();
+  if (frameFlush != 0) {
+    card.remove_tick_callback(frameFlush);
+    frameFlush = 0;
+  }
 }
 
 void AskNBView::Impl::flush() {
@@ -439,6 +454,10 @@ void AskNBView::Impl::flush() {
   if (answerStale) {
     answerStale = false;
     showAnswer();
+  }
+  if (saveStale) {
+    saveStale = false;
+    showSave();
   }
 }
 
@@ -682,11 +701,10 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
   d.subscriptions.push_back(
       m.error.subscribe([&d](const std::optional<std::string>&) { d.showError(); }));
   // The transcript and the session change only together with published values; the save
-  // button follows them.
-  d.subscriptions.push_back(m.objectWillChange.connect([&d, alive = std::weak_ptr<bool>(d.alive)] {
-    Glib::signal_idle().connect_once([&d, alive] {
-      if (!alive.expired()) d.showSave();
-    });
+  // button follows them, with the pieces' flush.
+  d.subscriptions.push_back(m.objectWillChange.connect([&d] {
+    d.saveStale = true;
+    d.scheduleFlush();
   }));
 
   SpeechDictation& dict = *d.dictation;

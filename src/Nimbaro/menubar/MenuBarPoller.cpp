@@ -51,6 +51,7 @@ MenuBarPoller::Services MenuBarPoller::Services::forClient(
   };
   s.signalsOverlay = [c](std::int64_t limit) { return c->fetchSignalsOverlay(limit); };
   s.watchlists = [c](std::string userId) { return c->fetchWatchlists(std::move(userId)); };
+  s.sessionToken = [c] { return c->bearerToken(); };
   s.dashboardView = [] { return WebState::shared().webView(); };
   s.sharedDefaults = std::move(sharedDefaults);
   return s;
@@ -85,6 +86,7 @@ MenuBarPoller::MenuBarPoller(PrivateTag, SettingsStore& settings, PortfolioSnaps
   lastError = cache_.lastError;
   lastSync = services_.sharedDefaults ? AppGroupContainer::lastSync(*services_.sharedDefaults)
                                       : std::nullopt;
+  storedSync_ = lastSync.get();
 }
 
 MenuBarPoller::~MenuBarPoller() {
@@ -184,8 +186,13 @@ Task<void> MenuBarPoller::runPortfolioLoop() {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
     co_await refreshPortfolio();
-    const std::uint64_t seconds = portfolioIntervalSeconds(
+    const std::uint64_t interval = portfolioIntervalSeconds(
         settings_.menuBarPollSecondsOverride.get(), isMarketHours(Date::now()));
+    const std::uint64_t seconds = backoffSeconds(interval, portfolioFailures_);
+    if (seconds != interval) {
+      Log::menuBar().info("portfolio refresh failed %d times in a row: next try in %llu s",
+                          portfolioFailures_, static_cast<unsigned long long>(seconds));
+    }
     co_await sleepSeconds(seconds);
   }
 }
@@ -195,8 +202,13 @@ Task<void> MenuBarPoller::runSignalsLoop() {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
     co_await refreshSignals();
-    const std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
-                                                         isMarketHours(Date::now()));
+    std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
+                                                   isMarketHours(Date::now()));
+    if (signalsLackedToken_) {
+      seconds = tokenRetrySeconds(seconds, signalsTokenWaits_++);
+    } else {
+      signalsTokenWaits_ = 0;
+    }
     co_await sleepSeconds(seconds);
   }
 }
@@ -218,6 +230,20 @@ std::uint64_t MenuBarPoller::portfolioIntervalSeconds(std::int64_t override, boo
 std::uint64_t MenuBarPoller::signalsIntervalSeconds(std::int64_t override, bool marketHours) {
   if (override > 0) return clampedSeconds(std::max<std::int64_t>(override, 60));
   return marketHours ? 60 : 300;
+}
+
+std::uint64_t MenuBarPoller::backoffSeconds(std::uint64_t intervalSeconds, int failures) {
+  if (failures <= 1) return intervalSeconds;
+  const std::uint64_t ceiling = std::max(intervalSeconds, maximumBackoffSeconds);
+  std::uint64_t seconds = intervalSeconds;
+  for (int i = 1; i < failures && seconds < ceiling; ++i) seconds *= 2;
+  return std::min(seconds, ceiling);
+}
+
+std::uint64_t MenuBarPoller::tokenRetrySeconds(std::uint64_t intervalSeconds, int waits) {
+  std::uint64_t seconds = tokenRetryFirstSeconds;
+  for (int i = 0; i < waits && seconds < intervalSeconds; ++i) seconds *= 2;
+  return std::min(seconds, intervalSeconds);
 }
 
 bool MenuBarPoller::isMarketHours(Date date) {
@@ -263,24 +289,44 @@ Task<void> MenuBarPoller::refreshPortfolio() {
     }
     next.dailyChange = 0;
     next.dailyChangePct = 0;
-    next.updatedAt = Date::now();
+    const Date now = Date::now();
+    next.updatedAt = now;
 
-    snapshot = next;
-    lastError = std::nullopt;
-    lastSync = Date::now();
+    // Only a snapshot that says something new is published and stored: the label, the glance
+    // and the widgets would show the same again, and the store would write the same record.
+    // Its update time is read by nobody but the next start's seed.
+    PortfolioSnapshot previous = cache_.snapshot;
+    previous.updatedAt = now;
+    const bool changed = previous != next;
+    if (changed) snapshot = next;
+    if (lastError.get()) lastError = std::nullopt;
+    lastSync = now;
     cache_.snapshot = next;
     if (services_.sharedDefaults) {
-      AppGroupContainer::write(next, AppGroupContainer::kPortfolioSnapshotKey,
-                               *services_.sharedDefaults);
-      AppGroupContainer::markSynced(*services_.sharedDefaults);
+      if (changed) {
+        AppGroupContainer::write(next, AppGroupContainer::kPortfolioSnapshotKey,
+                                 *services_.sharedDefaults);
+      }
+      if (changed || !storedSync_ ||
+          now.timeIntervalSince(*storedSync_) >= syncStampRenewalSeconds ||
+          now.timeIntervalSince(*storedSync_) < 0) {
+        AppGroupContainer::markSynced(*services_.sharedDefaults);
+        storedSync_ = now;
+      }
     }
     cache_.lastError = std::nullopt;
+    portfolioFailures_ = 0;
     Log::menuBar().info("portfolio refreshed: %.*f", 2, next.totalValue);
   } else if (isUnauthenticated(failure)) {
-    lastError = std::nullopt;
+    // The service refused the session (401 or 403): the hint to sign in is the glance's, not
+    // an error text; the loop backs off while it lasts.
+    ++portfolioFailures_;
+    if (lastError.get()) lastError = std::nullopt;
+    Log::menuBar().error("portfolio fetch refused: not signed in (401/403)");
   } else {
+    ++portfolioFailures_;
     const std::string text = describe(failure);
-    lastError = text;
+    if (lastError.get() != text) lastError = text;
     cache_.lastError = text;
     Log::menuBar().error("portfolio fetch failed: %{public}s", text.c_str());
   }
@@ -288,6 +334,12 @@ Task<void> MenuBarPoller::refreshPortfolio() {
 }
 
 Task<void> MenuBarPoller::refreshSignals() {
+  // At a start the page has not signed in yet: a call without its token could only be refused.
+  if (services_.sessionToken) {
+    const std::optional<std::string> token = co_await services_.sessionToken();
+    signalsLackedToken_ = !token.has_value();
+    if (signalsLackedToken_) co_return;
+  }
   std::optional<std::vector<SignalsOverlayResponse::Row>> rows;
   std::exception_ptr failure;
   const std::int64_t limit = signalsLimit;
@@ -319,12 +371,14 @@ Task<void> MenuBarPoller::refreshSignals() {
     s.score = row.sc.value_or(0);
     next.push_back(std::move(s));
   }
+  cache_.lastError = std::nullopt;
+  // The same rows again are neither published nor stored.
+  if (next == cache_.topSignals) co_return;
   topSignals = next;
   cache_.topSignals = next;
   if (services_.sharedDefaults) {
     AppGroupContainer::write(next, AppGroupContainer::kTopSignalsKey, *services_.sharedDefaults);
   }
-  cache_.lastError = std::nullopt;
 }
 
 Task<void> MenuBarPoller::refreshWatchlist() {
@@ -372,12 +426,14 @@ Task<void> MenuBarPoller::refreshWatchlist() {
     }
     next.push_back(std::move(w));
   }
+  cache_.lastError = std::nullopt;
+  // The same rows again are neither published nor stored.
+  if (next == cache_.watchlist) co_return;
   watchlist = next;
   cache_.watchlist = next;
   if (services_.sharedDefaults) {
     AppGroupContainer::write(next, AppGroupContainer::kWatchlistKey, *services_.sharedDefaults);
   }
-  cache_.lastError = std::nullopt;
 }
 
 }  // namespace nb

@@ -40,6 +40,9 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
     std::function<Task<std::vector<SignalsOverlayResponse::Row>>(std::int64_t limit)>
         signalsOverlay;
     std::function<Task<std::vector<WatchlistsResponse::Watchlist>>(std::string userId)> watchlists;
+    // The session token the next call would carry, from the cache or asked of the page (none:
+    // the page has given none yet). Unset: the calls go out without waiting for one.
+    std::function<Task<std::optional<std::string>>()> sessionToken;
     // The dashboard web view the signed-in user's id is read from (null: none right now).
     std::function<std::shared_ptr<WebView>()> dashboardView;
     // The shared container's suite the records and the last-sync time go to.
@@ -52,6 +55,15 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   static constexpr std::size_t watchlistLimit = 8;
   // The longest sleep a loop takes; a larger fixed interval is cut to it.
   static constexpr std::uint64_t maximumIntervalSeconds = 9'000'000'000ULL;
+  // Without a session token the signals loop looks again after 2 s, then 4, 8, ... up to its
+  // interval, instead of sending a call the service can only refuse.
+  static constexpr std::uint64_t tokenRetryFirstSeconds = 2;
+  // Failed portfolio refreshes in a row double the portfolio loop's sleep, up to this (or the
+  // interval, when that is longer).
+  static constexpr std::uint64_t maximumBackoffSeconds = 1800;
+  // A refresh that brings nothing new leaves the shared records alone; the stored last-sync
+  // time is still renewed once it is this old, so a later start shows a fair "updated" time.
+  static constexpr double syncStampRenewalSeconds = 300;
 
   // The process's poller on SettingsStore::shared(), PortfolioSnapshotCache::shared(),
   // APIClient::shared() and the shared container; made on first use and kept.
@@ -97,6 +109,10 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   static std::uint64_t portfolioIntervalSeconds(std::int64_t override, bool marketHours);
   static std::uint64_t signalsIntervalSeconds(std::int64_t override, bool marketHours);
   static constexpr std::uint64_t watchlistIntervalSeconds = 300;
+  // The portfolio loop's sleep after `failures` failed refreshes in a row (0 or 1: the interval).
+  static std::uint64_t backoffSeconds(std::uint64_t intervalSeconds, int failures);
+  // The signals loop's sleep after `waits` turns in a row found no session token.
+  static std::uint64_t tokenRetrySeconds(std::uint64_t intervalSeconds, int waits);
 
   // The signed-in user's id from the dashboard page (the application's one user-id script),
   // none without a page or a signed-in user. Evaluated anew on every call.
@@ -126,6 +142,13 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   std::optional<TaskHandle> watchlistTask_;
   std::vector<Subscription> subscriptions_;
   bool isRunning_ = false;
+  // Failed portfolio refreshes since the last good one.
+  int portfolioFailures_ = 0;
+  // Signals turns in a row that found no session token; the last one found none.
+  int signalsTokenWaits_ = 0;
+  bool signalsLackedToken_ = false;
+  // The last-sync time last written to the shared container.
+  std::optional<Date> storedSync_;
 };
 
 }  // namespace nb

@@ -343,6 +343,9 @@ MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
   // The models say that they will change; the update reads them once the change has landed.
   observers_.push_back(poller_.objectWillChange.connect([this] { scheduleUpdate(); }));
   observers_.push_back(settings_.objectWillChange.connect([this] { scheduleUpdate(); }));
+  signal_map().connect([this] {
+    if (stale_) update();
+  });
   update();
 }
 
@@ -353,6 +356,11 @@ MenuBarView::~MenuBarView() {
 }
 
 void MenuBarView::scheduleUpdate() {
+  // A hidden glance draws nothing: it catches up when it is shown again.
+  if (!get_mapped()) {
+    stale_ = true;
+    return;
+  }
   if (pendingUpdate_.connected()) return;
   pendingUpdate_ = Glib::signal_idle().connect([this] {
     update();
@@ -515,6 +523,7 @@ void MenuBarView::buildFooter(Gtk::Box& into) {
 
 void MenuBarView::update() {
   pendingUpdate_.disconnect();
+  stale_ = false;
   Parts& p = *parts_;
 
   const bool loading = poller_.isLoading.get();

@@ -54,6 +54,8 @@ class MenuBarView : public Gtk::Box {
   std::unique_ptr<Parts> parts_;
   std::vector<Subscription> observers_;
   sigc::connection pendingUpdate_;
+  // A change came while the glance was hidden.
+  bool stale_ = false;
 };
 
 }  // namespace nb

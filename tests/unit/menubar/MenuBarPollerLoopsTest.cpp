@@ -94,6 +94,87 @@ TEST(MenuBarPollerLoopsTest, RefreshAtOnceThenSleepTheMarketHoursIntervals) {
   EXPECT_EQ(f.log.count("poller starting"), 1u);
 }
 
+TEST(MenuBarPollerLoopsTest, TheSignalsCallWaitsForTheSessionToken) {
+  PollerFixture f;  // Tuesday 10:00 in New York: signals every 60 s
+  f.service->token.reset();
+  f.make();
+  f.executor.runUntilIdle();
+  // No token yet: nothing goes out; the loop looks again after 2, 4, 8, ... seconds.
+  EXPECT_EQ(counts(f).signals, 0u);
+  EXPECT_EQ(f.service->tokenAsks, 1u);
+  f.executor.advance(2s);
+  EXPECT_EQ(f.service->tokenAsks, 2u);
+  f.executor.advance(4s);
+  EXPECT_EQ(f.service->tokenAsks, 3u);
+  f.executor.advance(7s);
+  EXPECT_EQ(f.service->tokenAsks, 3u);
+  EXPECT_EQ(counts(f).signals, 0u);
+  // The page signs in: the next look sends the call, then the usual minute follows.
+  f.service->token = "session-token";
+  f.executor.advance(1s);
+  EXPECT_EQ(counts(f).signals, 1u);
+  f.executor.advance(59s);
+  EXPECT_EQ(counts(f).signals, 1u);
+  f.executor.advance(1s);
+  EXPECT_EQ(counts(f).signals, 2u);
+  EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 0u);
+
+  // Signed out for long: the looks slow down to the interval itself.
+  f.service->token.reset();
+  f.executor.advance(60s);
+  const std::size_t asks = f.service->tokenAsks;
+  f.executor.advance(600s);
+  EXPECT_LE(f.service->tokenAsks - asks, 2u + 4u + 10u);
+  EXPECT_EQ(counts(f).signals, 2u);
+}
+
+TEST(MenuBarPollerLoopsTest, RefusedPortfolioRefreshesBackOff) {
+  PollerFixture f;  // Tuesday 10:00 in New York: portfolio every 30 s
+  f.service->portfolioFallback = {
+      {}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())};
+  f.make();
+  f.executor.runUntilIdle();
+  // Refused at 0, then after 30, 60, 120, 240, 480, 960 s, and then every 1800 s at most.
+  const int sleeps[] = {30, 60, 120, 240, 480, 960, 1800, 1800};
+  std::size_t expected = 1;
+  for (int seconds : sleeps) {
+    EXPECT_EQ(counts(f).portfolio, expected) << seconds;
+    f.executor.advance(std::chrono::seconds(seconds - 1));
+    EXPECT_EQ(counts(f).portfolio, expected) << seconds;
+    f.executor.advance(1s);
+    ++expected;
+  }
+  EXPECT_EQ(f.log.count("portfolio fetch refused: not signed in (401/403)"), expected);
+  EXPECT_EQ(f.log.count("portfolio refresh failed 3 times in a row: next try in 120 s"), 1u);
+
+  // One good answer brings the usual interval back.
+  f.service->portfolioFallback = {{}, PortfolioSnapshotResponse{}, nullptr};
+  f.executor.advance(1800s);
+  const std::size_t good = counts(f).portfolio;
+  f.executor.advance(30s);
+  EXPECT_EQ(counts(f).portfolio, good + 1);
+  EXPECT_FALSE(f.poller->lastError.get());
+}
+
+TEST(MenuBarPollerLoopsTest, OtherPortfolioFailuresBackOffToo) {
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 0), 30u);
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 1), 30u);
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 2), 60u);
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(300, 4), 1800u);
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(300, 1000), 1800u);
+  // A fixed interval longer than the ceiling is never shortened.
+  EXPECT_EQ(MenuBarPoller::backoffSeconds(7200, 5), 7200u);
+  PollerFixture f;
+  f.service->portfolioFallback = {
+      {}, std::nullopt, std::make_exception_ptr(APIError::http(503, "down"))};
+  f.make();
+  f.executor.runUntilIdle();
+  f.executor.advance(30s + 60s + 119s);
+  EXPECT_EQ(counts(f).portfolio, 3u);
+  f.executor.advance(1s);
+  EXPECT_EQ(counts(f).portfolio, 4u);
+}
+
 TEST(MenuBarPollerLoopsTest, SleepFiveMinutesOnAWeekendAndOverTheClockChange) {
   PollerFixture f(1772982000);  // Sunday 8 March 2026, 11:00 in New York
   f.make();

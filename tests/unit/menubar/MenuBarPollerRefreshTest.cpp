@@ -132,8 +132,82 @@ TEST_F(MenuBarPollerRefreshTest, FailuresKeepTheLastDataAndOnlyThePortfolioRepor
   run(poller.refreshWatchlist());
   EXPECT_FALSE(poller.lastError.get());
   EXPECT_EQ(f.cache->lastError, text);
-  EXPECT_EQ(f.log.records().size(), 1u);
+  EXPECT_EQ(f.log.records().size(), 2u);
+  EXPECT_EQ(f.log.count("portfolio fetch refused: not signed in (401/403)"), 1u);
   EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 1u);
+}
+
+TEST_F(MenuBarPollerRefreshTest, ARefreshThatBringsNothingNewWritesAndPublishesNothing) {
+  PortfolioSnapshotResponse full = summary(1200.5, "Broker");
+  full.summary->holdingCount = 3;
+  f.service->portfolioFallback = {{}, full, nullptr};
+  f.service->signalsFallback = {{}, std::vector{signalRow("AAPL"), signalRow("NVDA")}, nullptr};
+  f.service->watchlistsFallback = {{}, std::vector{list({"AAPL", "TSLA"})}, nullptr};
+  MenuBarPoller& poller = f.make();
+  auto refreshAll = [&] {
+    run(poller.refreshPortfolio());
+    run(poller.refreshSignals());
+    run(poller.refreshWatchlist());
+  };
+  refreshAll();
+  const PortfolioSnapshot first = poller.snapshot.get();
+
+  // Marks in the store show whether anything writes it again.
+  const Data mark = dataFromString("[]");
+  for (const char* key : {AppGroupContainer::kPortfolioSnapshotKey,
+                          AppGroupContainer::kTopSignalsKey, AppGroupContainer::kWatchlistKey}) {
+    f.suite->set(key, mark);
+  }
+  const Date stamp(PollerFixture::tuesdayMorning + 1);
+  f.suite->set(AppGroupContainer::kLastSyncKey, stamp);
+  std::size_t published = 0;
+  std::vector<Subscription> watches;
+  watches.push_back(poller.snapshot.onChange([&](const auto&) { ++published; }));
+  watches.push_back(poller.topSignals.onChange([&](const auto&) { ++published; }));
+  watches.push_back(poller.watchlist.onChange([&](const auto&) { ++published; }));
+  watches.push_back(poller.lastError.onChange([&](const auto&) { ++published; }));
+  auto stored = [&](const char* key) { return f.suite->data(key); };
+
+  for (int turn = 1; turn <= 9; ++turn) {
+    f.executor.advance(30s);
+    refreshAll();
+    EXPECT_EQ(published, 0u) << turn;
+    EXPECT_EQ(stored(AppGroupContainer::kPortfolioSnapshotKey), mark) << turn;
+    EXPECT_EQ(stored(AppGroupContainer::kTopSignalsKey), mark) << turn;
+    EXPECT_EQ(stored(AppGroupContainer::kWatchlistKey), mark) << turn;
+    EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), stamp) << turn;
+    // The time of the last good refresh is still the poller's, for the glance's status line.
+    EXPECT_EQ(poller.lastSync.get(), Date(PollerFixture::tuesdayMorning + 30.0 * turn));
+  }
+  EXPECT_EQ(poller.snapshot.get(), first);
+  EXPECT_EQ(f.service->portfolioRequests.size(), 10u);
+  EXPECT_EQ(f.log.count("portfolio refreshed: 1200.50"), 10u);
+
+  // Five minutes after the first stored time the stamp is renewed, the record still not.
+  f.executor.advance(30s);
+  refreshAll();
+  EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), Date(PollerFixture::tuesdayMorning + 300));
+  EXPECT_EQ(stored(AppGroupContainer::kPortfolioSnapshotKey), mark);
+
+  // Something new is published and stored again, piece by piece.
+  full.summary->totalValue = 1300;
+  f.service->portfolioFallback = {{}, full, nullptr};
+  f.service->signalsFallback = {{}, std::vector{signalRow("AAPL", 9)}, nullptr};
+  f.executor.advance(30s);
+  refreshAll();
+  EXPECT_EQ(poller.snapshot.get().totalValue, 1300);
+  EXPECT_EQ(AppGroupContainer::read<PortfolioSnapshot>(AppGroupContainer::kPortfolioSnapshotKey,
+                                                       *f.suite),
+            poller.snapshot.get());
+  EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), Date(PollerFixture::tuesdayMorning + 330));
+  EXPECT_EQ(
+      AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey, *f.suite),
+      poller.topSignals.get());
+  // The watchlist's rows take the new score of AAPL: they changed too.
+  EXPECT_EQ(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
+                                                               *f.suite),
+            poller.watchlist.get());
+  EXPECT_EQ(published, 3u);
 }
 
 TEST_F(MenuBarPollerRefreshTest, WithoutASignedInUserOnlyTheSignalsAreFetched) {

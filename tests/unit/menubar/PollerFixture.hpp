@@ -48,6 +48,10 @@ struct FakeService {
   Reply<Rows> signalsFallback{{}, Rows{}, nullptr};
   Reply<Lists> watchlistsFallback{{}, Lists{}, nullptr};
 
+  // The session token the client would send; none: the page has given none yet.
+  std::optional<std::string> token = std::string("session-token");
+  std::size_t tokenAsks = 0;
+
   std::vector<PortfolioSnapshotRequest> portfolioRequests;
   std::vector<std::int64_t> signalsLimits;
   std::vector<std::string> watchlistUsers;
@@ -60,6 +64,11 @@ struct FakeService {
     return r;
   }
 };
+
+inline Task<std::optional<std::string>> sessionTokenOf(std::shared_ptr<FakeService> fake) {
+  ++fake->tokenAsks;
+  co_return fake->token;
+}
 
 class PollerFixture {
  public:
@@ -106,6 +115,7 @@ class PollerFixture {
       fake->watchlistUsers.push_back(user);
       return deliver(FakeService::next(fake->watchlists, fake->watchlistsFallback));
     };
+    s.sessionToken = [fake] { return sessionTokenOf(fake); };
     s.dashboardView = [this]() -> std::shared_ptr<WebView> {
       if (!hasPage) return nullptr;
       return page;

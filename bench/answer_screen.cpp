@@ -1,0 +1,364 @@
+// Answers on screen: from a piece handed to the assistant to the first changed pixel of the
+// answer on the X screen, and the main thread's time per piece, in the real assistant panel
+// against a floor: a bare GTK 4 window of the panel's width whose one label gets the same
+// pieces appended (set_text of the text so far), the cheapest way GTK can show them.
+//
+// Each piece of the answer (4 bytes, as the service streams them) is handed over on the main
+// thread: to the panel as the event payload the conversation model reads from the stream
+// (AskNBViewModel::handlePayload: decoding, the model, the view, its rendering, layout and
+// paint), to the floor straight into its label. A watcher thread with a connection of its own
+// to the X server reads the answer's area of the window (XGetImage, every 0.5 ms) and notes
+// when its pixels change; the next piece goes 5 ms after that change (or after 250 ms without
+// one). What it leaves out: the network and the event-stream reader (bench_sse measures those),
+// which run on the transfer thread. Runs alternate floor and panel, in interleaved pairs, in
+// one process; printed per run and as medians of the pairs: on-screen latency p50 / p90 / p99
+// and the main thread's CPU time per piece (CLOCK_THREAD_CPUTIME_ID over the run / pieces),
+// with the ratio panel / floor.
+//
+// Run a release build under a display with a window manager, like the GUI tests:
+//   tests/support/run-gui build/bench/bench_answer_screen [PAIRS] [PIECES] 2>/dev/null
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/assistant/AskNBView.hpp"
+#include "Nimbaro/assistant/AskNBViewModel.hpp"
+#include "platform/async/Executor.hpp"
+#include "platform/async/MainExecutor.hpp"
+
+// After every gtkmm header: Xlib's macros would break them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// An answer of the kind the service gives: headings, bold, lists, a code span, a link.
+std::string answerText(std::size_t bytes) {
+  const std::string paragraph =
+      "## NVDA outlook\n\nNVIDIA's **data-centre revenue** grew again this quarter, with "
+      "margins holding near `74%`. Analysts at [the desk](https://example.com/desk) see three "
+      "drivers:\n\n- demand for training clusters\n- inference at the edge\n- software "
+      "subscriptions\n\nRisks remain: supply, export rules and a richer valuation than its "
+      "peers. ";
+  std::string out;
+  while (out.size() < bytes) out += paragraph;
+  out.resize(bytes);
+  return out;
+}
+
+std::vector<std::string> piecesOf(const std::string& text, std::size_t size) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t n = std::min(size, text.size() - i);
+    // Never inside a UTF-8 sequence (the answer is ASCII, but keep the rule).
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Reads a rectangle of one X window over and over on its own connection and notes the time of
+// every change of its pixels.
+class PixelWatcher {
+ public:
+  PixelWatcher(Window window, int x, int y, int width, int height)
+      : window_(window), x_(x), y_(y), width_(width), height_(height) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~PixelWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  // The time of the first change after `since`, if there was one yet.
+  std::optional<Clock::time_point> changeAfter(Clock::time_point since) {
+    std::lock_guard lock(mutex_);
+    for (Clock::time_point t : changes_) {
+      if (t > since) return t;
+    }
+    return std::nullopt;
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  static int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+  void run() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XSetErrorHandler(ignoreErrors);
+    std::uint64_t last = 0;
+    bool first = true;
+    while (!stop_) {
+      // The window may be smaller than the area for a while: read what there is of it.
+      ::Window root = 0;
+      int wx = 0, wy = 0;
+      unsigned int ww = 0, wh = 0, border = 0, depth = 0;
+      std::uint64_t hash = 1469598103934665603ULL;
+      if (XGetGeometry(display, window_, &root, &wx, &wy, &ww, &wh, &border, &depth)) {
+        const int w = std::min<int>(width_, static_cast<int>(ww) - x_);
+        const int h = std::min<int>(height_, static_cast<int>(wh) - y_);
+        if (w > 0 && h > 0) {
+          if (XImage* image = XGetImage(display, window_, x_, y_, static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h), AllPlanes, ZPixmap)) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(image->data);
+            const std::size_t n = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+            for (std::size_t i = 0; i < n; i += 4) {
+              hash = (hash ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16))) *
+                     1099511628211ULL;
+            }
+            hash ^= static_cast<std::uint64_t>(h) << 32;
+            XDestroyImage(image);
+          }
+        }
+      }
+      const Clock::time_point now = Clock::now();
+      if (first) {
+        first = false;
+        ready_ = true;
+      } else if (hash != last) {
+        {
+          std::lock_guard lock(mutex_);
+          changes_.push_back(now);
+          if (changes_.size() > 64) changes_.erase(changes_.begin());
+        }
+        // The main loop sleeps until something is due: this change is.
+        g_main_context_wakeup(nullptr);
+      }
+      last = hash;
+      std::this_thread::sleep_for(500us);
+    }
+    XCloseDisplay(display);
+  }
+
+  Window window_;
+  int x_, y_, width_, height_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ready_{false};
+  std::mutex mutex_;
+  std::vector<Clock::time_point> changes_;
+};
+
+// Runs the main loop until `done` or the timeout. The main thread sleeps in between: only
+// its own work, the timeout and the watcher's changes wake it.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const Clock::time_point end = Clock::now() + timeout;
+  GMainContext* context = g_main_context_default();
+  bool fired = false;
+  const guint deadline = g_timeout_add(
+      static_cast<guint>(timeout.count()),
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &fired);
+  bool met = done();
+  while (!met && !fired && Clock::now() < end) {
+    g_main_context_iteration(context, TRUE);
+    met = done();
+  }
+  if (!fired) g_source_remove(deadline);
+  return met;
+}
+
+void runFor(std::chrono::milliseconds duration) {
+  runUntil([] { return false; }, duration);
+}
+
+Gtk::Widget* findByClass(Gtk::Widget& root, const char* cssClass) {
+  if (root.has_css_class(cssClass)) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (Gtk::Widget* found = findByClass(*child, cssClass)) return found;
+  }
+  return nullptr;
+}
+
+struct RunResult {
+  std::vector<double> latenciesMs;
+  double cpuMsPerPiece = 0;
+  std::size_t missed = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i =
+      std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+double median(std::vector<double> v) {
+  return percentile(std::move(v), 0.5);
+}
+
+// Streams the pieces into a shown window: `give` hands one over; the watched area is the
+// widget `area` of `window` (its full width, `height` tall).
+RunResult stream(Gtk::Window& window, Gtk::Widget& area, int height,
+                 const std::vector<std::string>& pieces,
+                 const std::function<void(const std::string&)>& give) {
+  RunResult result;
+  runFor(300ms);
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(area.gobj(), GTK_WIDGET(window.gobj()), &bounds)) return result;
+  double sx = 0, sy = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &sx, &sy);
+  const Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
+  PixelWatcher watcher(xid, static_cast<int>(bounds.origin.x + sx),
+                       static_cast<int>(bounds.origin.y + sy), static_cast<int>(bounds.size.width),
+                       height);
+  runUntil([&] { return watcher.ready(); }, 2000ms);
+  const double cpuStart = threadCpuSeconds();
+  for (const std::string& piece : pieces) {
+    const Clock::time_point sent = Clock::now();
+    give(piece);
+    std::optional<Clock::time_point> seen;
+    runUntil(
+        [&] {
+          seen = watcher.changeAfter(sent);
+          return seen.has_value();
+        },
+        250ms);
+    if (seen) {
+      result.latenciesMs.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
+    } else {
+      ++result.missed;
+    }
+    runFor(5ms);
+  }
+  result.cpuMsPerPiece =
+      (threadCpuSeconds() - cpuStart) * 1000.0 / static_cast<double>(pieces.size());
+  return result;
+}
+
+RunResult runFloor(const std::vector<std::string>& pieces, int height) {
+  Gtk::Window window;
+  window.set_title("Answer floor");
+  window.set_default_size(nb::AskNBView::width, height + 24);
+  window.set_resizable(false);
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(
+      ".floor { background: #1c1c1e; } .floor-text { font-size: 13px; padding: 12px; color: "
+      "#f2f2f7; }");
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  window.add_css_class("floor");
+  Gtk::Label label;
+  label.add_css_class("floor-text");
+  label.set_wrap(true);
+  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label.set_xalign(0);
+  label.set_yalign(0);
+  label.set_valign(Gtk::Align::START);
+  window.set_child(label);
+  window.present();
+  std::string text;
+  RunResult r = stream(window, label, height, pieces, [&](const std::string& piece) {
+    text += piece;
+    label.set_text(text);
+  });
+  window.destroy();
+  runFor(200ms);
+  return r;
+}
+
+RunResult runPanel(const std::vector<std::string>& pieces, int height) {
+  auto model = std::make_shared<nb::AskNBViewModel>();
+  nb::AskNBPanelController::PanelRequest request{model, [] {}, [] {}};
+  nb::AskNBPanelWindow panel(request);
+  model->reset(std::string("user_bench"), std::string("NVDA"));
+  panel.present();
+  // The answer block appears with the first piece: give it, then watch its area.
+  model->handlePayload(nlohmann::json{{"type", "text"}, {"content", " "}}.dump());
+  runFor(300ms);
+  Gtk::Widget* area = findByClass(panel.window(), "asknb-answer");
+  RunResult r;
+  if (area) {
+    r = stream(panel.window(), *area, height, pieces, [&](const std::string& piece) {
+      model->handlePayload(nlohmann::json{{"type", "text"}, {"content", piece}}.dump());
+    });
+  }
+  panel.orderOut();
+  runFor(200ms);
+  return r;
+}
+
+void print(const char* what, int pair, const RunResult& r) {
+  std::printf("%4d  %-6s  %8.2f  %8.2f  %8.2f  %10.3f  %6zu\n", pair, what,
+              percentile(r.latenciesMs, 0.5), percentile(r.latenciesMs, 0.9),
+              percentile(r.latenciesMs, 0.99), r.cpuMsPerPiece, r.missed);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const std::size_t pieceCount = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 400;
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "bench_answer_screen: no display (run under tests/support/run-gui)\n");
+    return 1;
+  }
+  Gtk::init_gtkmm_internals();
+  nb::MainExecutor executor;
+  nb::setMainExecutor(&executor);
+  const std::vector<std::string> pieces = piecesOf(answerText(pieceCount * 4), 4);
+  // The answer area grows up to 360 pixels before it scrolls.
+  const int height = 360;
+  std::printf("bench_answer_screen: %d pairs, %zu pieces of 4 bytes (%zu bytes)\n", pairs,
+              pieces.size(), pieceCount * 4);
+  std::printf("pair  run       p50 ms    p90 ms    p99 ms  CPU ms/piece  missed\n");
+  std::vector<double> p50, p99, cpu, floorP99;
+  for (int i = 1; i <= pairs; ++i) {
+    RunResult floor, panel;
+    if (i % 2 == 1) {
+      floor = runFloor(pieces, height);
+      print("floor", i, floor);
+      panel = runPanel(pieces, height);
+      print("panel", i, panel);
+    } else {
+      panel = runPanel(pieces, height);
+      print("panel", i, panel);
+      floor = runFloor(pieces, height);
+      print("floor", i, floor);
+    }
+    if (floor.cpuMsPerPiece > 0) cpu.push_back(panel.cpuMsPerPiece / floor.cpuMsPerPiece);
+    p50.push_back(percentile(panel.latenciesMs, 0.5));
+    p99.push_back(percentile(panel.latenciesMs, 0.99));
+    floorP99.push_back(percentile(floor.latenciesMs, 0.99));
+  }
+  std::printf(
+      "medians of %d pairs: panel p50 %.2f ms, p99 %.2f ms (floor p99 %.2f ms); main-thread "
+      "CPU per piece panel / floor %.2fx\n",
+      pairs, median(p50), median(p99), median(floorP99), median(cpu));
+  nb::setMainExecutor(nullptr);
+  return 0;
+}
