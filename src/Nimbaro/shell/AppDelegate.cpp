@@ -3,6 +3,7 @@
 #include <any>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -163,6 +164,15 @@ bool AppDelegate::openStockDetail(const UserActivity& activity) {
   if (!ticker) return false;
   const std::optional<URL> link = URL::parse("nimbaro://stock-detail?ticker=" + *ticker);
   if (!link) return false;
+  // The identifier comes from another program on the bus: a "ticker" that brings query items
+  // or a fragment of its own ("X&a=b#f") would change the page the link opens. It is no
+  // ticker; nothing opens.
+  const std::vector<URLQueryItem> items = link->queryItems();
+  if (items.size() != 1 || items[0] != URLQueryItem{"ticker", *ticker} || link->fragment()) {
+    Log::app().error("search result refused: its identifier names no ticker (%ld bytes)",
+                     static_cast<long>(ticker->size()));
+    return false;
+  }
   if (environment_.openURL) environment_.openURL(*link);
   if (environment_.activateApplication) environment_.activateApplication();
   return true;

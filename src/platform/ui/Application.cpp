@@ -52,16 +52,13 @@ class BusApplication : public Gtk::Application {
   bool dbus_register_vfunc(const Glib::RefPtr<Gio::DBus::Connection>& connection,
                            const Glib::ustring& objectPath) override {
     if (!Gtk::Application::dbus_register_vfunc(connection, objectPath)) return false;
-    SearchActivation activation;
-    activation.activateResult = [](const std::string& identifier) {
-      UserActivity activity;
-      activity.activityType = std::string(UserActivity::searchableItemActionType);
-      activity.userInfo[std::string(UserActivity::searchableItemIdentifierKey)] = identifier;
-      if (nb::Application* a = nb::Application::current()) a->continueUserActivity(activity);
-    };
-    activation.launchSearch = [](const std::vector<std::string>&) {
-      if (nb::Application* a = nb::Application::current()) a->activate();
-    };
+    const SearchActivation activation = SearchActivation::continuingActivities(
+        [](const UserActivity& activity) {
+          if (nb::Application* a = nb::Application::current()) a->continueUserActivity(activity);
+        },
+        [] {
+          if (nb::Application* a = nb::Application::current()) a->activate();
+        });
     const std::string icon = Gio::Application::get_id();
     try {
       searchProvider = std::make_unique<GnomeShellSearchProvider>(

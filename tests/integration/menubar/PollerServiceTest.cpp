@@ -2,10 +2,16 @@
 // what bad answers leave behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
+#include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/AppGroupContainer.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -13,6 +19,7 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/net/URLSession.hpp"
+#include "platform/search/SearchableIndex.hpp"
 #include "platform/web/FakeWebView.hpp"
 #include "support/LocalService.hpp"
 #include "support/LocalServiceClient.hpp"
@@ -151,6 +158,40 @@ TEST_F(PollerServiceTest, AStopCancelsASlowRefreshWhichReportsIt) {
   ASSERT_TRUE(poller->lastError.get());
   EXPECT_EQ(*poller->lastError.get(), APIError::canceled().errorDescription());
   EXPECT_EQ(poller->snapshot.get(), PortfolioSnapshot::empty());
+}
+
+// The user the stand-in dashboard signs in by default, as the page itself names it.
+std::string pageDefaultUser() {
+  std::ifstream in(std::string(NB_SOURCE_DIR) + "/tests/fixtures/service/pages/sign-in-standin.js");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  if (!std::regex_search(script, m, std::regex(R"(params\.get\("user"\) \|\| "([^"]+)")"))) {
+    return "";
+}
+return m[1];
+}
+
+TEST_F(PollerServiceTest, TheDefaultPageUsersTickersReachTheDesktopSearch) {
+  const std::string user = pageDefaultUser();
+  ASSERT_FALSE(user.empty()) << "the stand-in page names no default user";
+  page->setResponder([user](const FakeWebView::Evaluation&) {
+    return std::optional<FakeWebView::Answer>(FakeWebView::Answer::result(JSValue::string(user)));
+  });
+  SearchableIndex index(DefaultsSuite::open(suite->name() + ".search"));
+  auto indexer = SpotlightIndexer::make(*poller, index);
+  indexer->start();
+  executor.runUntilIdle();
+  refreshAll();
+  executor.runUntilIdle();
+
+  EXPECT_FALSE(poller->watchlist.get().empty());
+  std::vector<std::string> found;
+  for (const SearchableItem& item : index.search({"nvda"}, Date::now())) {
+    found.push_back(item.uniqueIdentifier);
+  }
+  EXPECT_EQ(found, std::vector<std::string>{"nb.ticker.NVDA"});
+  // A ticker only the top signals hold is offered as well.
+  EXPECT_EQ(index.search({"xom"}, Date::now()).size(), 1u);
 }
 
 }  // namespace
