@@ -15,10 +15,10 @@
 
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/widgethost/AppLinkHandover.hpp"
+#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{
-      nb::Bundle::main().bundleIdentifier(), nb::NimbaroApp::productName, app.appDelegate,
+      nb::Bundle::main().bundleIdentifier(),
+      nb::NimbaroApp::productName,
+      app.appDelegate,
       [&app] { return app.body(); },
       // What the desktop's own keyboard settings can bind where no global hotkey can be had.
       {{"toggle-ask-nb", [] { nb::AskNBPanelController::shared().toggle(); }}}});

@@ -22,5 +22,4 @@ std::filesystem::path artifactsDir(const std::string& area);
 // screenshooter fails. Waits for the main loop to have drawn a few frames first.
 bool saveDesktopScreenshot(const std::filesystem::path& file);
 
-
 }  // namespace nb::test

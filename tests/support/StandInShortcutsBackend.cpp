@@ -142,8 +142,8 @@ void StandInShortcutsBackend::run() {
       nullptr, nullptr, nullptr);
   g_free(address);
   info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable{&StandInShortcutsBackend::call,
-                                           &StandInShortcutsBackend::property, nullptr, {}};
+  static const GDBusInterfaceVTable vtable{
+      &StandInShortcutsBackend::call, &StandInShortcutsBackend::property, nullptr, {}};
   g_dbus_connection_register_object(bus_, kDesktopPath, info_->interfaces[0], &vtable, this,
                                     nullptr, nullptr);
   GVariant* reply = g_dbus_connection_call_sync(
@@ -166,9 +166,8 @@ void StandInShortcutsBackend::run() {
 }
 
 void StandInShortcutsBackend::call(GDBusConnection*, const char*, const char*,
-                                   const char* interface, const char* method,
-                                   GVariant* parameters, GDBusMethodInvocation* invocation,
-                                   void* data) {
+                                   const char* interface, const char* method, GVariant* parameters,
+                                   GDBusMethodInvocation* invocation, void* data) {
   auto* self = static_cast<StandInShortcutsBackend*>(data);
   const std::string name = method;
   if (std::string(interface) == "org.freedesktop.impl.portal.Session") {
@@ -182,8 +181,8 @@ void StandInShortcutsBackend::call(GDBusConnection*, const char*, const char*,
     const char* appId = nullptr;
     g_variant_get(parameters, "(&o&o&s@a{sv})", nullptr, &session, &appId, nullptr);
     // The session object answers the frontend's Close.
-    static const GDBusInterfaceVTable sessionTable{&StandInShortcutsBackend::call, nullptr,
-                                                   nullptr, {}};
+    static const GDBusInterfaceVTable sessionTable{
+        &StandInShortcutsBackend::call, nullptr, nullptr, {}};
     g_dbus_connection_register_object(self->bus_, session, self->info_->interfaces[1],
                                       &sessionTable, self, nullptr, nullptr);
     {
@@ -209,8 +208,7 @@ void StandInShortcutsBackend::call(GDBusConnection*, const char*, const char*,
       seen += std::string(seen.empty() ? "" : ",") + id + ":" + trigger;
       GVariantBuilder chosen;
       g_variant_builder_init(&chosen, G_VARIANT_TYPE_VARDICT);
-      g_variant_builder_add(&chosen, "{sv}", "trigger_description",
-                            g_variant_new_string(trigger));
+      g_variant_builder_add(&chosen, "{sv}", "trigger_description", g_variant_new_string(trigger));
       g_variant_builder_add(&bound, "(s@a{sv})", id, g_variant_builder_end(&chosen));
       g_variant_unref(properties);
     }
@@ -223,8 +221,8 @@ void StandInShortcutsBackend::call(GDBusConnection*, const char*, const char*,
       invocation, g_variant_new("(u@a{sv})", 0u, g_variant_builder_end(&results)));
 }
 
-GVariant* StandInShortcutsBackend::property(GDBusConnection*, const char*, const char*,
-                                            const char*, const char*, GError**, void*) {
+GVariant* StandInShortcutsBackend::property(GDBusConnection*, const char*, const char*, const char*,
+                                            const char*, GError**, void*) {
   return g_variant_new_uint32(1);
 }
 

@@ -51,8 +51,8 @@ class StandInShortcutsBackend {
 
  private:
   void run();
-  static void call(GDBusConnection*, const char*, const char*, const char*, const char*,
-                   GVariant*, GDBusMethodInvocation*, void*);
+  static void call(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                   GDBusMethodInvocation*, void*);
   static GVariant* property(GDBusConnection*, const char*, const char*, const char*, const char*,
                             GError**, void*);
 

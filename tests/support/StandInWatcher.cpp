@@ -192,9 +192,9 @@ std::optional<std::vector<std::pair<int, std::string>>> StandInWatcher::menu(
   const std::string menuPath = g_variant_get_string(path, nullptr);
   g_variant_unref(path);
   const char* none[] = {nullptr};
-  GVariant* reply = callAndWait(connection_, service, menuPath.c_str(), "com.canonical.dbusmenu",
-                                "GetLayout", g_variant_new("(ii^as)", 0, -1, none),
-                                G_VARIANT_TYPE("(u(ia{sv}av))"));
+  GVariant* reply =
+      callAndWait(connection_, service, menuPath.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                  g_variant_new("(ii^as)", 0, -1, none), G_VARIANT_TYPE("(u(ia{sv}av))"));
   if (!reply) return std::nullopt;
   std::vector<std::pair<int, std::string>> out;
   GVariant* layout = g_variant_get_child_value(reply, 1);
@@ -223,9 +223,9 @@ bool StandInWatcher::clickMenuEntry(const std::string& service, int id) const {
   if (!path) return false;
   const std::string menuPath = g_variant_get_string(path, nullptr);
   g_variant_unref(path);
-  GVariant* reply = callAndWait(
-      connection_, service, menuPath.c_str(), "com.canonical.dbusmenu", "Event",
-      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
+  GVariant* reply =
+      callAndWait(connection_, service, menuPath.c_str(), "com.canonical.dbusmenu", "Event",
+                  g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
   if (!reply) return false;
   g_variant_unref(reply);
   return true;
@@ -243,7 +243,8 @@ std::optional<std::vector<StandInWatcher::Pixmap>> StandInWatcher::iconPixmaps(
       GVariant* bytes = nullptr;
       g_variant_get(entry, "(ii@ay)", &pixmap.width, &pixmap.height, &bytes);
       gsize size = 0;
-      const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+      const auto* data =
+          static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
       pixmap.argb.assign(data, data + size);
       g_variant_unref(bytes);
       g_variant_unref(entry);

@@ -67,8 +67,8 @@ class StandInWatcher {
  private:
   static void methodCall(GDBusConnection*, const char*, const char*, const char*, const char*,
                          GVariant*, GDBusMethodInvocation*, void*);
-  static GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*,
-                               const char*, GError**, void*);
+  static GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*, const char*,
+                               GError**, void*);
   GVariant* itemProperty(const std::string& service, const std::string& name) const;
 
   GDBusConnection* connection_ = nullptr;

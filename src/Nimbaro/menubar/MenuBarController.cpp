@@ -36,9 +36,9 @@ MenuBarExtraScene MenuBarController::scene() {
         SettingsStore::shared(), MenuBarPoller::shared(),
         std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
         [](int x, int y) { MenuBarPopoverWindow::toggle(x, y); });
-    controller->item().setMenu(menuEntries(
-        [] { MenuBarPopoverWindow::toggle(0, 0); }, [] { MenuBarView::openDashboard(); },
-        [] { MenuBarView::toggleAskPanel(); }));
+    controller->item().setMenu(menuEntries([] { MenuBarPopoverWindow::toggle(0, 0); },
+                                           [] { MenuBarView::openDashboard(); },
+                                           [] { MenuBarView::toggleAskPanel(); }));
     return controller;
   };
   return scene;

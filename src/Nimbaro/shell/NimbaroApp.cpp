@@ -3,10 +3,10 @@
 #include <string>
 #include <tuple>
 
-#include "Nimbaro/shell/AppDelegate.hpp"
+#include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
-#include "Nimbaro/assistant/GlobalHotkey.hpp"
+#include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"

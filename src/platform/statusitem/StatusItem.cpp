@@ -136,8 +136,8 @@ std::vector<IconImage> loadIconImages(const std::string& themePath, const std::s
   std::error_code ec;
   for (const char* size : {"scalable", "256x256", "128x128", "64x64", "48x48", "32x32"}) {
     for (const char* extension : {".svg", ".png"}) {
-      const auto candidate = std::filesystem::path(themePath) / "hicolor" / size / "apps" /
-                             (name + extension);
+      const auto candidate =
+          std::filesystem::path(themePath) / "hicolor" / size / "apps" / (name + extension);
       if (file.empty() && std::filesystem::is_regular_file(candidate, ec)) file = candidate;
     }
   }
@@ -145,8 +145,9 @@ std::vector<IconImage> loadIconImages(const std::string& themePath, const std::s
   for (int size : {22, 32, 48, 64}) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, nullptr);
     if (!pixbuf) continue;
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf)
-                                                       : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf)
+                          ? g_object_ref(pixbuf)
+                          : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
     g_object_unref(pixbuf);
     if (!rgba) continue;
     IconImage image;
@@ -172,8 +173,8 @@ GVariant* iconPixmapVariant(const std::vector<IconImage>& images) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   for (const IconImage& image : images) {
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, image.argb.data(),
-                                                image.argb.size(), 1);
+    GVariant* bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, image.argb.data(), image.argb.size(), 1);
     g_variant_builder_add(&builder, "(ii@ay)", image.width, image.height, bytes);
   }
   return g_variant_builder_end(&builder);
@@ -236,8 +237,8 @@ struct StatusItem::Impl {
       setAvailability(Availability::noWatcher);
       return;
     }
-    static const GDBusInterfaceVTable menuTable = {&Impl::menuCall, &Impl::menuProperty, nullptr,
-                                                   {}};
+    static const GDBusInterfaceVTable menuTable = {
+        &Impl::menuCall, &Impl::menuProperty, nullptr, {}};
     menuRegistration = g_dbus_connection_register_object(
         connection, StatusItem::menuPath, menuInterface(), &menuTable, this, nullptr, nullptr);
     busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
@@ -407,8 +408,8 @@ struct StatusItem::Impl {
     self->setAvailability(listed ? Availability::shown : Availability::notListed);
   }
 
-  static void itemListChanged(GDBusConnection*, const char*, const char*, const char*,
-                              const char*, GVariant* parameters, gpointer data) {
+  static void itemListChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                              GVariant* parameters, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const char* entry = nullptr;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
@@ -461,9 +462,8 @@ struct StatusItem::Impl {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  static void menuCall(GDBusConnection*, const char*, const char*, const char*,
-                       const char* method, GVariant* parameters,
-                       GDBusMethodInvocation* invocation, gpointer data) {
+  static void menuCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const std::string name = method;
     if (name == "GetLayout") {
@@ -475,8 +475,8 @@ struct StatusItem::Impl {
         return;
       }
       g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(u@(ia{sv}av))", self->menuRevision,
-                                    self->menuLayout(parent, depth)));
+          invocation,
+          g_variant_new("(u@(ia{sv}av))", self->menuRevision, self->menuLayout(parent, depth)));
       return;
     }
     if (name == "GetGroupProperties") {
@@ -485,8 +485,8 @@ struct StatusItem::Impl {
       GVariantBuilder out;
       g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
       gsize count = 0;
-      const gint32* list = static_cast<const gint32*>(
-          g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
+      const gint32* list =
+          static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
       for (gsize i = 0; i < count; ++i) {
         if (self->knownEntry(list[i])) {
           g_variant_builder_add(&out, "(i@a{sv})", list[i], self->menuEntryProperties(list[i]));
@@ -553,8 +553,9 @@ struct StatusItem::Impl {
     }
     if (name == "AboutToShowGroup") {
       g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                    g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+          invocation,
+          g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
       return;
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -666,9 +667,9 @@ void StatusItem::setMenu(std::vector<MenuEntry> entries) {
   impl_->menu = std::move(entries);
   ++impl_->menuRevision;
   if (impl_->connection && impl_->menuRegistration) {
-    g_dbus_connection_emit_signal(impl_->connection, nullptr, StatusItem::menuPath,
-                                  kMenuInterface, "LayoutUpdated",
-                                  g_variant_new("(ui)", impl_->menuRevision, 0), nullptr);
+    g_dbus_connection_emit_signal(impl_->connection, nullptr, StatusItem::menuPath, kMenuInterface,
+                                  "LayoutUpdated", g_variant_new("(ui)", impl_->menuRevision, 0),
+                                  nullptr);
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/foundation/Bundle.hpp"
@@ -418,21 +418,24 @@ int Application::run(int argc, char** argv) {
   argc = static_cast<int>(arguments.size());
   arguments.push_back(nullptr);
   argv = arguments.data();
-  impl.connections.insert(impl.connections.end(), {
-      impl.app->signal_startup().connect([&impl] { impl.startup(); }),
-      impl.app->signal_activate().connect([this, &impl] {
-        if (impl.mainWindows.empty()) {
-          impl.openMainWindow();
-        } else {
-          activate();
-        }
-        impl.finishLaunching();
-      }),
-      impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
-                                              const Glib::ustring&) { impl.openLinks(files); }),
-      impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
-      impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
-  });
+  impl.connections.insert(
+      impl.connections.end(),
+      {
+          impl.app->signal_startup().connect([&impl] { impl.startup(); }),
+          impl.app->signal_activate().connect([this, &impl] {
+            if (impl.mainWindows.empty()) {
+              impl.openMainWindow();
+            } else {
+              activate();
+            }
+            impl.finishLaunching();
+          }),
+          impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
+                                                  const Glib::ustring&) { impl.openLinks(files); }),
+          impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
+          impl.app->signal_window_removed().connect(
+              [&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
+      });
   if (commandToRun) {
     try {
       impl.app->register_application();

@@ -6,8 +6,8 @@
 
 #include "platform/async/Executor.hpp"
 #include "platform/widgethost/BackgroundQueue.hpp"
-#include "platform/widgethost/WidgetBoard.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
+#include "platform/widgethost/WidgetBoard.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetTimelineController.hpp"
 #include "platform/widgethost/WidgetWindow.hpp"
@@ -16,8 +16,9 @@ namespace nb {
 
 // Shows the placed widgets of one extension: one window and one timeline controller per
 // placed widget. Where the compositor places every window (Wayland), the widgets show together
-// in one window instead (WidgetBoard), in the same layout; their own windows stay hidden. Providers run on a worker thread; their answers, the reload timers and the
-// drawing run on `executor` (the GLib main loop in the host program). Main thread.
+// in one window instead (WidgetBoard), in the same layout; their own windows stay hidden. Providers
+// run on a worker thread; their answers, the reload timers and the drawing run on `executor` (the
+// GLib main loop in the host program). Main thread.
 class WidgetHost {
  public:
   WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& store, Executor& executor);

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -310,14 +310,14 @@ TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
   ChildProcess app(kProgram, applicationOptions(service, data));
   // The watcher answers on this thread's main loop.
   ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return !watcher.registered().empty(); },
-                                             std::chrono::seconds(60)))
+                                              std::chrono::seconds(60)))
       << app.standardError();
   std::string startPath;
   ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, app, startPath));
   ASSERT_TRUE(watcher.activate(watcher.registered().front(), 600, 10));
   // The main window's, then the glance's.
   ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return appIds(protocolLog).size() >= 2; },
-                                             std::chrono::seconds(30)))
+                                              std::chrono::seconds(30)))
       << testing::PrintToString(appIds(protocolLog)) << app.standardError();
   for (const std::string& id : appIds(protocolLog)) {
     EXPECT_EQ(id, Bundle::main().bundleIdentifier());

@@ -226,7 +226,8 @@ class StandInPortal {
   static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar*, GError**, gpointer data) {
     // A busy desktop: the answer takes seconds.
-    if (static_cast<StandInPortal*>(data)->options_.slow) std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (static_cast<StandInPortal*>(data)->options_.slow)
+      std::this_thread::sleep_for(std::chrono::seconds(3));
     return g_variant_new_uint32(1);
   }
 

@@ -423,8 +423,10 @@ TEST_F(WidgetHostGuiTest, ShowsThePlacedWidgetsTogetherInOneWindowOnWayland) {
     at.push_back({static_cast<int>(x), static_cast<int>(y)});
   }
   EXPECT_EQ(at[1].x, at[0].x);
-  EXPECT_EQ(at[1].y - at[0].y, widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
-  EXPECT_EQ(at[2].y - at[1].y, widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
+  EXPECT_EQ(at[1].y - at[0].y,
+            widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
+  EXPECT_EQ(at[2].y - at[1].y,
+            widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
   EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("widgets") / "wayland-board.png"));
 
   board->close();
