@@ -66,7 +66,7 @@ function(nb_add_test_dirs kind)
         gtest_discover_tests(${target}
           TEST_PREFIX "${kind}.${area}."
           NO_PRETTY_VALUES
-          TEST_FILTER "-*UnderTheCompositor"
+          TEST_FILTER "-*UnderTheCompositor:*OnWayland"
           PROPERTIES ${properties}
           DISCOVERY_TIMEOUT 300)
         gtest_discover_tests(${target}
@@ -75,6 +75,22 @@ function(nb_add_test_dirs kind)
           TEST_FILTER "*UnderTheCompositor"
           PROPERTIES ${properties} ENVIRONMENT NB_GUI_COMPOSITOR=1
           DISCOVERY_TIMEOUT 300)
+        # A GUI case named ...OnWayland runs on a Wayland desktop (weston's headless
+        # compositor, tests/support/gui-session) instead of the X display's window manager.
+        # Only programs that have such cases list their cases a third time.
+        set(wayland_cases "")
+        foreach(src ${srcs})
+          file(STRINGS ${src} found REGEX "OnWayland\\)")
+          list(APPEND wayland_cases ${found})
+        endforeach()
+        if(wayland_cases)
+          gtest_discover_tests(${target}
+            TEST_PREFIX "${kind}.${area}."
+            NO_PRETTY_VALUES
+            TEST_FILTER "*OnWayland"
+            PROPERTIES ${properties} ENVIRONMENT NB_GUI_WAYLAND=1
+            DISCOVERY_TIMEOUT 300)
+        endif()
       else()
         gtest_discover_tests(${target}
           TEST_PREFIX "${kind}.${area}."

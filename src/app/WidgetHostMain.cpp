@@ -15,9 +15,10 @@
 
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/widgethost/MonitorWorkArea.hpp"
+#include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/widgethost/AppLinkHandover.hpp"
+#include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
@@ -132,6 +133,12 @@ int add(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store,
 int list(const nb::WidgetExtension& extension, const nb::PlacedWidgetStore& store) {
   const auto placed = store.all();
   if (placed.empty()) std::cout << "No widgets are placed.\n";
+  // Where the compositor places every window, the places are the layout inside the one window
+  // that shows the widgets together, not places on the screen.
+  if (!placed.empty() && gtk_init_check() && !nb::FloatingPanel::clientPlacesWindows()) {
+    std::cout << "The widgets show together in one window, which the compositor places on the "
+                 "screen; the positions below are their places inside it.\n";
+  }
   for (const nb::PlacedWidget& p : placed) {
     std::cout << p.id << "\t" << p.kind << "\t" << nb::widgetFamilyName(p.family) << "\t" << p.x
               << "," << p.y << "\n";
@@ -145,6 +152,8 @@ int list(const nb::WidgetExtension& extension, const nb::PlacedWidgetStore& stor
 }
 
 int run(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store, const char* argv0) {
+  // The X11 class of the windows, like their Wayland app id and the desktop entry's name.
+  g_set_prgname(applicationId().c_str());
   auto app = Gtk::Application::create(applicationId());
   nb::MainExecutor executor;
   nb::ScopedMainExecutor installed(executor);
@@ -160,6 +169,7 @@ int run(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store, cons
   app->signal_startup().connect([&] {
     host = std::make_unique<nb::WidgetHost>(extension, store, executor);
     host->onWindowCreated = [&](nb::WidgetWindow& window) { app->add_window(window); };
+    host->onBoardCreated = [&](Gtk::Window& board) { app->add_window(board); };
     app->add_action("sync", [&] { host->syncWithStore(); });
     app->hold();
   });

@@ -4,6 +4,7 @@
 //   nimbaro [LINK...]
 //   nimbaro --deliver-notification FILE   hands a pushed notification's JSON payload to the
 //                                         running instance
+//   nimbaro --toggle-ask-nb               shows or hides the running instance's Ask NB panel
 //   nimbaro --help                        the commands and this run's settings and data folders
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,11 @@ int main(int argc, char** argv) {
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{
-      nb::Bundle::main().bundleIdentifier(), nb::NimbaroApp::productName, app.appDelegate,
-      [&app] { return app.body(); }});
+      nb::Bundle::main().bundleIdentifier(),
+      nb::NimbaroApp::productName,
+      app.appDelegate,
+      [&app] { return app.body(); },
+      // What the desktop's own keyboard settings can bind where no global hotkey can be had.
+      {{"toggle-ask-nb", [] { nb::AskNBPanelController::shared().toggle(); }}}});
   return application.run(argc, argv);
 }

@@ -3,9 +3,14 @@
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "support/ChildProcess.hpp"
 #include "support/GuiTest.hpp"
+#include "support/TempDir.hpp"
 
 namespace nb::test {
 
@@ -77,6 +82,34 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
 
 std::filesystem::path artifactsDir(const std::string& area) {
   return std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / area;
+}
+
+bool saveDesktopScreenshot(const std::filesystem::path& file) {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) return false;
+  GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  // weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
+  TempDir folder("nb-weston-shot");
+  ChildProcess::Options options;
+  options.arguments = {"-c", "cd \"$1\" && exec weston-screenshooter", "sh",
+                       folder.path().string()};
+  ChildProcess shooter("/bin/sh", options);
+  // The compositor answers while this process keeps drawing.
+  std::optional<int> status;
+  for (int i = 0; i < 100 && !status; ++i) {
+    GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+    status = shooter.waitForExit(std::chrono::milliseconds(50));
+  }
+  if (status != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ec)) {
+    if (entry.path().extension() != ".png") continue;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::copy_file(entry.path(), file,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
+  }
+  return false;
 }
 
 }  // namespace nb::test

@@ -17,4 +17,9 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file);
 // <build>/gui-artifacts/<area>.
 std::filesystem::path artifactsDir(const std::string& area);
 
+// On a Wayland desktop of the test (tests/support/gui-session, NB_GUI_WAYLAND=1): the whole
+// screen as the compositor shows it, into a PNG file; false elsewhere or when weston's
+// screenshooter fails. Waits for the main loop to have drawn a few frames first.
+bool saveDesktopScreenshot(const std::filesystem::path& file);
+
 }  // namespace nb::test

@@ -17,6 +17,7 @@ constexpr const char* kWatcherIntrospection = R"xml(<node>
     <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
     <property name="ProtocolVersion" type="i" access="read"/>
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
   </interface>
 </node>)xml";
@@ -48,7 +49,8 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 
 }  // namespace
 
-StandInWatcher::StandInWatcher(bool hostRegistered) : host_(hostRegistered) {
+StandInWatcher::StandInWatcher(bool hostRegistered, bool listsItems)
+    : host_(hostRegistered), listsItems_(listsItems) {
   GError* error = nullptr;
   // A connection of its own: the watcher is another peer on the bus than the item.
   char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -100,6 +102,7 @@ void StandInWatcher::methodCall(GDBusConnection* connection, const char* sender,
     // An object path stands for the sender's own name, as real watchers read it.
     std::string name = service && service[0] == '/' ? sender : service;
     self->registered_.push_back(name);
+    if (self->listsItems_) self->listed_.push_back(name);
     g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
                                   "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
                                   g_variant_new("(s)", name.c_str()), nullptr);
@@ -115,7 +118,7 @@ GVariant* StandInWatcher::getProperty(GDBusConnection*, const char*, const char*
   if (name == "ProtocolVersion") return g_variant_new_int32(0);
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
-  for (const std::string& s : self->registered_) g_variant_builder_add(&b, "s", s.c_str());
+  for (const std::string& s : self->listed_) g_variant_builder_add(&b, "s", s.c_str());
   return g_variant_builder_end(&b);
 }
 
@@ -169,6 +172,87 @@ void StandInWatcher::registerHost() {
   g_dbus_connection_emit_signal(connection_, nullptr, "/StatusNotifierWatcher",
                                 "org.kde.StatusNotifierWatcher", "StatusNotifierHostRegistered",
                                 nullptr, nullptr);
+}
+
+void StandInWatcher::dropItem(const std::string& service) {
+  std::erase(listed_, service);
+  g_dbus_connection_emit_signal(connection_, nullptr, "/StatusNotifierWatcher",
+                                "org.kde.StatusNotifierWatcher", "StatusNotifierItemUnregistered",
+                                g_variant_new("(s)", service.c_str()), nullptr);
+}
+
+std::optional<std::vector<std::pair<int, std::string>>> StandInWatcher::menu(
+    const std::string& service) const {
+  GVariant* path = itemProperty(service, "Menu");
+  if (!path) return std::nullopt;
+  if (!g_variant_is_of_type(path, G_VARIANT_TYPE_OBJECT_PATH)) {
+    g_variant_unref(path);
+    return std::nullopt;
+  }
+  const std::string menuPath = g_variant_get_string(path, nullptr);
+  g_variant_unref(path);
+  const char* none[] = {nullptr};
+  GVariant* reply =
+      callAndWait(connection_, service, menuPath.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                  g_variant_new("(ii^as)", 0, -1, none), G_VARIANT_TYPE("(u(ia{sv}av))"));
+  if (!reply) return std::nullopt;
+  std::vector<std::pair<int, std::string>> out;
+  GVariant* layout = g_variant_get_child_value(reply, 1);
+  GVariant* children = g_variant_get_child_value(layout, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    GVariant* props = nullptr;
+    g_variant_get(child, "(i@a{sv}@av)", &id, &props, nullptr);
+    const char* label = "";
+    g_variant_lookup(props, "label", "&s", &label);
+    out.emplace_back(id, label);
+    g_variant_unref(props);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(layout);
+  g_variant_unref(reply);
+  return out;
+}
+
+bool StandInWatcher::clickMenuEntry(const std::string& service, int id) const {
+  GVariant* path = itemProperty(service, "Menu");
+  if (!path) return false;
+  const std::string menuPath = g_variant_get_string(path, nullptr);
+  g_variant_unref(path);
+  GVariant* reply =
+      callAndWait(connection_, service, menuPath.c_str(), "com.canonical.dbusmenu", "Event",
+                  g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+std::optional<std::vector<StandInWatcher::Pixmap>> StandInWatcher::iconPixmaps(
+    const std::string& service) const {
+  GVariant* value = itemProperty(service, "IconPixmap");
+  if (!value) return std::nullopt;
+  std::vector<Pixmap> out;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) {
+    for (gsize i = 0; i < g_variant_n_children(value); ++i) {
+      GVariant* entry = g_variant_get_child_value(value, i);
+      Pixmap pixmap;
+      GVariant* bytes = nullptr;
+      g_variant_get(entry, "(ii@ay)", &pixmap.width, &pixmap.height, &bytes);
+      gsize size = 0;
+      const auto* data =
+          static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+      pixmap.argb.assign(data, data + size);
+      g_variant_unref(bytes);
+      g_variant_unref(entry);
+      out.push_back(std::move(pixmap));
+    }
+  }
+  g_variant_unref(value);
+  return out;
 }
 
 std::vector<std::string> StandInWatcher::takeItemSignals() {

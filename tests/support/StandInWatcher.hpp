@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _GDBusConnection GDBusConnection;
@@ -16,7 +18,10 @@ namespace nb::test {
 // clicks it, as a tray would. Drive the main context (the GLib loop) for its answers.
 class StandInWatcher {
  public:
-  explicit StandInWatcher(bool hostRegistered = true);
+  // `listsItems` false: a watcher whose host takes registrations but drops the items (GNOME
+  // Shell's AppIndicator extension with an item it cannot show): RegisteredStatusNotifierItems
+  // stays without them.
+  explicit StandInWatcher(bool hostRegistered = true, bool listsItems = true);
   ~StandInWatcher();
   StandInWatcher(const StandInWatcher&) = delete;
   StandInWatcher& operator=(const StandInWatcher&) = delete;
@@ -37,14 +42,33 @@ class StandInWatcher {
   // Says a host has come (StatusNotifierHostRegistered).
   void registerHost();
 
+  // Takes a registered item off the list and says so (StatusNotifierItemUnregistered), as a
+  // watcher does when its host drops the item.
+  void dropItem(const std::string& service);
+
+  // The item's menu as a host reads it: the object path its Menu property names, then that
+  // object's com.canonical.dbusmenu GetLayout of the whole tree. The top entries' ids and
+  // labels; none when the item has no Menu or the layout cannot be read.
+  std::optional<std::vector<std::pair<int, std::string>>> menu(const std::string& service) const;
+  // Clicks a menu entry (Event "clicked"); false when the call fails.
+  bool clickMenuEntry(const std::string& service, int id) const;
+
+  struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> argb;
+  };
+  // The item's IconPixmap; none when it cannot be read.
+  std::optional<std::vector<Pixmap>> iconPixmaps(const std::string& service) const;
+
   // Signals the item sent since the last call, by name.
   std::vector<std::string> takeItemSignals();
 
  private:
   static void methodCall(GDBusConnection*, const char*, const char*, const char*, const char*,
                          GVariant*, GDBusMethodInvocation*, void*);
-  static GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*,
-                               const char*, GError**, void*);
+  static GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*, const char*,
+                               GError**, void*);
   GVariant* itemProperty(const std::string& service, const std::string& name) const;
 
   GDBusConnection* connection_ = nullptr;
@@ -53,7 +77,9 @@ class StandInWatcher {
   unsigned signalSubscription_ = 0;
   bool owned_ = false;
   bool host_ = true;
+  bool listsItems_ = true;
   std::vector<std::string> registered_;
+  std::vector<std::string> listed_;
   std::vector<std::string> signals_;
 };
 

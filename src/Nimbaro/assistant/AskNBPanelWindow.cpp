@@ -5,6 +5,7 @@
 #include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/GlobalClickMonitor.hpp"
+#include "platform/ui/TransientPlacement.hpp"
 
 namespace nb {
 
@@ -151,6 +152,8 @@ bool AskNBPanelWindow::isVisible() const {
 void AskNBPanelWindow::present() {
   Gtk::Window& w = impl_->window;
   joinApplication(w);
+  // On Wayland the compositor places the panel: over the window it stands for.
+  if (!w.get_visible()) TransientPlacement::standOverOwner(w);
   w.set_default_size(AskNBView::width, 1);
   if (w.get_visible()) FloatingPanel::placeUnderPointer(w, AskNBView::width, topInset);
   w.present();

@@ -17,6 +17,7 @@ AskNBSettingsModel::AskNBSettingsModel(SettingsStore& s, Hotkey hotkey,
   if (!hotkey_.unregisterHotkey) {
     hotkey_.unregisterHotkey = [] { GlobalHotkey::shared().unregister(); };
   }
+  if (!hotkey_.unavailable) hotkey_.unavailable = &GlobalHotkey::shared().unavailable;
 }
 
 bool AskNBSettingsModel::isDefaultHotkey() const {

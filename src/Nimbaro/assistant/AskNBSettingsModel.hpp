@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/foundation/Published.hpp"
+
 namespace nb {
 
 class SettingsStore;
@@ -17,6 +19,8 @@ class AskNBSettingsModel {
   struct Hotkey {
     std::function<bool()> registerHotkey;
     std::function<void()> unregisterHotkey;
+    // Whether the desktop gives no system-wide key (GlobalHotkey::unavailable).
+    Published<bool>* unavailable = nullptr;
   };
 
   static constexpr std::int64_t defaultKeyCode = 49;     // Space
@@ -29,6 +33,10 @@ class AskNBSettingsModel {
       "Press the hotkey from anywhere \u2014 even with Nimbaro in the background \u2014 to bring "
       "up the Ask NB launcher. Type a question about any ticker and stream a live answer with "
       "citations and follow-up suggestions.";
+  // In the caption's place where the desktop gives no system-wide key: what the user can do.
+  static constexpr std::string_view hotkeyUnavailableNote =
+      "This desktop gives Nimbaro no global hotkey: bind a key to the command "
+      "“nimbaro --toggle-ask-nb” in your desktop’s keyboard settings to get one.";
   static constexpr std::string_view trySection = "Try It";
   static constexpr std::string_view launcherTitle = "Open Ask NB launcher now";
   static constexpr std::string_view notesSection = "Notes";
@@ -53,6 +61,8 @@ class AskNBSettingsModel {
   void toggleLauncher();
 
   SettingsStore& settings;
+  // The desktop gives no system-wide key.
+  Published<bool>& hotkeyUnavailable() const { return *hotkey_.unavailable; }
 
  private:
   Hotkey hotkey_;

@@ -36,6 +36,9 @@ struct AskNBSettingsView::Impl {
   Subscription enabledChanges;
   Subscription keyCodeChanges;
   Subscription modifierChanges;
+  Gtk::Label* caption = nullptr;
+  Gtk::Label* unavailableNote = nullptr;
+  Subscription unavailableChanges;
 
   void showResetState() { reset->set_sensitive(!model.isDefaultHotkey()); }
 };
@@ -69,7 +72,9 @@ AskNBSettingsView::AskNBSettingsView(SettingsStore& settings, AskNBSettingsModel
   d.reset->signal_clicked().connect([&d] { d.model.resetHotkey(); });
   d.shortcutRow->append(*d.reset);
   form.addWideRow(*d.shortcutRow);
-  form.addCaption(std::string(AskNBSettingsModel::hotkeyCaption));
+  d.caption = &form.addCaption(std::string(AskNBSettingsModel::hotkeyCaption));
+  d.unavailableNote = &form.addCaption(std::string(AskNBSettingsModel::hotkeyUnavailableNote));
+  d.unavailableNote->set_selectable(true);
 
   form.addSection(std::string(AskNBSettingsModel::trySection));
   auto* launcherButton = Gtk::make_managed<Gtk::Button>();
@@ -97,6 +102,11 @@ AskNBSettingsView::AskNBSettingsView(SettingsStore& settings, AskNBSettingsModel
     views::setClass(*d.shortcutRow, "asknb-shortcut-off", !on);
     if (!first) d.model.applyHotkeyEnabled(on);
     first = false;
+  });
+  // Where the desktop gives no system-wide key, the pane says so instead of promising one.
+  d.unavailableChanges = d.model.hotkeyUnavailable().subscribe([&d](bool unavailable) {
+    d.caption->set_visible(!unavailable);
+    d.unavailableNote->set_visible(unavailable);
   });
   d.keyCodeChanges =
       settings.globalHotkeyKeyCode.subscribe([&d](std::int64_t) { d.showResetState(); });

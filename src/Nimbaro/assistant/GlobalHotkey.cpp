@@ -62,7 +62,10 @@ bool GlobalHotkey::register_() {
     service_->unregisterHotKey(*hotKeyRef_);
     hotKeyRef_.reset();
   }
-  if (!settings_.globalHotkeyEnabled.get()) return false;
+  if (!settings_.globalHotkeyEnabled.get()) {
+    setUnavailable(false);
+    return false;
+  }
 
   const std::uint32_t keyCode = unsigned32(settings_.globalHotkeyKeyCode.get(), kDefaultKeyCode);
   const std::uint32_t modifiers =
@@ -73,6 +76,7 @@ bool GlobalHotkey::register_() {
         service_->installHandler([](HotKeyID event) { (void)handleHotKeyEvent(event); });
     if (status != HotKeyService::noErr) {
       Log::askNB().error("InstallEventHandler failed: %d", status);
+      setUnavailable(true);
       return false;
     }
     eventHandler_ = true;
@@ -82,11 +86,13 @@ bool GlobalHotkey::register_() {
       hotKeyRef_.reset();
       awaitingGrant_.reset();
       Log::askNB().error("RegisterEventHotKey failed: %d", failure);
+      setUnavailable(true);
     });
     service_->setAcceptedHandler([this](HotKeyService::HotKeyRef ref) {
       if (hotKeyRef_ != ref || !awaitingGrant_) return;
       const auto [key, mod] = *std::exchange(awaitingGrant_, std::nullopt);
       Log::askNB().info("global hotkey registered (key=%u, mod=%u)", key, mod);
+      setUnavailable(false);
     });
   }
 
@@ -98,14 +104,21 @@ bool GlobalHotkey::register_() {
       awaitingGrant_ = std::pair{keyCode, modifiers};
     } else {
       Log::askNB().info("global hotkey registered (key=%u, mod=%u)", keyCode, modifiers);
+      setUnavailable(false);
     }
     return true;
   }
   Log::askNB().error("RegisterEventHotKey failed: %d", registration.status);
+  setUnavailable(true);
   return false;
 }
 
+void GlobalHotkey::setUnavailable(bool value) {
+  if (unavailable.get() != value) unavailable = value;
+}
+
 void GlobalHotkey::unregister() {
+  setUnavailable(false);
   awaitingGrant_.reset();
   if (!hotKeyRef_) return;
   service_->unregisterHotKey(*hotKeyRef_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/foundation/Published.hpp"
 #include "platform/hotkey/HotKeyID.hpp"
 #include "platform/hotkey/HotKeyService.hpp"
 
@@ -17,7 +18,12 @@ class SettingsStore;
 // in-process notification didFireNotification() (object: the hot-key id as std::uint32_t),
 // which the panel controller observes. The stored combination is in the design's values
 // (KeyCombination): Ctrl+Shift+Space by default. Main thread only.
-class GlobalHotkey {
+//
+// Where the desktop gives no system-wide key (a Wayland desktop without the portal's global
+// shortcuts, or one that refuses them), `unavailable` says so: the assistant's pane and the
+// Help menu then name the command a desktop's own keyboard settings can run instead
+// (toggleCommand), which toggles the panel in the running instance like a press.
+class GlobalHotkey : public ObservableObject {
  public:
   // The process's hotkey, on the desktop's hot-key service and SettingsStore::shared(), kept for
   // the life of the process.
@@ -49,10 +55,20 @@ class GlobalHotkey {
   // Every event counts, whatever its signature and id. Gives 0 in every case.
   static int handleHotKeyEvent(const std::optional<HotKeyID>& event);
 
+  // The command line that toggles the assistant panel of the running instance.
+  static constexpr const char* toggleCommand = "nimbaro --toggle-ask-nb";
+
+  // True after the last registration failed (no global shortcuts here, or the desktop refused
+  // the combination); false while none was tried, once one is granted, and after unregister().
+  Published<bool> unavailable{false, this};
+
   bool isRegistered() const { return hotKeyRef_.has_value(); }
   bool hasEventHandler() const { return eventHandler_; }
 
  private:
+  // Announces only real changes: the menus are made again on every announcement.
+  void setUnavailable(bool value);
+
   std::shared_ptr<HotKeyService> service_;
   SettingsStore& settings_;
   std::optional<HotKeyService::HotKeyRef> hotKeyRef_;

@@ -5,6 +5,7 @@
 
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
+#include "Nimbaro/menubar/MenuBarView.hpp"
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -31,10 +32,14 @@ MenuBarExtraScene MenuBarController::scene() {
   MenuBarExtraScene scene;
   scene.models = std::make_tuple(&SettingsStore::shared(), &MenuBarPoller::shared());
   scene.install = []() -> std::shared_ptr<void> {
-    return std::make_shared<MenuBarController>(
+    auto controller = std::make_shared<MenuBarController>(
         SettingsStore::shared(), MenuBarPoller::shared(),
         std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
         [](int x, int y) { MenuBarPopoverWindow::toggle(x, y); });
+    controller->item().setMenu(menuEntries([] { MenuBarPopoverWindow::toggle(0, 0); },
+                                           [] { MenuBarView::openDashboard(); },
+                                           [] { MenuBarView::toggleAskPanel(); }));
+    return controller;
   };
   return scene;
 }
@@ -79,6 +84,14 @@ void MenuBarController::availabilityChanged(StatusItem::Availability availabilit
   const bool lost = std::exchange(wasVisible_, false);
   Application* app = Application::current();
   if (lost && app && app->windows().empty()) app->quit();
+}
+
+std::vector<StatusItem::MenuEntry> MenuBarController::menuEntries(
+    std::function<void()> openGlance, std::function<void()> openDashboard,
+    std::function<void()> askNB) {
+  return {{std::string(openGlanceTitle), std::move(openGlance)},
+          {"Open Dashboard", std::move(openDashboard)},
+          {"Ask NB", std::move(askNB)}};
 }
 
 MenuBarController::Label MenuBarController::menuBarLabel(const PortfolioSnapshot& snapshot) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Nimbaro/service/PortfolioSnapshot.hpp"
@@ -51,6 +52,13 @@ class MenuBarController {
   // The item can be seen right now (the setting is on and a tray host shows it). The
   // application's quit rule counts the menu bar as off while it cannot.
   bool isItemVisible() const { return item_->isVisible(); }
+
+  // The item's menu, for trays that show one instead of (or beside) calling the item: the
+  // glance's own commands and one that opens the glance.
+  static constexpr std::string_view openGlanceTitle = "Open Glance";
+  static std::vector<StatusItem::MenuEntry> menuEntries(std::function<void()> openGlance,
+                                                        std::function<void()> openDashboard,
+                                                        std::function<void()> askNB);
 
   static Label menuBarLabel(const PortfolioSnapshot& snapshot);
   // "+" for 0 and more, the value with one decimal, then "%"; unscaled.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
@@ -277,6 +278,11 @@ MenuShortcut NBKeyboardCommands::askPanelShortcut() {
 }
 
 std::string NBKeyboardCommands::askPanelTitle() {
+  return askPanelTitle(true);
+}
+
+std::string NBKeyboardCommands::askPanelTitle(bool systemWideKey) {
+  if (!systemWideKey) return "Ask NB";
   return "Ask NB (" + askPanelShortcut().displayText() + ")";
 }
 
@@ -285,7 +291,10 @@ CommandGroup NBKeyboardCommands::helpCommands() const {
   group.placement = CommandGroup::Placement::replacingHelp;
   group.items = {
       button(
-          askPanelTitle(), [this] { toggleAskPanel(); }, askPanelShortcut()),
+          askPanelTitle(!(environment_.hotkeyUnavailable
+                              ? environment_.hotkeyUnavailable()
+                              : GlobalHotkey::shared().unavailable.get())),
+          [this] { toggleAskPanel(); }, askPanelShortcut()),
       CommandItem::divider(),
       button("Documentation & Support", [this] { openSupport(); }),
       button("Privacy Policy", [this] { openPrivacyPolicy(); }),

@@ -57,6 +57,9 @@ class NBKeyboardCommands {
   // "Ask NB (Shift+Ctrl+Space)": fixed, it does not follow the hotkey set in the assistant's
   // settings.
   static std::string askPanelTitle();
+  // "Ask NB" where the desktop gives no system-wide key: the title does not promise one then
+  // (the key still works while a Nimbaro window has the keyboard, and the menu shows it so).
+  static std::string askPanelTitle(bool systemWideKey);
 
   static constexpr std::string_view dashboardPath = "/stock-universe-dashboard";
   static constexpr std::string_view stockDetailPath = "/stock-detail?ticker=";
@@ -82,6 +85,8 @@ class NBKeyboardCommands {
     std::function<WorkspaceController&()> workspaceController;
     AskNBPanelController* askPanel = nullptr;
     SymbolPrompt askForSymbol;
+    // Whether the desktop gives no system-wide key; GlobalHotkey::shared()'s when empty.
+    std::function<bool()> hotkeyUnavailable;
   };
 
   NBKeyboardCommands(OwnerGate& ownerGate, SettingsStore& settings);

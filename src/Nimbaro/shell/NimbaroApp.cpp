@@ -3,9 +3,10 @@
 #include <string>
 #include <tuple>
 
-#include "Nimbaro/shell/AppDelegate.hpp"
+#include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -70,7 +71,7 @@ WindowGroupScene NimbaroApp::mainWindowGroup() const {
   auto keyboardCommands =
       std::make_shared<NBKeyboardCommands>(OwnerGate::shared(), SettingsStore::shared());
   group.observedCommands = [keyboardCommands] { return keyboardCommands->body(); };
-  group.commandModels = {&OwnerGate::shared(), &SettingsStore::shared()};
+  group.commandModels = {&OwnerGate::shared(), &SettingsStore::shared(), &GlobalHotkey::shared()};
   group.commands = mainWindowCommands();
   return group;
 }

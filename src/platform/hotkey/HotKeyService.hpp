@@ -30,6 +30,8 @@ class HotKeyService {
   static constexpr int unsupportedCombination = -9879;
   // No display connection, no session bus, or the desktop offers no global shortcuts.
   static constexpr int unavailable = -9880;
+  // The desktop answered but bound nothing (it declined, or the user assigned no key).
+  static constexpr int refused = -9877;
 
   struct Registration {
     int status = noErr;

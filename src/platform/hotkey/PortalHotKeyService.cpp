@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <string_view>
 
 #include "platform/hotkey/KeyCombination.hpp"
 
@@ -133,9 +134,56 @@ struct PortalHotKeyService::State : std::enable_shared_from_this<State> {
       binding.sessionPath = session;
       self->bind(c->ref);
     } else if (!binding.bound) {
+      // The desktop may answer without binding anything (it declined, or the user left the
+      // shortcut unassigned): that is a refusal, not a grant.
+      if (!bindsOurShortcut(results)) {
+        self->fail(c->ref, refused);
+        return;
+      }
       binding.bound = true;
       if (self->acceptedHandler) self->acceptedHandler(c->ref);
     }
+  }
+
+  // True when a BindShortcuts answer lists our shortcut among the bound ones.
+  static bool bindsOurShortcut(GVariant* results) {
+    GVariant* raw = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
+    if (!raw) return false;
+    VariantPtr shortcuts(raw);
+    GVariantIter iter;
+    g_variant_iter_init(&iter, shortcuts.get());
+    const gchar* id = nullptr;
+    GVariant* properties = nullptr;
+    bool found = false;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+      VariantPtr owned(properties);
+      if (std::string_view(id) == shortcutId) found = true;
+    }
+    return found;
+  }
+
+  // The portal answered whether it has the interface: without it there is nothing to register
+  // with; with it the session is asked for.
+  static void onVersion(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Context> c(static_cast<Context*>(data));
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    ErrorPtr error(raw);
+    VariantPtr owned(reply);
+    auto self = c->state.lock();
+    if (!self || !self->bindings.contains(c->ref)) return;
+    if (!reply) {
+      self->fail(c->ref, unavailable);
+      return;
+    }
+    self->createSession(c->ref);
+  }
+
+  void askForVersion(HotKeyRef ref) {
+    g_dbus_connection_call(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", kShortcutsInterface, "version"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                           &State::onVersion, context(ref));
   }
 
   static void onCallDone(GObject* source, GAsyncResult* result, gpointer data) {
@@ -240,23 +288,15 @@ HotKeyService::Registration PortalHotKeyService::registerHotKey(std::uint32_t ke
   const auto trigger = KeyCombination::toTrigger(keyCode, modifiers);
   if (!trigger) return {unsupportedCombination, std::nullopt};
 
-  // Without the portal or its interface there is nothing to register with.
-  GError* raw = nullptr;
-  GVariant* version = g_dbus_connection_call_sync(
-      state_->bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
-  ErrorPtr error(raw);
-  if (!version) return {unavailable, std::nullopt};
-  g_variant_unref(version);
-
   const HotKeyRef ref = state_->nextRef++;
   State::Binding binding;
   binding.id = id;
   binding.trigger = *trigger;
   binding.token = "nimbaro_" + std::to_string(getpid()) + "_" + std::to_string(ref);
   state_->bindings.emplace(ref, std::move(binding));
-  state_->createSession(ref);
+  // Nothing here waits for the bus: whether the portal is there at all comes back later, and
+  // without it the registration fails through the failure handler.
+  state_->askForVersion(ref);
   return {noErr, ref, true};
 }
 

@@ -11,9 +11,10 @@ namespace nb {
 // interface (org.freedesktop.portal.GlobalShortcuts) on the session bus. A registration
 // creates a portal session and binds one shortcut with the combination as its preferred
 // trigger; the desktop may ask the user and may choose another trigger. Its Activated signal
-// is one press. The portal answers later: registerHotKey() gives a pending registration once
-// the portal is there and the session is asked for; the portal's grant reaches the accepted
-// handler and a refusal the failure handler. Signals are accepted only from the portal's bus name
+// is one press. The portal answers later and nothing waits for it: registerHotKey() gives a
+// pending registration at once; the portal's grant (an answer that binds our shortcut) reaches
+// the accepted handler, and a refusal, an answer that binds nothing, or a bus without the
+// portal's interface the failure handler. Signals are accepted only from the portal's bus name
 // and for our own sessions.
 class PortalHotKeyService final : public HotKeyService {
  public:

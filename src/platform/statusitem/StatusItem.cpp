@@ -1,9 +1,12 @@
 #include "platform/statusitem/StatusItem.hpp"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <utility>
 
 namespace nb {
@@ -29,6 +32,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="AttentionIconName" type="s" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
     <property name="XAyatanaLabel" type="s" access="read"/>
     <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <property name="XAyatanaOrderingIndex" type="u" access="read"/>
@@ -52,6 +56,130 @@ GDBusInterfaceInfo* itemInterface() {
   return node->interfaces[0];
 }
 
+// The standard menu of status items: a tree of entries with properties, read by GetLayout and
+// clicked through Event.
+constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
+constexpr const char* kMenuIntrospection = R"xml(<node>
+  <interface name="com.canonical.dbusmenu">
+    <method name="GetLayout">
+      <arg type="i" name="parentId" direction="in"/>
+      <arg type="i" name="recursionDepth" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="u" name="revision" direction="out"/>
+      <arg type="(ia{sv}av)" name="layout" direction="out"/>
+    </method>
+    <method name="GetGroupProperties">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="a(ia{sv})" name="properties" direction="out"/>
+    </method>
+    <method name="GetProperty">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="name" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <method name="Event">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="eventId" direction="in"/>
+      <arg type="v" name="data" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+    <method name="EventGroup">
+      <arg type="a(isvu)" name="events" direction="in"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <method name="AboutToShow">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="b" name="needUpdate" direction="out"/>
+    </method>
+    <method name="AboutToShowGroup">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="ai" name="updatesNeeded" direction="out"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <signal name="ItemsPropertiesUpdated">
+      <arg type="a(ia{sv})" name="updatedProps"/>
+      <arg type="a(ias)" name="removedProps"/>
+    </signal>
+    <signal name="LayoutUpdated">
+      <arg type="u" name="revision"/>
+      <arg type="i" name="parent"/>
+    </signal>
+    <signal name="ItemActivationRequested">
+      <arg type="i" name="id"/>
+      <arg type="u" name="timestamp"/>
+    </signal>
+    <property name="Version" type="u" access="read"/>
+    <property name="TextDirection" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="IconThemePath" type="as" access="read"/>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* menuInterface() {
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMenuIntrospection, nullptr);
+  return node->interfaces[0];
+}
+
+// One size of the icon as IconPixmap carries it: ARGB32 in network byte order.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> argb;
+};
+
+// The icon `name` in the hicolor theme under `themePath`, drawn at a few sizes trays use.
+std::vector<IconImage> loadIconImages(const std::string& themePath, const std::string& name) {
+  std::vector<IconImage> out;
+  if (themePath.empty() || name.empty()) return out;
+  std::filesystem::path file;
+  std::error_code ec;
+  for (const char* size : {"scalable", "256x256", "128x128", "64x64", "48x48", "32x32"}) {
+    for (const char* extension : {".svg", ".png"}) {
+      const auto candidate =
+          std::filesystem::path(themePath) / "hicolor" / size / "apps" / (name + extension);
+      if (file.empty() && std::filesystem::is_regular_file(candidate, ec)) file = candidate;
+    }
+  }
+  if (file.empty()) return out;
+  for (int size : {22, 32, 48, 64}) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, nullptr);
+    if (!pixbuf) continue;
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf)
+                          ? g_object_ref(pixbuf)
+                          : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    g_object_unref(pixbuf);
+    if (!rgba) continue;
+    IconImage image;
+    image.width = gdk_pixbuf_get_width(rgba);
+    image.height = gdk_pixbuf_get_height(rgba);
+    const int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+    image.argb.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+      const guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+      for (int x = 0; x < image.width; ++x) {
+        const guint8* p = row + x * 4;  // R G B A
+        image.argb.insert(image.argb.end(), {p[3], p[0], p[1], p[2]});
+      }
+    }
+    g_object_unref(rgba);
+    out.push_back(std::move(image));
+  }
+  return out;
+}
+
+GVariant* iconPixmapVariant(const std::vector<IconImage>& images) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  for (const IconImage& image : images) {
+    GVariant* bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, image.argb.data(), image.argb.size(), 1);
+    g_variant_builder_add(&builder, "(ii@ay)", image.width, image.height, bytes);
+  }
+  return g_variant_builder_end(&builder);
+}
+
 std::atomic<int> gItemCounter{0};
 
 }  // namespace
@@ -70,6 +198,11 @@ struct StatusItem::Impl {
   unsigned nameOwner = 0;
   unsigned watcherWatch = 0;
   unsigned hostSignal = 0;
+  unsigned itemSignals[2] = {0, 0};
+  unsigned menuRegistration = 0;
+  std::vector<MenuEntry> menu;
+  std::uint32_t menuRevision = 1;
+  std::vector<IconImage> iconImages;
   bool nameAcquired = false;
   bool watcherPresent = false;
 
@@ -104,6 +237,10 @@ struct StatusItem::Impl {
       setAvailability(Availability::noWatcher);
       return;
     }
+    static const GDBusInterfaceVTable menuTable = {
+        &Impl::menuCall, &Impl::menuProperty, nullptr, {}};
+    menuRegistration = g_dbus_connection_register_object(
+        connection, StatusItem::menuPath, menuInterface(), &menuTable, this, nullptr, nullptr);
     busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
               std::to_string(++gItemCounter);
     nameOwner =
@@ -115,6 +252,13 @@ struct StatusItem::Impl {
     hostSignal = g_dbus_connection_signal_subscribe(
         connection, kWatcherName, kWatcherInterface, "StatusNotifierHostRegistered", kWatcherPath,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::hostRegistered, this, nullptr);
+    // The watcher lists and unlists items as their hosts take or drop them: asked again then.
+    const char* listChanges[] = {"StatusNotifierItemRegistered", "StatusNotifierItemUnregistered"};
+    for (int i = 0; i < 2; ++i) {
+      itemSignals[i] = g_dbus_connection_signal_subscribe(
+          connection, kWatcherName, kWatcherInterface, listChanges[i], kWatcherPath, nullptr,
+          G_DBUS_SIGNAL_FLAGS_NONE, &Impl::itemListChanged, this, nullptr);
+    }
   }
 
   void takeOff() {
@@ -123,6 +267,14 @@ struct StatusItem::Impl {
       g_clear_object(&cancellable);
     }
     if (hostSignal) g_dbus_connection_signal_unsubscribe(connection, std::exchange(hostSignal, 0));
+    for (unsigned& subscription : itemSignals) {
+      if (subscription) {
+        g_dbus_connection_signal_unsubscribe(connection, std::exchange(subscription, 0));
+      }
+    }
+    if (menuRegistration) {
+      g_dbus_connection_unregister_object(connection, std::exchange(menuRegistration, 0));
+    }
     if (watcherWatch) g_bus_unwatch_name(std::exchange(watcherWatch, 0));
     if (nameOwner) g_bus_unown_name(std::exchange(nameOwner, 0));
     if (registration) {
@@ -203,7 +355,221 @@ struct StatusItem::Impl {
                       g_variant_get_boolean(value);
     if (value) g_variant_unref(value);
     g_variant_unref(reply);
-    static_cast<Impl*>(data)->setAvailability(host ? Availability::shown : Availability::noHost);
+    auto* self = static_cast<Impl*>(data);
+    if (!host) {
+      self->setAvailability(Availability::noHost);
+      return;
+    }
+    // A host exists; whether it took this item the watcher's list tells.
+    g_dbus_connection_call(
+        self->connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kWatcherInterface, "RegisteredStatusNotifierItems"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, self->cancellable, &Impl::listAnswer,
+        self);
+  }
+
+  // Whether an entry of the watcher's list names this item: watchers write the bus name the
+  // item registered with, or the connection's unique name, either with the object path or not.
+  bool namesUs(const std::string& entry) const {
+    const char* unique = g_dbus_connection_get_unique_name(connection);
+    for (const std::string& name : {busName, std::string(unique ? unique : "")}) {
+      if (name.empty()) continue;
+      if (entry == name || entry == name + StatusItem::objectPath) return true;
+    }
+    return false;
+  }
+
+  static void listAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!reply) {
+      const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+      g_clear_error(&error);
+      // A watcher that keeps no list counts as one that lists the item.
+      if (!cancelled) static_cast<Impl*>(data)->setAvailability(Availability::shown);
+      return;
+    }
+    auto* self = static_cast<Impl*>(data);
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    bool listed = false;
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
+      GVariantIter iter;
+      g_variant_iter_init(&iter, value);
+      const char* entry = nullptr;
+      while (g_variant_iter_next(&iter, "&s", &entry)) {
+        if (self->namesUs(entry)) listed = true;
+      }
+    } else {
+      listed = true;
+    }
+    if (value) g_variant_unref(value);
+    g_variant_unref(reply);
+    self->setAvailability(listed ? Availability::shown : Availability::notListed);
+  }
+
+  static void itemListChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                              GVariant* parameters, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const char* entry = nullptr;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+    g_variant_get(parameters, "(&s)", &entry);
+    if (self->nameAcquired && self->watcherPresent && self->namesUs(entry)) self->askForHost();
+  }
+
+  // MARK: the menu
+
+  GVariant* menuEntryProperties(int id) const {
+    GVariantBuilder props;
+    g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
+    if (id == 0) {
+      g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
+    } else {
+      const MenuEntry& entry = menu.at(static_cast<std::size_t>(id - 1));
+      g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(entry.label.c_str()));
+      g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(TRUE));
+      g_variant_builder_add(&props, "{sv}", "visible", g_variant_new_boolean(TRUE));
+    }
+    return g_variant_builder_end(&props);
+  }
+
+  bool knownEntry(int id) const { return id >= 0 && id <= static_cast<int>(menu.size()); }
+
+  GVariant* menuLayout(int id, int depth) const {
+    GVariantBuilder children;
+    g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
+    if (id == 0 && depth != 0) {
+      for (int child = 1; child <= static_cast<int>(menu.size()); ++child) {
+        g_variant_builder_add(&children, "v", menuLayout(child, 0));
+      }
+    }
+    return g_variant_new("(i@a{sv}av)", id, menuEntryProperties(id), &children);
+  }
+
+  // Runs an entry's command on a later turn: the host's call has its answer first, and the
+  // command may change the menu.
+  void runEntry(int id) {
+    if (id < 1 || id > static_cast<int>(menu.size())) return;
+    auto action = menu[static_cast<std::size_t>(id - 1)].action;
+    if (!action) return;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(action)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  static void menuCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const std::string name = method;
+    if (name == "GetLayout") {
+      gint32 parent = 0, depth = -1;
+      g_variant_get(parameters, "(ii@as)", &parent, &depth, nullptr);
+      if (!self->knownEntry(parent)) {
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such menu entry");
+        return;
+      }
+      g_dbus_method_invocation_return_value(
+          invocation,
+          g_variant_new("(u@(ia{sv}av))", self->menuRevision, self->menuLayout(parent, depth)));
+      return;
+    }
+    if (name == "GetGroupProperties") {
+      GVariant* ids = nullptr;
+      g_variant_get(parameters, "(@ai@as)", &ids, nullptr);
+      GVariantBuilder out;
+      g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+      gsize count = 0;
+      const gint32* list =
+          static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
+      for (gsize i = 0; i < count; ++i) {
+        if (self->knownEntry(list[i])) {
+          g_variant_builder_add(&out, "(i@a{sv})", list[i], self->menuEntryProperties(list[i]));
+        }
+      }
+      g_variant_unref(ids);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
+      return;
+    }
+    if (name == "GetProperty") {
+      gint32 id = 0;
+      const char* property = nullptr;
+      g_variant_get(parameters, "(i&s)", &id, &property);
+      GVariant* value = nullptr;
+      if (self->knownEntry(id)) {
+        GVariant* properties = g_variant_ref_sink(self->menuEntryProperties(id));
+        value = g_variant_lookup_value(properties, property, nullptr);
+        g_variant_unref(properties);
+      }
+      if (!value) {
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
+        return;
+      }
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+      g_variant_unref(value);
+      return;
+    }
+    if (name == "Event") {
+      gint32 id = 0;
+      const char* event = nullptr;
+      g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
+      const bool clicked = std::string(event) == "clicked";
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+      if (clicked) self->runEntry(id);
+      return;
+    }
+    if (name == "EventGroup") {
+      GVariantIter* events = nullptr;
+      g_variant_get(parameters, "(a(isvu))", &events);
+      GVariantBuilder errors;
+      g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+      std::vector<int> clicked;
+      gint32 id = 0;
+      const char* event = nullptr;
+      GVariant* payload = nullptr;
+      guint32 timestamp = 0;
+      while (g_variant_iter_next(events, "(i&svu)", &id, &event, &payload, &timestamp)) {
+        g_variant_unref(payload);
+        if (!self->knownEntry(id)) {
+          g_variant_builder_add(&errors, "i", id);
+        } else if (std::string(event) == "clicked") {
+          clicked.push_back(id);
+        }
+      }
+      g_variant_iter_free(events);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+      for (int entry : clicked) self->runEntry(entry);
+      return;
+    }
+    if (name == "AboutToShow") {
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+      return;
+    }
+    if (name == "AboutToShowGroup") {
+      g_dbus_method_invocation_return_value(
+          invocation,
+          g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  static GVariant* menuProperty(GDBusConnection*, const char*, const char*, const char*,
+                                const char* property, GError** error, gpointer) {
+    const std::string name = property;
+    if (name == "Version") return g_variant_new_uint32(3);
+    if (name == "TextDirection") return g_variant_new_string("ltr");
+    if (name == "Status") return g_variant_new_string("normal");
+    if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    return nullptr;
   }
 
   static void methodCall(GDBusConnection*, const char*, const char*, const char*,
@@ -238,13 +604,14 @@ struct StatusItem::Impl {
     if (name == "OverlayIconName" || name == "AttentionIconName") {
       return text("");
     }
-    if (name == "IconPixmap") return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+    if (name == "IconPixmap") return iconPixmapVariant(self->iconImages);
     if (name == "ToolTip") {
       return g_variant_new("(s@a(iiay)ss)", a.iconName.c_str(),
                            g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
                            a.title.c_str(), a.toolTip.c_str());
     }
     if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (name == "Menu") return g_variant_new_object_path(StatusItem::menuPath);
     if (name == "XAyatanaLabel") return text(a.label);
     if (name == "XAyatanaLabelGuide") return text(a.labelGuide);
     if (name == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
@@ -279,6 +646,7 @@ void StatusItem::setAppearance(const Appearance& next) {
   const Appearance previous = std::exchange(impl_->appearance, next);
   if (previous.title != next.title) impl_->emit("NewTitle", nullptr);
   if (previous.iconName != next.iconName || previous.iconThemePath != next.iconThemePath) {
+    impl_->iconImages = loadIconImages(next.iconThemePath, next.iconName);
     impl_->emit("NewIcon", nullptr);
   }
   if (previous.toolTip != next.toolTip || previous.title != next.title ||
@@ -293,6 +661,16 @@ void StatusItem::setAppearance(const Appearance& next) {
 
 const StatusItem::Appearance& StatusItem::appearance() const {
   return impl_->appearance;
+}
+
+void StatusItem::setMenu(std::vector<MenuEntry> entries) {
+  impl_->menu = std::move(entries);
+  ++impl_->menuRevision;
+  if (impl_->connection && impl_->menuRegistration) {
+    g_dbus_connection_emit_signal(impl_->connection, nullptr, StatusItem::menuPath, kMenuInterface,
+                                  "LayoutUpdated", g_variant_new("(ui)", impl_->menuRevision, 0),
+                                  nullptr);
+  }
 }
 
 StatusItem::Availability StatusItem::availability() const {

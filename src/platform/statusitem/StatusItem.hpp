@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nb {
 
@@ -12,9 +13,15 @@ namespace nb {
 // carry the same text for hosts that draw no label. A click on the item (Activate) is handed
 // to onActivate with the pointer's screen position as the host gives it.
 //
-// Where no watcher or no host is on the bus (a desktop without a tray), the item cannot be
-// seen: availability() says so and the first such finding is logged once. A watcher that
-// comes later (a panel that starts after the application) gets the item then.
+// Hosts that draw menus (GNOME Shell's AppIndicator extension, which drops an item without
+// one) read the item's menu (setMenu) over the standard menu interface (com.canonical.dbusmenu)
+// at the path the item's Menu property names. The icon goes by name and, for hosts that cannot
+// find the name (a program run from its build folder), as pixels too (IconPixmap).
+//
+// Where no watcher or no host is on the bus (a desktop without a tray), or the watcher does
+// not list the item among its registered ones (its host refused it), the item cannot be seen:
+// availability() says so and the first such finding is logged once. A watcher that comes later
+// (a panel that starts after the application) gets the item then.
 // Main thread only.
 class StatusItem {
  public:
@@ -23,6 +30,13 @@ class StatusItem {
     shown,      // registered with a watcher that has a host
     noWatcher,  // nothing on the bus takes status items
     noHost,     // a watcher, but nothing draws its items
+    notListed,  // a watcher with a host took the registration but does not list the item
+  };
+
+  // One command of the item's menu.
+  struct MenuEntry {
+    std::string label;
+    std::function<void()> action;
   };
 
   struct Appearance {
@@ -52,6 +66,9 @@ class StatusItem {
   // Changes what the item shows; hosts are told of each part that changed.
   void setAppearance(const Appearance& appearance);
   const Appearance& appearance() const;
+  // The item's menu, in order; hosts are told when it changes.
+  void setMenu(std::vector<MenuEntry> entries);
+  static constexpr const char* menuPath = "/StatusNotifierItem/Menu";
 
   Availability availability() const;
   // The item can be seen: inserted and shown by a host.

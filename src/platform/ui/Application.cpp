@@ -2,8 +2,10 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/foundation/Bundle.hpp"
@@ -385,22 +387,68 @@ Application::~Application() {
 
 int Application::run(int argc, char** argv) {
   Impl& impl = *impl_;
+  // Every window is the application's on the desktop: the Wayland app id and the X11 class of
+  // a window GTK has not added to the application (the glance, the update window) come from
+  // the program name, which is the application id like the desktop entry's name.
+  g_set_prgname(impl.config.applicationId.c_str());
   impl.app = BusApplication::create(impl.config.applicationId);
-  impl.connections = {
-      impl.app->signal_startup().connect([&impl] { impl.startup(); }),
-      impl.app->signal_activate().connect([this, &impl] {
-        if (impl.mainWindows.empty()) {
-          impl.openMainWindow();
-        } else {
-          activate();
-        }
-        impl.finishLaunching();
-      }),
-      impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
-                                              const Glib::ustring&) { impl.openLinks(files); }),
-      impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
-      impl.app->signal_window_removed().connect([&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
-  };
+  for (const auto& [name, command] : impl.config.commands) {
+    impl.app->add_action(name, command);
+  }
+  // `--NAME` of a command: run in the running instance (GApplication hands the action over the
+  // session bus), or in this one once it has started.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::optional<std::string> commandToRun;
+  for (const auto& [name, command] : impl.config.commands) {
+    const std::string option = "--" + name;
+    auto found = std::find_if(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                              [&](char* a) { return option == a; });
+    if (found == arguments.end()) continue;
+    arguments.erase(found);
+    commandToRun = name;
+    break;
+  }
+  argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  argv = arguments.data();
+  impl.connections.insert(
+      impl.connections.end(),
+      {
+          impl.app->signal_startup().connect([&impl] { impl.startup(); }),
+          impl.app->signal_activate().connect([this, &impl] {
+            if (impl.mainWindows.empty()) {
+              impl.openMainWindow();
+            } else {
+              activate();
+            }
+            impl.finishLaunching();
+          }),
+          impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
+                                                  const Glib::ustring&) { impl.openLinks(files); }),
+          impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
+          impl.app->signal_window_removed().connect(
+              [&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
+      });
+  if (commandToRun) {
+    try {
+      impl.app->register_application();
+    } catch (const Glib::Error& e) {
+      Logger(Bundle::main().bundleIdentifier(), "application").error("%s", e.what());
+      return 1;
+    }
+    if (impl.app->is_remote()) {
+      impl.app->activate_action(*commandToRun);
+      // The call goes out before the process ends.
+      if (auto bus = impl.app->get_dbus_connection()) bus->flush_sync();
+      return 0;
+    }
+    // No instance ran: this one starts, and runs the command once its window is there.
+    impl.connections.push_back(impl.app->signal_activate().connect(
+        [&impl, name = *commandToRun] {
+          Glib::signal_idle().connect_once([&impl, name] { impl.app->activate_action(name); });
+        },
+        true));
+  }
 
   const int status = impl.app->run(argc, argv);
   impl.notificationEntryPoint.reset();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Scene.hpp"
@@ -30,6 +31,10 @@ class Application {
     std::shared_ptr<ApplicationDelegate> delegate;
     // The scenes; evaluated once at start-up, after the delegate's will-finish callback.
     std::function<std::vector<Scene>()> body;
+    // Commands of the running instance, by name: `PROGRAM --NAME` runs the command in the
+    // running instance (starting one when none runs) and the launch then ends, as a link is
+    // handed over.
+    std::vector<std::pair<std::string, std::function<void()>>> commands = {};
   };
 
   // True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).

@@ -139,4 +139,9 @@ void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topIns
                          });
 }
 
+bool FloatingPanel::clientPlacesWindows() {
+  auto display = Gdk::Display::get_default();
+  return display && GDK_IS_X11_DISPLAY(display->gobj());
+}
+
 }  // namespace nb

@@ -29,6 +29,8 @@ class FloatingPanel {
   // shadow the window draws around itself lies outside those edges. Does nothing where
   // windows cannot be placed.
   static void placeUnderPointer(Gtk::Window& window, int width, int topInset);
+  // False where the compositor places every window and a client cannot (Wayland).
+  static bool clientPlacesWindows();
 };
 
 }  // namespace nb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/FloatingPanel.hpp"
 #include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/WidgetHostLog.hpp"
 #include "platform/widgethost/WidgetPlacement.hpp"
@@ -10,7 +11,8 @@ namespace nb {
 
 WidgetHost::WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& store,
                        Executor& executor)
-    : extension_(extension),
+    : together(!FloatingPanel::clientPlacesWindows()),
+      extension_(extension),
       store_(store),
       executor_(executor),
       providers_(std::make_unique<BackgroundQueue>()) {
@@ -18,13 +20,16 @@ WidgetHost::WidgetHost(const WidgetExtension& extension, PlacedWidgetStore& stor
 }
 
 WidgetHost::~WidgetHost() {
-  for (auto& [id, s] : shown_) s.controller->stop();
+  for (auto& [id, s] : shown_) {
+    s.controller->stop();
+    if (board_) board_->remove(*s.window);
+  }
   providers_.reset();
 }
 
 void WidgetHost::syncWithStore() {
-  const std::vector<PlacedWidget> placed =
-      store_.arrange(workArea ? workArea() : WidgetPlacement::kFallbackArea);
+  const WorkArea area = workArea ? workArea() : WidgetPlacement::kFallbackArea;
+  const std::vector<PlacedWidget> placed = store_.arrange(area);
   for (auto it = shown_.begin(); it != shown_.end();) {
     auto now = std::find_if(placed.begin(), placed.end(), [&](const PlacedWidget& p) {
       return p.id == it->second.placed.id && p.kind == it->second.placed.kind &&
@@ -33,20 +38,32 @@ void WidgetHost::syncWithStore() {
     if (now != placed.end()) {
       it->second.placed = *now;
       it->second.window->moveTo(now->x, now->y);
+      if (board_) {
+        board_->put(*it->second.window, area);
+      } else if (!it->second.window->get_visible()) {
+        // Closed by the desktop (its close button, the compositor): the widget is still placed.
+        it->second.window->present();
+      }
       ++it;
       continue;
     }
     it->second.controller->stop();
+    if (board_) board_->remove(*it->second.window);
     it->second.window->hide();
     std::erase(order_, it->first);
     it = shown_.erase(it);
   }
-  for (const PlacedWidget& p : placed) {
-    if (!shown_.contains(p.id)) show(p);
+  if (together && !board_) {
+    board_ = std::make_unique<WidgetBoard>();
+    if (onBoardCreated) onBoardCreated(*board_);
   }
+  for (const PlacedWidget& p : placed) {
+    if (!shown_.contains(p.id)) show(p, area);
+  }
+  if (board_) board_->update();
 }
 
-void WidgetHost::show(const PlacedWidget& placed) {
+void WidgetHost::show(const PlacedWidget& placed, const WorkArea& area) {
   std::shared_ptr<const WidgetConfiguration> widget = extension_.widget(placed.kind);
   if (!widget) {
     widgetHostLog().error("Widget %d: the extension offers no widget of kind %{public}s", placed.id,
@@ -80,7 +97,11 @@ void WidgetHost::show(const PlacedWidget& placed) {
   order_.push_back(placed.id);
   auto& stored = shown_[placed.id] = std::move(s);
   stored.controller->start();
-  window->present();
+  if (board_) {
+    board_->put(*window, area);
+  } else {
+    window->present();
+  }
 }
 
 void WidgetHost::reloadAllTimelines() {

@@ -16,6 +16,9 @@ WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const s
   set_title(title);
   set_decorated(false);
   set_resizable(false);
+  // Closed by the desktop (a window manager's close, the compositor), the window is only
+  // hidden: the widget is still placed, and the next sync shows it again.
+  set_hide_on_close(true);
   set_default_size(size.width, size.height);
   set_size_request(size.width, size.height);
   add_css_class(WidgetWindowStyle::kWindowClass);
@@ -48,6 +51,11 @@ void WidgetWindow::showContent(WidgetContent content) {
     content.widget->set_hexpand(true);
     content_.append(*content.widget);
   }
+}
+
+Gtk::Widget& WidgetWindow::lendFrame() {
+  if (frame_.get_parent() == this) unset_child();
+  return frame_;
 }
 
 bool WidgetWindow::openURL() {

@@ -31,6 +31,10 @@ class WidgetWindow : public Gtk::Window {
   const PlacedWidget& placed() const { return placed_; }
   // Moves the window's top-left corner there (the widget was placed anew).
   void moveTo(int x, int y);
+  // Gives the widget's drawing (the rounded frame and its content, with the click that opens
+  // url()) to a window that shows several widgets (WidgetBoard); this window then stays empty
+  // and is never shown. The frame stays this window's: it goes when the window goes.
+  Gtk::Widget& lendFrame();
   // What a click does: opens url() through Workspace. False without a URL or when nothing
   // could open it.
   bool openURL();

@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "support/ChildProcess.hpp"
+#include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/StandInWatcher.hpp"
 #include "support/TempDir.hpp"
 
 namespace nb::test {
@@ -198,7 +204,7 @@ TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLast
   EXPECT_EQ(after.workspaces[1].activeTabId, std::optional<std::string>("tab_moving"));
 }
 
-TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
+void secondLaunchHandsItsLinkToTheRunningInstance() {
   LocalService service;
   DataHome data;
   const ChildProcess::Options options = applicationOptions(service, data);
@@ -226,6 +232,132 @@ TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   EXPECT_TRUE(forNVDA) << shown->dump();
   // Only one application ran: the start page was asked for once.
   EXPECT_EQ(countRequests(*shown, startPath), 1u);
+  EXPECT_TRUE(first.running());
+  first.terminate();
+}
+
+TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
+  secondLaunchHandsItsLinkToTheRunningInstance();
+}
+
+// The same on a Wayland desktop.
+TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstanceOnWayland) {
+  ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr);
+  secondLaunchHandsItsLinkToTheRunningInstance();
+}
+
+// What a command prints on its standard output.
+std::string outputOf(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The X windows of a process that are shown, whose title is `title` (any title when empty).
+std::vector<std::string> shownWindows(const ChildProcess& app, const std::string& title = {}) {
+  std::string command = "xdotool search --onlyvisible --pid " + std::to_string(app.pid());
+  command += title.empty() ? " --name ''" : " --name '^" + title + "$'";
+  std::vector<std::string> out;
+  std::string text = outputOf(command + " 2>/dev/null");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty()) out.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return condition();
+}
+
+// The app ids of the windows a Wayland client opened, in order, as weston's protocol log has
+// them (weston runs with --debug in the tests' Wayland session).
+std::vector<std::string> appIds(const std::filesystem::path& protocolLog) {
+  std::vector<std::string> out;
+  const std::string text = outputOf("cat '" + protocolLog.string() + "'");
+  const std::string call = ".set_app_id(\"";
+  for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at)) {
+    at += call.size();
+    out.push_back(text.substr(at, text.find('"', at) - at));
+  }
+  return out;
+}
+
+// Docks and task bars match windows to the desktop entry by the app id: the main window and
+// the tray's glance carry the application's.
+TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
+  TempDir logs("nb-weston-proto");
+  const auto protocolLog = logs.path() / "proto.txt";
+  ChildProcess::Options debugOptions;
+  debugOptions.arguments = {"proto", "-o", protocolLog.string()};
+  ChildProcess protocol("/usr/bin/weston-debug", debugOptions);
+  test::StandInWatcher watcher;
+  ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return watcher.ready(); }));
+  LocalService service;
+  DataHome data;
+  ChildProcess app(kProgram, applicationOptions(service, data));
+  // The watcher answers on this thread's main loop.
+  ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return !watcher.registered().empty(); },
+                                              std::chrono::seconds(60)))
+      << app.standardError();
+  std::string startPath;
+  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, app, startPath));
+  ASSERT_TRUE(watcher.activate(watcher.registered().front(), 600, 10));
+  // The main window's, then the glance's.
+  ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return appIds(protocolLog).size() >= 2; },
+                                              std::chrono::seconds(30)))
+      << testing::PrintToString(appIds(protocolLog)) << app.standardError();
+  for (const std::string& id : appIds(protocolLog)) {
+    EXPECT_EQ(id, Bundle::main().bundleIdentifier());
+  }
+  app.terminate();
+  protocol.terminate();
+}
+
+// Where the desktop gives no global hotkey, its keyboard settings run `nimbaro --toggle-ask-nb`:
+// the running instance shows its Ask NB panel, and hides it the next time. The windows carry
+// the application's id as their class, which the desktop entry's StartupWMClass names.
+TEST(ApplicationProcessTest, TheToggleCommandShowsAndHidesTheRunningInstancesPanel) {
+  LocalService service;
+  DataHome data;
+  const ChildProcess::Options options = applicationOptions(service, data);
+  ChildProcess first(kProgram, options);
+  std::string startPath;
+  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
+  ASSERT_TRUE(waitFor([&] { return !shownWindows(first).empty(); }, std::chrono::seconds(30)));
+  for (const std::string& window : shownWindows(first)) {
+    EXPECT_NE(outputOf("xprop -id " + window + " WM_CLASS")
+                  .find("\"" + Bundle::main().bundleIdentifier() + "\""),
+              std::string::npos)
+        << outputOf("xprop -id " + window + " WM_CLASS WM_NAME");
+  }
+  const auto panelShown = [&] { return !shownWindows(first, "Ask NB").empty(); };
+  EXPECT_FALSE(panelShown());
+
+  ChildProcess::Options toggle = options;
+  toggle.arguments = {"--toggle-ask-nb"};
+  for (bool shown : {true, false}) {
+    ChildProcess command(kProgram, toggle);
+    EXPECT_EQ(command.waitForExit(std::chrono::seconds(30)), 0) << command.standardError();
+    EXPECT_TRUE(waitFor([&] { return panelShown() == shown; }, std::chrono::seconds(20)))
+        << (shown ? "shown" : "hidden") << "\n"
+        << first.standardError();
+  }
+  // One instance: the command started none of its own.
+  const auto requests = service.requests();
+  EXPECT_EQ(countRequests(requests, startPath), 1u);
   EXPECT_TRUE(first.running());
   first.terminate();
 }

@@ -18,6 +18,7 @@
 #include "gui/assistant/AskNBPanelFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
+#include "platform/ui/FloatingPanel.hpp"
 #include "support/LocalService.hpp"
 #include "support/OtherClient.hpp"
 #include "support/Screenshot.hpp"
@@ -283,6 +284,55 @@ TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   ASSERT_TRUE(runMainLoopUntil([&] { return controller->hasVisiblePanel(); }));
   click(buttonWithText(host, "Open Ask NB launcher now"));
   EXPECT_FALSE(controller->hasVisiblePanel());
+  host.set_visible(false);
+}
+
+// The compositor places the windows on Wayland: the panel opens transient for the window it
+// stands over, which the compositor places it on, not at a corner or an edge of the screen.
+TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
+  ASSERT_FALSE(FloatingPanel::clientPlacesWindows()) << "this case runs on a Wayland desktop";
+  Gtk::Window main;
+  main.set_title("Nimbaro");
+  main.set_default_size(1100, 760);
+  main.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return main.get_mapped() && main.get_width() > 0; }));
+  showPanel();
+  EXPECT_EQ(window().get_transient_for(), &main);
+  EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("assistant") / "wayland-panel.png"));
+  // Toggled off and on again: the same.
+  controller->toggle();
+  EXPECT_FALSE(controller->hasVisiblePanel());
+  showPanel();
+  EXPECT_EQ(window().get_transient_for(), &main);
+  controller->toggle();
+  main.set_visible(false);
+}
+
+TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
+  SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
+  Published<bool> unavailable{false};
+  AskNBSettingsModel::Hotkey hotkey{[] { return true; }, [] {}, &unavailable};
+  AskNBSettingsView pane(settings, hotkey, controller.get());
+  Gtk::Window host;
+  host.set_child(pane.widget());
+  host.set_default_size(560, 520);
+  host.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.get_width() > 0; }));
+  const std::string caption(AskNBSettingsModel::hotkeyCaption);
+  EXPECT_NE(visibleText(host).find(caption), std::string::npos);
+  EXPECT_EQ(visibleText(host).find("nimbaro --toggle-ask-nb"), std::string::npos);
+
+  // The desktop refused the key (or has no global shortcuts): one line says so and names the
+  // command; the promise of a key pressed from anywhere goes.
+  unavailable = true;
+  const std::string shown = visibleText(host);
+  EXPECT_EQ(shown.find(caption), std::string::npos);
+  EXPECT_NE(shown.find(std::string(AskNBSettingsModel::hotkeyUnavailableNote)), std::string::npos);
+  EXPECT_NE(shown.find("\u201cnimbaro --toggle-ask-nb\u201d"), std::string::npos);
+  runMainLoopUntil([] { return false; }, 150ms);
+  EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-pane-no-hotkey.png"));
+  unavailable = false;
+  EXPECT_NE(visibleText(host).find(caption), std::string::npos);
   host.set_visible(false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/hotkey/PortalHotKeyService.hpp"
 #include "platform/log/Logger.hpp"
 #include "support/GuiTest.hpp"
+#include "support/StandInShortcutsBackend.hpp"
 
 namespace nb::test {
 namespace {
@@ -53,6 +55,8 @@ class StandInPortal {
   struct Options {
     bool withShortcuts = true;  // false: owns the name but offers no GlobalShortcuts
     guint32 bindResponse = 0;   // 0 granted, 1 cancelled by the user
+    bool bindsNothing = false;  // answers 0 but binds no shortcut
+    bool slow = false;          // takes seconds to answer the version question
   };
 
   explicit StandInPortal(Options options) : options_(options) {
@@ -103,6 +107,7 @@ class StandInPortal {
         nullptr, nullptr, nullptr);
     g_free(address);
     info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+
     if (options_.withShortcuts) {
       static const GDBusInterfaceVTable vtable{
           &StandInPortal::call, &StandInPortal::property, nullptr, {}};
@@ -194,18 +199,35 @@ class StandInPortal {
       std::lock_guard lock(self->mutex_);
       self->trigger_ = std::string(id) + ":" + (trigger ? trigger : "");
     }
+    const std::string boundId = id;
     g_variant_unref(properties);
     g_variant_unref(first);
     g_variant_unref(shortcuts);
     g_variant_unref(options);
+    id = boundId.c_str();
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
-    self->respond(sender, request, self->options_.bindResponse,
-                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+    GVariantBuilder results;
+    g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+    if (!self->options_.bindsNothing) {
+      // The portal lists what it bound, with the trigger it chose.
+      GVariantBuilder bound;
+      g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa{sv})"));
+      GVariantBuilder chosen;
+      g_variant_builder_init(&chosen, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&chosen, "{sv}", "trigger_description",
+                            g_variant_new_string("Ctrl+Shift+Space"));
+      g_variant_builder_add(&bound, "(sa{sv})", id, &chosen);
+      g_variant_builder_add(&results, "{sv}", "shortcuts", g_variant_builder_end(&bound));
+    }
+    self->respond(sender, request, self->options_.bindResponse, g_variant_builder_end(&results));
     ++self->binds_;
   }
 
   static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                            const gchar*, GError**, gpointer) {
+                            const gchar*, GError**, gpointer data) {
+    // A busy desktop: the answer takes seconds.
+    if (static_cast<StandInPortal*>(data)->options_.slow)
+      std::this_thread::sleep_for(std::chrono::seconds(3));
     return g_variant_new_uint32(1);
   }
 
@@ -261,14 +283,69 @@ TEST_F(PortalHotkeyTest, ARefusedBindingIsAFailedRegistration) {
   EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 0u) << "never granted";
 }
 
+TEST_F(PortalHotkeyTest, AnAnswerThatBindsNothingIsARefusal) {
+  StandInPortal::Options options;
+  options.bindsNothing = true;
+  StandInPortal portal(options);
+  ASSERT_TRUE(hotkey.register_());
+  ASSERT_TRUE(runMainLoopUntil([&] { return portal.binds() == 1 && !hotkey.isRegistered(); }));
+  EXPECT_EQ(log.count("RegisterEventHotKey failed: -9877"), 1u);
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 0u);
+}
+
 TEST_F(PortalHotkeyTest, WithoutThePortalOrItsInterfaceRegistrationFails) {
   for (bool standIn : {false, true}) {
     std::optional<StandInPortal> portal;
     if (standIn) portal.emplace(StandInPortal::Options{false, 0});
     log.clear();
-    EXPECT_FALSE(hotkey.register_()) << standIn;
+    // Asked for at once; the answer that there is no portal comes later.
+    hotkey.register_();
+    EXPECT_TRUE(runMainLoopUntil([&] { return !hotkey.isRegistered(); })) << standIn;
     EXPECT_EQ(log.count("RegisterEventHotKey failed: -9880"), 1u) << standIn;
   }
+}
+
+TEST_F(PortalHotkeyTest, RegisteringDoesNotWaitForThePortal) {
+  StandInPortal::Options options;
+  options.slow = true;
+  StandInPortal portal(options);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(hotkey.register_());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+      << "the launch must not wait for the portal's answer";
+  EXPECT_TRUE(hotkey.isRegistered()) << "pending until the portal answers";
+}
+
+// On a Wayland desktop the hotkey goes through the desktop portal: here the real frontend,
+// with a global-shortcuts backend standing in for the desktop's (Debian's GNOME and wlroots
+// backends have none). The whole road: CreateSession, BindShortcuts, Activated.
+TEST_F(PortalHotkeyTest, APressComesThroughTheRealPortalOnWayland) {
+  EXPECT_NE(dynamic_cast<PortalHotKeyService*>(HotKeyService::system().get()), nullptr)
+      << "a Wayland session asks the portal";
+  StandInShortcutsBackend portal;
+  ASSERT_TRUE(portal.waitUntilReady(30)) << portal.frontendLog();
+  ASSERT_TRUE(hotkey.register_());
+  ASSERT_TRUE(runMainLoopUntil([&] { return service->isBound(1); })) << portal.frontendLog();
+  EXPECT_EQ(log.count("global hotkey registered (key=49, mod=768)"), 1u);
+  EXPECT_FALSE(hotkey.unavailable.get());
+  const auto calls = portal.calls();
+  ASSERT_EQ(calls.size(), 2u) << testing::PrintToString(calls);
+  EXPECT_EQ(calls[0].rfind("CreateSession", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1], "BindShortcuts ask-nb:CTRL+SHIFT+space");
+
+  portal.activate("ask-nb");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !fired.empty(); })) << portal.frontendLog();
+  drainMainLoop();
+  EXPECT_EQ(fired, (std::vector<std::uint32_t>{1}));
+}
+
+// A desktop whose portal has no global shortcuts: the hotkey says it is not to be had.
+TEST_F(PortalHotkeyTest, WithoutGlobalShortcutsTheHotkeyIsUnavailable) {
+  hotkey.register_();
+  ASSERT_TRUE(runMainLoopUntil([&] { return hotkey.unavailable.get(); }));
+  EXPECT_FALSE(hotkey.isRegistered());
+  hotkey.unregister();
+  EXPECT_FALSE(hotkey.unavailable.get()) << "off: nothing to say";
 }
 
 }  // namespace

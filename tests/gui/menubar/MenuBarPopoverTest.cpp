@@ -456,6 +456,36 @@ TEST_F(MenuBarPopoverTest, TheTrayClickOpensTheGlanceWhichFillsFromTheService) {
   screenshot("2-filled");
 }
 
+// On a Wayland desktop with a tray that shows menus: the item's menu opens the glance and
+// carries the glance's own commands; a click on the item opens and closes it as well.
+TEST_F(MenuBarPopoverTest, TheTrayMenuAndTheTrayClickOpenTheGlanceOnWayland) {
+  startMenuBar();
+  std::vector<std::string> ran;
+  controller->item().setMenu(MenuBarController::menuEntries(
+      [this] { popover->isVisible() ? popover->hide() : popover->show(0, 0); },
+      [&] { ran.push_back("dashboard"); }, [&] { ran.push_back("ask"); }));
+  const auto menu = watcher->menu(item());
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->size(), 3u);
+  EXPECT_EQ(menu->at(0).second, "Open Glance");
+  EXPECT_EQ(menu->at(1).second, "Open Dashboard");
+  EXPECT_EQ(menu->at(2).second, "Ask NB");
+  ASSERT_TRUE(watcher->clickMenuEntry(item(), menu->at(0).first));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().get_mapped() && window().get_width() > 0; }));
+  EXPECT_EQ(window().get_width(), 340);
+  EXPECT_EQ(window().get_height(), 480);
+  fill();
+  EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("menubar") / "wayland-glance.png"));
+  ASSERT_TRUE(watcher->clickMenuEntry(item(), menu->at(2).first));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"ask"});
+  clickTrayItem();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
+  clickTrayItem();
+  EXPECT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
+  popover->hide();
+}
+
 TEST_F(MenuBarPopoverTest, BadAnswersKeepTheLastGoodDataWithTheErrorText) {
   startMenuBar();
   openFromTray();

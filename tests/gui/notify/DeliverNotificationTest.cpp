@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,12 +96,15 @@ class DeliverNotificationTest : public GuiTest {
                             std::chrono::seconds(30));
   }
 
+  // The notification's road from delivery to the page its action opens.
+  void viewChartOpensTheTickerInTheMainWindow();
+
   LocalService service{LocalService::Options{"nb-test-token", {"--accept-page-tokens"}}};
   std::unique_ptr<FakeNotificationDaemon> daemon;
   std::unique_ptr<ChildProcess> app;
 };
 
-TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindow) {
+void DeliverNotificationTest::viewChartOpensTheTickerInTheMainWindow() {
   startApplication();
   const auto [status, err] = deliver(kFixtures + "signal-alert.json");
   ASSERT_EQ(status, 0) << err << app->standardError();
@@ -123,6 +127,16 @@ TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindow) {
   ASSERT_TRUE(opened) << app->standardError();
   EXPECT_EQ(countPageLoads(*opened, "/stock-detail"), 1u);
   EXPECT_TRUE(app->running());
+}
+
+TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindow) {
+  viewChartOpensTheTickerInTheMainWindow();
+}
+
+// The same on a Wayland desktop.
+TEST_F(DeliverNotificationTest, ViewChartOpensTheTickerInTheMainWindowOnWayland) {
+  ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr);
+  viewChartOpensTheTickerInTheMainWindow();
 }
 
 TEST_F(DeliverNotificationTest, MuteSetsTheAlertInactiveForTheSignedInUser) {

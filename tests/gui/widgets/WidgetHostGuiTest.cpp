@@ -376,6 +376,70 @@ TEST_F(WidgetHostGuiTest, WidgetsFillColumnsInsideTheWorkAreaAndCloseUpWhenOneGo
   }
 }
 
+// A widget whose window the desktop closed is still placed: the next sync (a host start, an
+// --add) shows it again.
+TEST_F(WidgetHostGuiTest, AWindowTheDesktopClosedComesBackWithTheNextSync) {
+  store->add("WatchlistGlance", WidgetFamily::systemSmall, workArea());
+  store->add("DailyBrief", WidgetFamily::systemMedium, workArea());
+  startHost();
+  const auto windows = host->windows();
+  ASSERT_EQ(windows.size(), 2u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return windows[0]->get_mapped(); }));
+  windows[0]->close();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !windows[0]->get_visible(); }));
+  EXPECT_TRUE(windows[1]->get_visible());
+  host->syncWithStore();
+  EXPECT_EQ(host->windows(), windows) << "the same widgets";
+  EXPECT_TRUE(runMainLoopUntil([&] { return windows[0]->get_mapped(); }));
+}
+
+// No client places or stacks its windows on Wayland: the widgets show together in one window
+// the user moves, in the same column layout, and it too comes back when it was closed.
+TEST_F(WidgetHostGuiTest, ShowsThePlacedWidgetsTogetherInOneWindowOnWayland) {
+  writeRecords(sampleWatchlist());
+  writeBrief();
+  store->add("WatchlistGlance", WidgetFamily::systemMedium, workArea());
+  store->add("DailyBrief", WidgetFamily::systemMedium, workArea());
+  store->add("WatchlistGlance", WidgetFamily::systemSmall, workArea());
+  startHost();
+  ASSERT_TRUE(host->together) << "this case runs on a Wayland desktop";
+  WidgetBoard* board = host->board();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] { return board->get_mapped() && board->get_width() > 0; }));
+  EXPECT_EQ(board->count(), 3u);
+  EXPECT_TRUE(board->get_decorated()) << "a title bar to move it by";
+  EXPECT_EQ(board->get_title(), "Nimbaro Widgets");
+  const auto windows = host->windows();
+  ASSERT_EQ(windows.size(), 3u);
+  for (WidgetWindow* w : windows) EXPECT_FALSE(w->get_visible()) << "no window per widget";
+  for (const char* text : {"MSFT", "NVIDIA", "brk.b"}) {
+    EXPECT_TRUE(shows(*board, text)) << text << " in " << testing::PrintToString(textsOf(*board));
+  }
+  // The column layout of the places: one under the other, the gaps kept.
+  std::vector<test::ScreenPoint> at;
+  for (WidgetWindow* w : windows) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(w->lendFrame().translate_coordinates(*board, 0, 0, x, y));
+    at.push_back({static_cast<int>(x), static_cast<int>(y)});
+  }
+  EXPECT_EQ(at[1].x, at[0].x);
+  EXPECT_EQ(at[1].y - at[0].y,
+            widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
+  EXPECT_EQ(at[2].y - at[1].y,
+            widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
+  EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("widgets") / "wayland-board.png"));
+
+  board->close();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !board->get_visible(); }));
+  host->syncWithStore();
+  EXPECT_TRUE(runMainLoopUntil([&] { return board->get_mapped(); })) << "back with the next sync";
+  // A widget taken out leaves the window; the last one taken out hides it.
+  for (WidgetWindow* w : windows) ASSERT_TRUE(store->remove(w->placed().id, workArea()));
+  host->syncWithStore();
+  EXPECT_EQ(board->count(), 0u);
+  EXPECT_FALSE(board->get_visible());
+}
+
 // Each window paints its own background: one window's colour does not become the others'.
 TEST_F(WidgetHostGuiTest, EachWindowPaintsItsOwnBackground) {
   const Color red{0.8, 0.1, 0.1, 1};

@@ -2,6 +2,7 @@
 // tray reads back, clicks, and what happens without a tray.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -17,10 +18,16 @@ using A = StatusItem::Availability;
 
 class StatusItemBusTest : public test::PrivateBusTest {
  protected:
-  std::unique_ptr<test::StandInWatcher> startWatcher(bool host = true) {
-    auto w = std::make_unique<test::StandInWatcher>(host);
+  std::unique_ptr<test::StandInWatcher> startWatcher(bool host = true, bool lists = true) {
+    auto w = std::make_unique<test::StandInWatcher>(host, lists);
     EXPECT_TRUE(pumpUntil([&] { return w->ready(); }));
     return w;
+  }
+  // A new watcher in the place of `previous`, which lists its items.
+  std::unique_ptr<test::StandInWatcher> startWatcherAfter(
+      std::unique_ptr<test::StandInWatcher> previous) {
+    previous.reset();
+    return startWatcher();
   }
   static StatusItem::Appearance look(std::string label) {
     return {"app.nimbaro.desktop", label, "▲ +100.0%", label.empty() ? "Nimbaro" : label, label};
@@ -90,6 +97,67 @@ TEST_F(StatusItemBusTest, AWatcherWithoutAHostIsNoTray) {
   EXPECT_FALSE(item.isVisible());
   watcher->registerHost();
   EXPECT_TRUE(pumpUntil([&] { return item.isVisible(); }));
+}
+
+// GNOME Shell's AppIndicator extension takes every registration but lists (and shows) only
+// the items it could read, so a host existing does not make the item seen.
+TEST_F(StatusItemBusTest, AnItemTheWatcherDoesNotListIsNotSeen) {
+  auto watcher = startWatcher(true, false);
+  StatusItem item("app.nimbaro.desktop");
+  item.setInserted(true);
+  ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::notListed; }));
+  EXPECT_FALSE(item.isVisible());
+  EXPECT_EQ(watcher->registered().size(), 1u) << "registered, yet not listed";
+
+  // Listed, then dropped by the host: the item is seen, then not.
+  auto listing = startWatcherAfter(std::move(watcher));
+  ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::shown; }));
+  listing->dropItem(item.busName());
+  EXPECT_TRUE(pumpUntil([&] { return item.availability() == A::notListed; }));
+  EXPECT_FALSE(item.isVisible());
+}
+
+// Hosts that show menus read the standard menu at the path the item names and click its
+// entries; hosts that cannot find the icon by name (a program run from its build folder) draw
+// the pixels the item sends.
+TEST_F(StatusItemBusTest, OffersItsMenuAndItsIconAsPixels) {
+  auto watcher = startWatcher();
+  StatusItem item("app.nimbaro.desktop");
+  StatusItem::Appearance appearance = look("");
+  appearance.iconThemePath = std::string(NB_BINARY_DIR) + "/share/icons";
+  item.setAppearance(appearance);
+  std::vector<std::string> ran;
+  item.setMenu({{"Open Glance", [&] { ran.push_back("glance"); }},
+                {"Open Dashboard", [&] { ran.push_back("dashboard"); }},
+                {"Ask NB", [&] { ran.push_back("ask"); }}});
+  item.setInserted(true);
+  ASSERT_TRUE(pumpUntil([&] { return item.isVisible(); }));
+  const std::string service = item.busName();
+
+  const auto menu = watcher->menu(service);
+  ASSERT_TRUE(menu) << "no Menu property or no menu at its path";
+  ASSERT_EQ(menu->size(), 3u);
+  EXPECT_EQ((*menu)[0].second, "Open Glance");
+  EXPECT_EQ((*menu)[1].second, "Open Dashboard");
+  EXPECT_EQ((*menu)[2].second, "Ask NB");
+  ASSERT_TRUE(watcher->clickMenuEntry(service, (*menu)[1].first));
+  ASSERT_TRUE(watcher->clickMenuEntry(service, (*menu)[2].first));
+  ASSERT_TRUE(pumpUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"dashboard", "ask"}));
+
+  // The build folder's theme has its index too, for trays that look the name up through it.
+  EXPECT_TRUE(std::filesystem::exists(appearance.iconThemePath + "/hicolor/index.theme"));
+  const auto pixmaps = watcher->iconPixmaps(service);
+  ASSERT_TRUE(pixmaps);
+  ASSERT_FALSE(pixmaps->empty()) << "the icon only by a name the host cannot find";
+  for (const auto& p : *pixmaps) {
+    SCOPED_TRACE(testing::Message() << p.width << "x" << p.height);
+    EXPECT_GT(p.width, 0);
+    EXPECT_EQ(p.argb.size(), static_cast<std::size_t>(p.width) * p.height * 4);
+    bool opaque = false;
+    for (std::size_t i = 0; i < p.argb.size(); i += 4) opaque = opaque || p.argb[i] == 255;
+    EXPECT_TRUE(opaque) << "an icon of transparent pixels";
+  }
 }
 
 }  // namespace
