@@ -608,10 +608,13 @@ TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFil
     std::string query;
     const char* heading;
     const char* text;
+    const char* screenshot;
   } cases[] = {
-      {"signed", release, "Update downloaded", "was downloaded and its signature verified"},
+      {"signed", release, "Update downloaded", "was downloaded and its signature verified",
+       "update-signature-verified.png"},
       {"changed after signing", release + "&tamper=1", "Update Error",
-       "signature is not valid for this build's update key; the file was removed"},
+       "signature is not valid for this build's update key; the file was removed",
+       "update-signature-refused.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -644,8 +647,7 @@ TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFil
     for (const std::string& t : labelTexts(*result)) all += t + "\n";
     EXPECT_NE(all.find(c.text), std::string::npos) << all;
     EXPECT_EQ(all.find("checksum verified"), std::string::npos) << all;
-    EXPECT_TRUE(test::saveScreenshot(
-        *result, test::artifactsDir("settings") / (std::string("update-") + c.name + ".png")));
+    EXPECT_TRUE(test::saveScreenshot(*result, test::artifactsDir("settings") / c.screenshot));
     result->set_visible(false);
     drainMainLoop();
   }

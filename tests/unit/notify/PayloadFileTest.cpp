@@ -22,7 +22,7 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
 }
 
 // The exit status of the command line's side and what it printed.
-std::pair<int, std::string> deliver(const std::string& path) {
+std::pair<int, std::string> deliverPayloadFile(const std::string& path) {
   testing::internal::CaptureStderr();
   const int status = RemoteNotificationEntryPoint::deliverFile(kAppId, path);
   return {status, testing::internal::GetCapturedStderr()};
@@ -42,7 +42,7 @@ TEST(PayloadFileTest, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto [status, err] = deliver(c.path);
+    const auto [status, err] = deliverPayloadFile(c.path);
     EXPECT_EQ(status, 2);
     EXPECT_NE(err.find("refused the notification payload " + c.path + ": " + c.reason),
               std::string::npos)
@@ -60,14 +60,14 @@ TEST(PayloadFileTest, ARegularFileIsReadUpToOneBytePastTheLimit) {
   EXPECT_EQ(RemoteNotificationPayload::readFile(small.string()), R"({"aps":{"alert":"hi"}})");
   EXPECT_EQ(RemoteNotificationPayload::readFile(large.string()).size(), limit + 1);
 
-  const auto [status, err] = deliver(large.string());
+  const auto [status, err] = deliverPayloadFile(large.string());
   EXPECT_EQ(status, 2);
   EXPECT_NE(err.find("the payload is larger than " + std::to_string(limit) + " bytes"),
             std::string::npos)
       << err;
 
   // A file that is not there cannot be read: not delivered (1), as before.
-  const auto [missing, missingErr] = deliver((dir.path() / "missing.json").string());
+  const auto [missing, missingErr] = deliverPayloadFile((dir.path() / "missing.json").string());
   EXPECT_EQ(missing, 1);
   EXPECT_NE(missingErr.find("cannot read the notification payload"), std::string::npos)
       << missingErr;
