@@ -311,7 +311,8 @@ TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
 TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
   Published<bool> unavailable{false};
-  AskNBSettingsModel::Hotkey hotkey{[] { return true; }, [] {}, &unavailable};
+  AskNBSettingsModel::Hotkey hotkey{
+      [] { return true; }, [] {}, [&]() -> Published<bool>& { return unavailable; }};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());
