@@ -245,7 +245,8 @@ TEST_F(AskNBPanelTest, StandsCentredWithAShadowUnderTheCompositor) {
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-gui-" + UUID::random().uuidString()));
   int registered = 0, unregistered = 0;
-  AskNBSettingsModel::Hotkey hotkey{[&] { return ++registered, true; }, [&] { ++unregistered; }};
+  AskNBSettingsModel::Hotkey hotkey{
+      [&] { return ++registered, true; }, [&] { ++unregistered; }, {}};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());
