@@ -17,7 +17,9 @@ AskNBSettingsModel::AskNBSettingsModel(SettingsStore& s, Hotkey hotkey,
   if (!hotkey_.unregisterHotkey) {
     hotkey_.unregisterHotkey = [] { GlobalHotkey::shared().unregister(); };
   }
-  if (!hotkey_.unavailable) hotkey_.unavailable = &GlobalHotkey::shared().unavailable;
+  if (!hotkey_.unavailable) {
+    hotkey_.unavailable = []() -> Published<bool>& { return GlobalHotkey::shared().unavailable; };
+  }
 }
 
 bool AskNBSettingsModel::isDefaultHotkey() const {

@@ -19,8 +19,8 @@ class AskNBSettingsModel {
   struct Hotkey {
     std::function<bool()> registerHotkey;
     std::function<void()> unregisterHotkey;
-    // Whether the desktop gives no system-wide key (GlobalHotkey::unavailable).
-    Published<bool>* unavailable = nullptr;
+    // Whether the desktop gives no system-wide key (GlobalHotkey::unavailable when empty).
+    std::function<Published<bool>&()> unavailable;
   };
 
   static constexpr std::int64_t defaultKeyCode = 49;     // Space
@@ -62,7 +62,7 @@ class AskNBSettingsModel {
 
   SettingsStore& settings;
   // The desktop gives no system-wide key.
-  Published<bool>& hotkeyUnavailable() const { return *hotkey_.unavailable; }
+  Published<bool>& hotkeyUnavailable() const { return hotkey_.unavailable(); }
 
  private:
   Hotkey hotkey_;

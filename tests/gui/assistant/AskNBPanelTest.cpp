@@ -245,7 +245,8 @@ TEST_F(AskNBPanelTest, StandsCentredWithAShadowUnderTheCompositor) {
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-gui-" + UUID::random().uuidString()));
   int registered = 0, unregistered = 0;
-  AskNBSettingsModel::Hotkey hotkey{[&] { return ++registered, true; }, [&] { ++unregistered; }};
+  AskNBSettingsModel::Hotkey hotkey{
+      [&] { return ++registered, true; }, [&] { ++unregistered; }, {}};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());
@@ -311,7 +312,8 @@ TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
 TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
   Published<bool> unavailable{false};
-  AskNBSettingsModel::Hotkey hotkey{[] { return true; }, [] {}, &unavailable};
+  AskNBSettingsModel::Hotkey hotkey{
+      [] { return true; }, [] {}, [&]() -> Published<bool>& { return unavailable; }};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());

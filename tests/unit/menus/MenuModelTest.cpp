@@ -180,6 +180,21 @@ TEST_F(MenusTest, HelpHoldsTheAssistantToggleAndThreePages) {
   }
 }
 
+// Where the desktop gives no system-wide key the item does not promise one: its title drops the
+// key, which the menu then shows beside it as the key that works inside Nimbaro's windows.
+TEST_F(MenusTest, HelpDoesNotPromiseTheHotkeyWhereTheDesktopGivesNone) {
+  bool unavailable = true;
+  NBKeyboardCommands::Environment e = environment();
+  e.hotkeyUnavailable = [&] { return unavailable; };
+  NBKeyboardCommands withoutHotkey(gate, settings, e);
+  const auto items = withoutHotkey.helpCommands().items;
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].title, "Ask NB");
+  EXPECT_EQ(items[0].shortcut, NBKeyboardCommands::askPanelShortcut()) << "still the key in-app";
+  unavailable = false;
+  EXPECT_EQ(withoutHotkey.helpCommands().items[0].title, "Ask NB (Ctrl+Shift+Space)");
+}
+
 // Every key equivalent the commands declare, as GTK accelerators.
 TEST_F(MenusTest, EveryShortcutMapsToItsGtkAccelerator) {
   gate.publish(true);
