@@ -44,6 +44,8 @@ struct AskNBPanelWindow::Impl {
   bool fitQueued = false;
   // Clicks in other applications while the panel is shown.
   GlobalClickMonitor clicksElsewhere;
+  // The shadow comes and goes with the display's compositor, also while the panel is shown.
+  Subscription compositing;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -91,6 +93,12 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
     }
   });
   joinApplication(w);
+  // With its shadow's margin gone or back, the card is placed again where the rule puts it.
+  d.compositing = FloatingPanel::followCompositing(w, [this] {
+    if (impl_->window.get_visible()) {
+      FloatingPanel::placeUnderPointer(impl_->window, AskNBView::width, topInset);
+    }
+  });
 
   // Esc hides at once.
   auto keys = Gtk::EventControllerKey::create();

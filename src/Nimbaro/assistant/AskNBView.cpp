@@ -16,6 +16,7 @@
 #include "Nimbaro/shell/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
+#include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/ModalDialog.hpp"
 #include "platform/ui/Workspace.hpp"
 
@@ -37,14 +38,20 @@ std::string styles() {
   const std::string bearish = rgba(Palette::bearish());
   return std::string() +
          "window.asknb-panel { background: transparent; }\n"
-         // The window's own shadow, around the card's rounded edge, where the display is
-         // composited; none where it is not.
-         "window.asknb-panel.csd { border-radius: 14px; box-shadow: 0 8px 28px 2px "
+         // The window's own shadow, around the card's rounded edge, while the display is
+         // composited; none while it is not, also when the compositor stops after the window
+         // was made (GTK keeps the kind of decoration it chose then).
+         "window.asknb-panel.csd." +
+         std::string(FloatingPanel::compositedClass) +
+         " { border-radius: 14px; box-shadow: 0 8px 28px 2px "
          "rgba(0,0,0,0.45), 0 2px 6px rgba(0,0,0,0.3); }\n"
-         "window.asknb-panel.solid-csd { border-radius: 0; border: none; padding: 0; margin: 0; "
-         "box-shadow: none; }\n"
+         "window.asknb-panel.solid-csd, window.asknb-panel:not(." +
+         FloatingPanel::compositedClass +
+         ") { border-radius: 0; border: none; padding: 0; margin: 0; box-shadow: none; }\n"
          // Nothing shows through an uncomposited window: its corners would be black.
-         "window.asknb-panel.solid-csd > .asknb-card { border-radius: 0; }\n"
+         "window.asknb-panel.solid-csd > .asknb-card, window.asknb-panel:not(." +
+         FloatingPanel::compositedClass +
+         ") > .asknb-card { border-radius: 0; }\n"
          ".asknb-card { background-color: " +
          rgba(Palette::background(), 0.96) + "; color: " + rgba(Palette::textPrimary()) +
          "; border-radius: 14px; border: 1px solid " + rgba(Palette::accent(), 0.35) +
@@ -169,7 +176,13 @@ struct AskNBView::Impl {
   Gtk::Label answerTail;
   std::string answerTailMarkup;
   StreamingAnswerRenderer answerRenderer;
-  Gtk::Box chartChips{Gtk::Orientation::HORIZONTAL, 8};
+  // The answer area keeps the end of the answer in view as it grows, until the user scrolls
+  // away from the end; scrolling back to the end follows it again.
+  bool followAnswerEnd = true;
+  bool scrollingToAnswerEnd = false;
+  void followAnswer();
+  // Wraps as the follow-ups do: in one row, many chips would widen the panel past its 720.
+  Gtk::Box chartChips;
   std::vector<std::string> shownChartTickers;
   Gtk::Box followupBlock{Gtk::Orientation::VERTICAL, 8};
   Gtk::Box followupChips;
@@ -360,7 +373,14 @@ void AskNBView::Impl::build(AskNBView& view) {
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
   answerScroll.set_max_content_height(360);
+  answerScroll.get_vadjustment()->signal_changed().connect([this] { followAnswer(); });
+  answerScroll.get_vadjustment()->signal_value_changed().connect([this] {
+    if (scrollingToAnswerEnd) return;
+    auto a = answerScroll.get_vadjustment();
+    followAnswerEnd = a->get_value() + a->get_page_size() >= a->get_upper() - 1;
+  });
   answerBlock.append(answerScroll);
+  chartChips.set_layout_manager(FlowLayoutManagerView::create(8));
   answerBlock.append(chartChips);
   card.append(answerBlock);
 
@@ -416,6 +436,17 @@ void AskNBView::Impl::build(AskNBView& view) {
         return true;
       })));
   card.add_controller(shortcuts);
+}
+
+void AskNBView::Impl::followAnswer() {
+  auto a = answerScroll.get_vadjustment();
+  const double end = a->get_upper() - a->get_page_size();
+  // An answer that fits shows its end: the next one is followed from its start.
+  if (end <= a->get_lower() + 1) followAnswerEnd = true;
+  if (!followAnswerEnd || a->get_value() >= end) return;
+  scrollingToAnswerEnd = true;
+  a->set_value(end);
+  scrollingToAnswerEnd = false;
 }
 
 void AskNBView::Impl::scheduleFlush() {

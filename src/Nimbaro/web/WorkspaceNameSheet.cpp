@@ -8,12 +8,30 @@ namespace nb {
 
 namespace {
 
+// The sheet is dark under every theme, and so are its buttons: the theme's own buttons are
+// light under a light theme, where the dark window's white text would vanish on them. Every
+// label keeps a contrast of at least 4.5:1 to its button, also on a disabled one.
 constexpr const char* kCss = R"css(
 .nb-sheet { background-color: rgb(7,7,9); padding: 22px; border-radius: 10px;
   border: 1px solid rgba(255,255,255,0.10); box-shadow: 0 12px 32px rgba(0,0,0,0.6); }
 .nb-sheet .nb-sheet-title { font-size: 14px; font-weight: 600; color: white; }
 .nb-sheet .nb-sheet-hint { font-size: 11px; font-weight: 400; color: rgba(255,255,255,0.55); }
 .nb-sheet-backdrop { background-color: rgba(0,0,0,0.45); }
+.nb-sheet button.nb-sheet-button {
+  background-image: none; background-color: rgba(255,255,255,0.12); color: white;
+  border: 1px solid rgba(255,255,255,0.16); box-shadow: none; text-shadow: none; }
+.nb-sheet button.nb-sheet-button:hover { background-color: rgba(255,255,255,0.18); }
+.nb-sheet button.nb-sheet-button:active { background-color: rgba(255,255,255,0.24); }
+.nb-sheet button.nb-sheet-button.suggested-action {
+  background-color: rgb(27,106,203); border-color: rgb(27,106,203); }
+.nb-sheet button.nb-sheet-button.suggested-action:hover { background-color: rgb(24,96,184); }
+.nb-sheet button.nb-sheet-button.suggested-action:active { background-color: rgb(21,84,161); }
+.nb-sheet button.nb-sheet-button:disabled,
+.nb-sheet button.nb-sheet-button.suggested-action:disabled {
+  background-color: rgba(255,255,255,0.06); border-color: rgba(255,255,255,0.08);
+  color: rgba(255,255,255,0.55); }
+.nb-sheet button.nb-sheet-button label, .nb-sheet button.nb-sheet-button:disabled label {
+  color: inherit; }
 )css";
 
 // A wrapping label exactly `width` wide, whatever the length of its text.
@@ -78,6 +96,7 @@ WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
 
   if (spec_.hasReset) {
     reset_.set_label(std::string(ContentViewModel::resetTitle));
+    reset_.add_css_class("nb-sheet-button");
     reset_.signal_clicked().connect([this] {
       if (actions_.reset) actions_.reset();
     });
@@ -86,10 +105,12 @@ WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
   spacer_.set_hexpand(true);
   buttons_.append(spacer_);
   cancel_.set_label(std::string(ContentViewModel::cancelTitle));
+  cancel_.add_css_class("nb-sheet-button");
   cancel_.signal_clicked().connect([this] { pressEscape(); });
   buttons_.append(cancel_);
   primary_.set_label(std::string(spec_.primaryTitle));
   primary_.add_css_class("suggested-action");
+  primary_.add_css_class("nb-sheet-button");
   primary_.signal_clicked().connect([this] { pressReturn(); });
   buttons_.append(primary_);
   append(buttons_);

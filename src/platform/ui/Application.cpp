@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/notify/DesktopNotifications.hpp"
@@ -308,6 +309,8 @@ std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   window->showMenuBar(menubar);
   // Their dark chrome stays dark whichever theme the application is given.
   window->setHoldsOwnAppearance(true);
+  // A new main window opens as the last one was left: its size, and maximized when it was.
+  window->rememberPlacement(DefaultsSuite::standard(), "nbMainWindow");
   mainWindows.push_back(window);
   app->add_window(*window);
   window->present();

@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/PanelPlacement.hpp"
@@ -142,6 +144,58 @@ void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topIns
 bool FloatingPanel::clientPlacesWindows() {
   auto display = Gdk::Display::get_default();
   return display && GDK_IS_X11_DISPLAY(display->gobj());
+}
+
+namespace {
+
+// What a window following the display's compositing keeps while it does.
+struct CompositingFollower {
+  Gtk::Window* window = nullptr;
+  std::function<void()> marginChanged;
+  sigc::connection composited;
+  sigc::connection layout;
+
+  ~CompositingFollower() {
+    composited.disconnect();
+    layout.disconnect();
+  }
+
+  void apply() {
+    const bool composited = window->get_display()->is_composited();
+    if (composited == window->has_css_class(FloatingPanel::compositedClass)) return;
+    double oldLeft = 0, oldTop = 0;
+    const bool realized = window->get_realized();
+    if (realized) gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &oldLeft, &oldTop);
+    if (composited) {
+      window->add_css_class(FloatingPanel::compositedClass);
+    } else {
+      window->remove_css_class(FloatingPanel::compositedClass);
+    }
+    layout.disconnect();
+    auto surface = window->get_surface();
+    if (!realized || !surface || !marginChanged) return;
+    // The margin changes with the surface's next layout, which follows the style change.
+    layout = surface->signal_layout().connect([this, oldLeft, oldTop](int, int) {
+      double left = 0, top = 0;
+      gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &left, &top);
+      if (left == oldLeft && top == oldTop) return;
+      layout.disconnect();
+      marginChanged();
+    });
+  }
+};
+
+}  // namespace
+
+Subscription FloatingPanel::followCompositing(Gtk::Window& window,
+                                              std::function<void()> marginChanged) {
+  auto follower = std::make_shared<CompositingFollower>();
+  follower->window = &window;
+  follower->marginChanged = std::move(marginChanged);
+  follower->apply();
+  follower->composited = window.get_display()->property_composited().signal_changed().connect(
+      [raw = follower.get()] { raw->apply(); });
+  return Subscription([follower]() mutable { follower.reset(); });
 }
 
 }  // namespace nb

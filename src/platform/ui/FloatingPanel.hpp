@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+#include "platform/foundation/Published.hpp"
+
 namespace Gtk {
 class Window;
 }
@@ -31,6 +35,16 @@ class FloatingPanel {
   static void placeUnderPointer(Gtk::Window& window, int width, int topInset);
   // False where the compositor places every window and a client cannot (Wayland).
   static bool clientPlacesWindows();
+  // The style class a window carries while the display is composited: only then may it draw
+  // a shadow around itself. Without a compositor the X server shows the shadow's transparent
+  // margin black, so a window whose shadow follows this class loses it, with its margin, as
+  // the compositor stops, and gets it back when one starts.
+  static constexpr const char* compositedClass = "nb-composited";
+  // Keeps `window`'s compositedClass in step with its display for as long as the result is
+  // held. Whenever the class changes on a realized window, `marginChanged` is called once the
+  // window's surface has taken its new margin, so the window can be placed again.
+  [[nodiscard]] static Subscription followCompositing(Gtk::Window& window,
+                                                      std::function<void()> marginChanged);
 };
 
 }  // namespace nb

@@ -2,21 +2,20 @@
 
 #include <utility>
 
+#include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/WindowChromeCss.hpp"
+#include "platform/ui/WindowPlacement.hpp"
 
 namespace nb {
 
 SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimumSize,
                          std::unique_ptr<View> content,
                          const Glib::RefPtr<Gio::MenuModel>& applicationMenu)
-    : content_(std::move(content)) {
+    : content_(std::move(content)), defaultSize_(defaultSize), minimumSize_(minimumSize) {
   WindowChromeCss::installSharedRules();
   set_title(title);
   set_show_menubar(false);
-  if (defaultSize.width > 0 && defaultSize.height > 0) {
-    set_default_size(defaultSize.width, defaultSize.height);
-  }
 
   // A hidden title bar: GTK still draws the window's frame, and the title area is ours.
   auto* noTitlebar = Gtk::make_managed<Gtk::Box>();
@@ -46,17 +45,76 @@ SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimu
     overlay_.set_child(widget);
   }
   overlay_.add_overlay(titleArea_);
-  // GTK windows have no minimum size of their own; the content's request is one.
-  overlay_.set_size_request(minimumSize.width, minimumSize.height);
   set_child(overlay_);
+  open(WindowSizing::opening(defaultSize_, minimumSize_, usableSize()));
 
   property_is_active().signal_changed().connect(
       sigc::mem_fun(*this, &SceneWindow::becameActiveChanged));
 }
 
 SceneWindow::~SceneWindow() {
+  placementSave_.disconnect();
   if (content_) overlay_.unset_child();
   if (menuBar_) titleBox_.unset_start_widget();
+}
+
+std::optional<Size> SceneWindow::usableSize() {
+  const auto usable = WindowPlacement::usableSizeForNewWindow();
+  if (!usable) return std::nullopt;
+  return Size{usable->width, usable->height};
+}
+
+void SceneWindow::open(const WindowSizing::Opening& opening) {
+  if (opening.size.width > 0 && opening.size.height > 0) {
+    set_default_size(opening.size.width, opening.size.height);
+  }
+  // GTK windows have no minimum size of their own; the content's request is one.
+  overlay_.set_size_request(opening.minimum.width, opening.minimum.height);
+  if (opening.maximized) maximize();
+}
+
+void SceneWindow::rememberPlacement(std::shared_ptr<DefaultsSuite> suite,
+                                    const std::string& keyPrefix) {
+  if (!suite || placementSuite_) return;
+  placementSuite_ = std::move(suite);
+  placementKey_ = keyPrefix;
+  std::optional<WindowSizing::Saved> saved;
+  const auto width = placementSuite_->integer(placementKey_ + "Width");
+  const auto height = placementSuite_->integer(placementKey_ + "Height");
+  if (width > 0 && height > 0) {
+    saved = WindowSizing::Saved{
+        {int(width), int(height)},
+        placementSuite_->boolValue(placementKey_ + "Maximized").value_or(false)};
+  }
+  open(WindowSizing::opening(defaultSize_, minimumSize_, usableSize(), saved));
+  // Maximizing is kept at once; a resize once it has come to rest; everything when the
+  // window goes.
+  property_maximized().signal_changed().connect([this] { savePlacement(); });
+  const auto resized = [this] {
+    placementSave_.disconnect();
+    placementSave_ = Glib::signal_timeout().connect(
+        [this] {
+          savePlacement();
+          return false;
+        },
+        500);
+  };
+  property_default_width().signal_changed().connect(resized);
+  property_default_height().signal_changed().connect(resized);
+  signal_unrealize().connect([this] { savePlacement(); }, false);
+}
+
+void SceneWindow::savePlacement() {
+  placementSave_.disconnect();
+  if (!placementSuite_) return;
+  int width = 0, height = 0;
+  // The unmaximized size: a maximized window comes back over it.
+  get_default_size(width, height);
+  if (width > 0 && height > 0) {
+    placementSuite_->set(placementKey_ + "Width", std::int64_t{width});
+    placementSuite_->set(placementKey_ + "Height", std::int64_t{height});
+  }
+  placementSuite_->set(placementKey_ + "Maximized", is_maximized());
 }
 
 void SceneWindow::showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus) {

@@ -3,13 +3,17 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Size.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/Window.hpp"
+#include "platform/ui/WindowSizing.hpp"
 
 namespace nb {
+
+class DefaultsSuite;
 
 // A window of one of the application's scenes. It draws its own title area — a strip with the
 // title, the application menu and the window buttons — over or above its content, so that the
@@ -37,6 +41,10 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   // A window that keeps its title (the settings window) draws it in its title strip even
   // when its chrome hides the title; off by default.
   void setKeepsTitleShown(bool on);
+  // Opens at the size (and maximized state) the last window of its kind left in `suite` under
+  // keys beginning with `keyPrefix`, within the screen, and keeps what this window does there:
+  // whether it is maximized, at once, and its unmaximized size. Call before it is first shown.
+  void rememberPlacement(std::shared_ptr<DefaultsSuite> suite, const std::string& keyPrefix);
 
   // Shows the application's menus as a menu bar at the start of the title strip (main
   // windows); the strip's own menu button then goes, as the bar carries the application menu.
@@ -54,6 +62,10 @@ class SceneWindow final : public Gtk::ApplicationWindow,
  private:
   void becameActiveChanged();
   void applyAppearance();
+  // The usable size of the screen a new window opens on, in application pixels.
+  static std::optional<Size> usableSize();
+  void open(const WindowSizing::Opening& opening);
+  void savePlacement();
 
   std::unique_ptr<View> content_;
   Gtk::Overlay overlay_;
@@ -68,6 +80,11 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   WindowChrome chrome_;
   bool holdsOwnAppearance_ = false;
   bool keepsTitleShown_ = false;
+  Size defaultSize_;
+  Size minimumSize_;
+  std::shared_ptr<DefaultsSuite> placementSuite_;
+  std::string placementKey_;
+  sigc::connection placementSave_;
 };
 
 }  // namespace nb

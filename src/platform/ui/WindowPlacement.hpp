@@ -30,6 +30,11 @@ struct WindowPlacement {
   // where windows cannot be placed or no monitor is known.
   static void place(Gtk::Window& window, PanelPlacement::Size size,
                     std::optional<PanelPlacement::Point> point, const Rule& rule);
+  // The usable area (without the desktop's panels and docks) of the monitor a new window
+  // opens on, the one under the pointer, in the toolkit's application pixels; where the
+  // pointer or the panels cannot be read, the primary monitor's and its whole area. None
+  // without a display or a monitor.
+  static std::optional<PanelPlacement::Size> usableSizeForNewWindow();
 };
 
 }  // namespace nb

@@ -1,13 +1,16 @@
 // The real nimbaro executable: it starts on the dashboard in the workspace shell, restores its
 // tabs at the addresses their pages last reported, is one instance per session that takes the
-// links of later launches, and refuses clearly without a display.
+// links of later launches, and refuses clearly without a display. Its window opens inside the
+// screen, whatever the screen's size and scale, and comes back maximized when it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "Nimbaro/web/WorkspaceStore.hpp"
+#include "gui/app/WindowManagerProperties.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
@@ -23,6 +27,7 @@
 #include "support/LocalService.hpp"
 #include "support/StandInWatcher.hpp"
 #include "support/TempDir.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb::test {
 namespace {
@@ -428,6 +433,134 @@ TEST(ApplicationProcessTest, WithoutADisplayItSaysSoAndFails) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
   EXPECT_EQ(app.standardError(), "nimbaro: no display available (DISPLAY/WAYLAND_DISPLAY unset)\n");
+}
+
+// Where a window stands on the screen, in the display's pixels, as xwininfo reads it.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenArea& a) {
+  return out << a.width << "x" << a.height << "+" << a.x << "+" << a.y;
+}
+
+std::optional<ScreenArea> screenAreaOf(const std::string& windowArgument) {
+  const std::string command = "xwininfo " + windowArgument + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return std::nullopt;
+  ScreenArea area;
+  int found = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe.get())) {
+    found += std::sscanf(line, " Absolute upper-left X: %d", &area.x);
+    found += std::sscanf(line, " Absolute upper-left Y: %d", &area.y);
+    found += std::sscanf(line, " Width: %d", &area.width);
+    found += std::sscanf(line, " Height: %d", &area.height);
+  }
+  if (found != 4) return std::nullopt;
+  return area;
+}
+
+// The main window of the process `pid` once the window manager shows it and it has stopped
+// changing its size; none when it does not come.
+std::optional<unsigned long> shownMainWindow(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::optional<ScreenArea> last;
+  int sameFor = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (unsigned long id : wm::clientList()) {
+      if (wm::propertyValue(wm::idArgument(id), "_NET_WM_PID") != std::to_string(pid)) continue;
+      const auto types = wm::windowType(id);
+      if (std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_NORMAL") == types.end()) {
+        continue;
+      }
+      const auto area = screenAreaOf(wm::idArgument(id));
+      sameFor = area && area == last ? sameFor + 1 : 0;
+      last = area;
+      if (sameFor >= 5) return id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return std::nullopt;
+}
+
+// On a laptop's screen, and at twice the scale on a full-HD one (where the window's own
+// 1440 × 900 would be 2880 × 1800 pixels): the window opens inside the screen, close button
+// and all, also where the screen is smaller than the window's minimum size.
+void opensInsideTheScreen(const std::map<std::string, std::string>& variables) {
+  LocalService service;
+  DataHome data;
+  ChildProcess::Options options = applicationOptions(service, data);
+  for (const auto& [name, value] : variables) options.setVariables[name] = value;
+  ChildProcess app(kProgram, options);
+  const auto window = shownMainWindow(app.pid());
+  ASSERT_TRUE(window) << app.standardError();
+  const auto screen = screenAreaOf("-root");
+  const auto area = screenAreaOf(wm::idArgument(*window));
+  ASSERT_TRUE(screen && area);
+  EXPECT_GE(area->x, 0) << *area << " on " << *screen;
+  EXPECT_GE(area->y, 0) << *area << " on " << *screen;
+  EXPECT_LE(area->x + area->width, screen->width) << *area << " on " << *screen;
+  EXPECT_LE(area->y + area->height, screen->height) << *area << " on " << *screen;
+  // As large as the screen lets it be, nearly.
+  EXPECT_GE(area->width, screen->width * 9 / 10) << *area << " on " << *screen;
+  EXPECT_GE(area->height, screen->height * 9 / 10) << *area << " on " << *screen;
+  const auto picture = test::captureWindow(*window);
+  if (picture) {
+    EXPECT_TRUE(picture->savePng(std::filesystem::path(NB_BINARY_DIR) / "gui-artifacts" / "app" /
+                                 ("window-on-" + std::to_string(screen->width) + "x" +
+                                  std::to_string(screen->height) +
+                                  (variables.count("GDK_SCALE") ? "-scale-2" : "") + ".png")));
+  }
+  app.terminate();
+}
+
+TEST(ApplicationProcessTest, ANewWindowOpensInsideTheScreenOn1366x768Screen) {
+  opensInsideTheScreen({});
+}
+
+TEST(ApplicationProcessTest, ANewWindowAtDoubleScaleOpensInsideTheScreenOn1920x1080Screen) {
+  opensInsideTheScreen({{"GDK_SCALE", "2"}});
+}
+
+// The user maximizes the window with a double click on its title strip and the application
+// ends (as the session does when the user logs out): the next launch opens it maximized.
+TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
+  LocalService service;
+  DataHome data;
+  const auto maximized = [](unsigned long window) {
+    return wm::hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+           wm::hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  };
+  const auto waitFor = [](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+  };
+  {
+    ChildProcess first(kProgram, applicationOptions(service, data));
+    const auto window = shownMainWindow(first.pid());
+    ASSERT_TRUE(window) << first.standardError();
+    EXPECT_FALSE(maximized(*window)) << "a first launch opens at the window's own size";
+    const auto area = screenAreaOf(wm::idArgument(*window));
+    ASSERT_TRUE(area);
+    // The middle of the title strip, between the menus and the window's buttons.
+    test::xdotool("mousemove --sync " + std::to_string(area->x + area->width / 2) + " " +
+                  std::to_string(area->y + 12) + " click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(waitFor([&] { return maximized(*window); })) << "a double click maximizes";
+    // What the window keeps is written at once, not only when it closes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    first.terminate();
+  }
+  ChildProcess second(kProgram, applicationOptions(service, data));
+  const auto window = shownMainWindow(second.pid());
+  ASSERT_TRUE(window) << second.standardError();
+  EXPECT_TRUE(waitFor([&] { return maximized(*window); }))
+      << "opened with the states " << ::testing::PrintToString(wm::state(*window));
+  second.terminate();
 }
 
 }  // namespace

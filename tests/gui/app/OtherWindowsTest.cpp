@@ -1,8 +1,9 @@
 // The application's windows beside its main windows, as a user meets them under a window
 // manager: the permission questions are legible whatever the application does to the windows
-// that become active; they, the settings window and the assistant panel keep their own titles
-// in the taskbar when a page retitles the main windows; and with the tray glance or the
-// assistant panel focused the application is in front for its notifications.
+// that become active, and so is every button of every dialog and sheet under either theme; they,
+// the settings window and the assistant panel keep their own titles in the taskbar when a page
+// retitles the main windows; and with the tray glance or the assistant panel focused the
+// application is in front for its notifications.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -15,13 +16,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
+#include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
+#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
+#include "Nimbaro/web/WorkspaceNameSheet.hpp"
 #include "gui/app/WindowManagerProperties.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -30,8 +37,11 @@
 #include "platform/notify/UserNotificationCenter.hpp"
 #include "platform/speech/SpeechPermissionPromptDialog.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/MessageAlert.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/Theme.hpp"
 #include "platform/web/WebView.hpp"
+#include "support/AppMenus.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
@@ -250,6 +260,198 @@ TEST_F(OtherWindowsTest, ThePermissionQuestionsAreLegible) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(asked, 3);
+}
+
+// The labels of the drawn buttons of `window`, as its picture `picture` shows them: each must
+// stand out from its button by at least 4.5:1 (the WCAG's threshold for normal text), also on a
+// button that is insensitive. Gives how many labels were read.
+int expectLegibleButtons(Gtk::Window& window, const std::filesystem::path& picture) {
+  int read = 0;
+  for (Gtk::Button* button : test::findAll<Gtk::Button>(window)) {
+    if (!button->is_drawable()) continue;
+    for (Gtk::Label* label : test::findAll<Gtk::Label>(*button)) {
+      if (!label->is_drawable() || label->get_text().empty()) continue;
+      SCOPED_TRACE(label->get_text().raw() + (button->get_sensitive() ? "" : " (insensitive)"));
+      graphene_rect_t bounds;
+      if (!gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(window.gobj()),
+                                     &bounds)) {
+        ADD_FAILURE() << "not placed in its window";
+        continue;
+      }
+      const auto colors = readTextColors(
+          picture, static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+          static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+      if (!colors) {
+        ADD_FAILURE() << "no picture of it";
+        continue;
+      }
+      EXPECT_GE(contrast(colors->text, colors->background), 4.5)
+          << colors->text << " on " << colors->background << " in " << picture.filename();
+      ++read;
+    }
+  }
+  return read;
+}
+
+// The action of the menu item titled `title` somewhere in `menu`, as "app.name".
+std::optional<std::string> actionTitled(const Glib::RefPtr<Gio::MenuModel>& menu,
+                                        const std::string& title) {
+  if (!menu) return std::nullopt;
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    if (test::stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL) == title) {
+      const std::string action = test::stringAttribute(menu, i, Gio::MenuModel::Attribute::ACTION);
+      if (!action.empty()) return action;
+    }
+    for (const auto& link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+      if (auto inner = actionTitled(menu->get_item_link(i, link), title)) return inner;
+    }
+  }
+  return std::nullopt;
+}
+
+// Every dialog and sheet the application shows, opened as the user opens it, under the light
+// and the dark theme of the General pane: the sheets stand in the main window, whose dark look
+// is its own; the dialogs follow the theme.
+TEST_F(OtherWindowsTest, EveryButtonOfEveryDialogAndSheetIsLegibleUnderBothThemes) {
+  AskNBPanelController::setDefaultPanelMaker(AskNBPanelWindow::maker());
+  const int status = runNimbaro("app.nimbaro.test.buttons", [&](Application& application) {
+    Gtk::Window* main = mainWindow(application);
+    ASSERT_TRUE(main);
+    WorkspaceController& controller = WorkspaceController::shared();
+    const auto tab = controller.activeTab();
+    ASSERT_TRUE(tab);
+    // What the Tabs menu's "Open Ticker by Symbol…" runs.
+    const NBKeyboardCommands commands(OwnerGate::shared(), SettingsStore::shared());
+    for (const auto& [themeName, appearance] : {std::pair{"light", Theme::Appearance::light},
+                                                std::pair{"dark", Theme::Appearance::dark}}) {
+      SCOPED_TRACE(themeName);
+      Theme::setApplicationAppearance(appearance);
+      drainMainLoop();
+      const auto pictureOf = [&, themeName = std::string(themeName)](const std::string& what) {
+        return test::artifactsDir("app") / ("buttons-" + themeName + "-" + what + ".png");
+      };
+
+      // The sheets, each with its primary button disabled (an empty field) and enabled.
+      const std::vector<std::pair<std::string, std::function<void()>>> sheets{
+          {"save-sheet", [&] { controller.saveSheetVisible = true; }},
+          {"rename-workspace-sheet",
+           [&] { controller.renamingWorkspaceId = std::string("wks_default"); }},
+          {"rename-tab-sheet", [&] { controller.renamingTabId = tab->id; }},
+      };
+      for (const auto& [name, open] : sheets) {
+        SCOPED_TRACE(name);
+        open();
+        WorkspaceNameSheet* sheet = nullptr;
+        ASSERT_TRUE(runMainLoopUntil([&] {
+          const auto found = test::findAll<WorkspaceNameSheet>(*main);
+          sheet = found.empty() ? nullptr : found.front();
+          return sheet && sheet->get_mapped() && sheet->cancelButton().get_width() > 0;
+        }));
+        for (const char* text : {"", "Earnings Week"}) {
+          sheet->field().set_text(text);
+          drainMainLoop();
+          EXPECT_EQ(sheet->primaryButton().get_sensitive(), *text != '\0');
+          const auto picture = pictureOf(name + (*text ? "" : "-empty"));
+          ASSERT_TRUE(test::saveScreenshot(*main, picture));
+          EXPECT_EQ(expectLegibleButtons(*main, picture) >= (sheet->resetButton() ? 3 : 2), true)
+              << "Cancel and the primary button (and Reset) were read";
+        }
+        sheet->pressEscape();
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return test::findAll<WorkspaceNameSheet>(*main).empty(); }));
+      }
+
+      // The dialogs.
+      // `least`: how many labelled buttons the dialog shows at least.
+      const auto checkDialog = [&](const std::string& name, Gtk::Window& dialog, int least) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(waitUntilActive(dialog));
+        drainMainLoop();
+        const auto picture = pictureOf(name);
+        ASSERT_TRUE(test::saveScreenshot(dialog, picture));
+        EXPECT_GE(expectLegibleButtons(dialog, picture), least);
+      };
+      const auto shownMessageDialog = [&] {
+        Gtk::MessageDialog* dialog = nullptr;
+        EXPECT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
+        return dialog;
+      };
+      const auto gone = [&] {
+        EXPECT_TRUE(runMainLoopUntil([&] { return test::openDialog() == nullptr; }));
+      };
+
+      commands.openTickerBySymbol();
+      if (auto* dialog = shownMessageDialog()) {
+        checkDialog("open-ticker", *dialog, 2);
+        dialog->response(1);  // "Cancel"
+        gone();
+      }
+      std::optional<bool> answer;
+      AuthorizationPromptDialog::prompt("Nimbaro")(
+          0, [&](std::optional<bool> a) { answer = a.value_or(false); });
+      if (auto* dialog = shownMessageDialog()) {
+        checkDialog("notifications-question", *dialog, 2);
+        dialog->response(Gtk::ResponseType::REJECT);
+        gone();
+      }
+      MessageAlert::show("The report could not be saved", "The service did not answer.", {});
+      if (auto* dialog = shownMessageDialog()) {
+        checkDialog("message-alert", *dialog, 1);
+        dialog->response(Gtk::ResponseType::OK);
+        gone();
+      }
+      // The dictation error, over the assistant panel.
+      (void)spawn(AskNBPanelController::shared().show());
+      ASSERT_TRUE(
+          runMainLoopUntil([] { return AskNBPanelController::shared().hasVisiblePanel(); }));
+      auto* panel = dynamic_cast<AskNBPanelWindow*>(AskNBPanelController::shared().panel());
+      ASSERT_TRUE(panel);
+      ASSERT_TRUE(waitUntilActive(panel->window()));
+      panel->view().dictation().error = std::string("The microphone could not be opened.");
+      if (auto* dialog = shownMessageDialog()) {
+        checkDialog("dictation-error", *dialog, 1);
+        dialog->response(Gtk::ResponseType::OK);
+        gone();
+      }
+      AskNBPanelController::shared().hide();
+
+      // The update check's window, through the application menu's item.
+      const auto action = actionTitled(test::gtkApplication()->get_menubar(),
+                                       std::string(NimbaroApp::checkForUpdatesTitle));
+      ASSERT_TRUE(action);
+      test::gtkApplication()->activate_action(action->substr(action->find('.') + 1));
+      Gtk::Window* updates = nullptr;
+      ASSERT_TRUE(runMainLoopUntil(
+          [&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+              if (w->get_visible() && w->get_title() == "Software Update" &&
+                  !test::findAll<Gtk::Button>(*w).empty() &&
+                  test::findAll<Gtk::Button>(*w).front()->is_drawable()) {
+                updates = w;
+              }
+            }
+            return updates != nullptr;
+          },
+          std::chrono::seconds(30)));
+      checkDialog("software-update", *updates, 1);
+      updates->close();
+      ASSERT_TRUE(runMainLoopUntil([&] { return !updates->get_visible(); }));
+
+      test::gtkApplication()->activate_action("about");
+      Gtk::AboutDialog* about = nullptr;
+      ASSERT_TRUE(runMainLoopUntil([&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+          if (auto* a = dynamic_cast<Gtk::AboutDialog*>(w); a && a->get_visible()) about = a;
+        }
+        return about != nullptr;
+      }));
+      // Its only buttons may be the window's own, which carry symbols.
+      checkDialog("about", *about, 0);
+      about->close();
+      ASSERT_TRUE(runMainLoopUntil([&] { return !about->get_visible(); }));
+    }
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // Only the main windows follow the page: the taskbar keeps naming the other windows by what

@@ -1,6 +1,8 @@
 // The assistant panel and the Ask NB settings pane in real GTK windows, against the local
 // service: a question streams in, a chart chip opens its ticker, the session is saved, and a
-// focus loss hides only the showing it belongs to.
+// focus loss hides only the showing it belongs to. Many chart chips wrap inside the panel's
+// width, a long answer keeps its end in view as it streams, and the shadow goes with the
+// compositor.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/ui/FloatingPanel.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
 #include "support/OtherClient.hpp"
 #include "support/Screenshot.hpp"
@@ -240,6 +244,165 @@ TEST_F(AskNBPanelTest, StandsCentredBelowTheTopOfTheMonitor) {
 // The same with the window manager's compositor on.
 TEST_F(AskNBPanelTest, StandsCentredWithAShadowUnderTheCompositor) {
   standsCentredOverAnotherWindow(true);
+}
+
+// An answer that names one, five and forty charts: the chips wrap into rows inside the card,
+// as the follow-ups do, and the panel stays 720 wide and centred, its send button and hints
+// on the screen.
+TEST_F(AskNBPanelTest, ChartChipsWrapInsideThePanelsWidth) {
+  showPanel();
+  Gtk::Window& window = panel->window();
+  Gtk::Widget& card = panel->view().widget();
+  const int expectedX = (1920 - AskNBView::width) / 2;
+  for (int count : {1, 5, 40}) {
+    SCOPED_TRACE(std::to_string(count) + " chips");
+    std::string answer = "Charts worth a look:";
+    std::vector<std::string> tickers;
+    for (int i = 0; i < count; ++i) {
+      const std::string ticker = std::string("Q") + char('A' + i / 26) + char('A' + i % 26) + "X";
+      tickers.push_back(ticker);
+      answer += " {{NBCHART:" + ticker + "|1M}}";
+    }
+    model().answer = answer;
+    std::vector<Gtk::Button*> chips;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      chips.clear();
+      for (const std::string& ticker : tickers) {
+        if (auto* chip = buttonWithText(card, "Open " + ticker + " chart \u2192"))
+          chips.push_back(chip);
+      }
+      return chips.size() == tickers.size() && chips.back()->get_width() > 0;
+    }));
+    ASSERT_TRUE(test::settledMiddle(card));
+    EXPECT_EQ(window.get_width(), AskNBView::width);
+    EXPECT_EQ(card.get_width(), AskNBView::width);
+    std::set<int> rows;
+    for (Gtk::Button* chip : chips) {
+      graphene_rect_t b{};
+      ASSERT_TRUE(gtk_widget_compute_bounds(chip->gobj(), card.gobj(), &b));
+      EXPECT_GE(b.origin.x, 16.0f);
+      EXPECT_LE(b.origin.x + b.size.width, float(AskNBView::width - 16)) << "inside the card";
+      rows.insert(int(b.origin.y));
+    }
+    if (count == 40) EXPECT_GT(rows.size(), 3u) << "forty chips wrap into rows";
+    if (count == 1) EXPECT_EQ(rows.size(), 1u);
+    // The send button and the hints stay on the screen, the card centred on it.
+    auto* hint = test::findAll<Gtk::Label>(card).back();
+    ASSERT_TRUE(hint);
+    auto hintPoint = screenPoint(*hint, hint->get_width(), 0);
+    ASSERT_TRUE(hintPoint);
+    EXPECT_LE(hintPoint->x, 1920);
+    auto origin = screenPoint(card, 0, 0);
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->x, expectedX) << "centred";
+  }
+  screenshot("9-forty-chart-chips");
+  screenshotScreen("9-forty-chart-chips-screen");
+}
+
+// A long answer streams in: the answer area keeps its end in view; once the user has scrolled
+// up it stays where the user put it, and scrolling back to the end follows the answer again.
+TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
+  showPanel();
+  Gtk::ScrolledWindow* area = nullptr;
+  for (auto* scroll : findAll<Gtk::ScrolledWindow>(window())) {
+    if (scroll->has_css_class("asknb-answer")) area = scroll;
+  }
+  ASSERT_TRUE(area);
+  auto adjustment = area->get_vadjustment();
+  const auto atEnd = [&] {
+    return adjustment->get_upper() > adjustment->get_page_size() + 100 &&
+           adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 1;
+  };
+  std::string answer;
+  int paragraph = 0;
+  const auto streamParagraphs = [&](int n) {
+    for (int i = 0; i < n; ++i, ++paragraph) {
+      answer += "Paragraph " + std::to_string(paragraph) +
+                ": the signal held through the session while volume stayed near its average.\n\n";
+      model().answer = answer;
+      drainMainLoop();
+    }
+    // The view draws the pieces on an idle turn and the area takes their height on a frame.
+    runMainLoopUntil([] { return false; }, 300ms);
+  };
+  model().isStreaming = true;
+  streamParagraphs(30);
+  EXPECT_TRUE(runMainLoopUntil(atEnd))
+      << "the end is in view: " << adjustment->get_value() << " + " << adjustment->get_page_size()
+      << " of " << adjustment->get_upper();
+  screenshot("10-long-answer-end");
+
+  // The user scrolls up with the wheel over the answer.
+  const auto middle = test::settledMiddle(*area);
+  ASSERT_TRUE(middle);
+  test::xdotool("mousemove --sync " + std::to_string(middle->x) + " " + std::to_string(middle->y) +
+                " click --repeat 3 --delay 30 4");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !atEnd(); })) << "scrolled up";
+  runMainLoopUntil([] { return false; }, 500ms);  // the wheel's scrolling comes to rest
+  const double kept = adjustment->get_value();
+  streamParagraphs(10);
+  EXPECT_EQ(adjustment->get_value(), kept) << "the answer stays where the user put it";
+
+  // Back at the end, the answer is followed again.
+  test::xdotool("click --repeat 60 --delay 10 5");
+  ASSERT_TRUE(runMainLoopUntil(atEnd)) << "scrolled back to the end";
+  streamParagraphs(10);
+  EXPECT_TRUE(runMainLoopUntil(atEnd))
+      << "followed again: " << adjustment->get_value() << " + " << adjustment->get_page_size()
+      << " of " << adjustment->get_upper();
+  model().isStreaming = false;
+}
+
+// The compositor stops while the application runs (the window manager is replaced by one
+// that does not composite, as turning compositing off in its settings does): the panel loses
+// its shadow and the shadow's margin with it, so no black frame stands around the card where
+// the shadow was; the card stays centred below the top.
+TEST_F(AskNBPanelTest, TheShadowGoesWhenTheCompositorStopsUnderTheCompositor) {
+  test::OtherClient behind("Behind the panel", {0, 0}, 1920, 1000, test::OtherClient::Focus::never);
+  showPanel();
+  Gtk::Window& window = panel->window();
+  ASSERT_TRUE(window.get_display()->is_composited());
+  Gtk::Widget& card = panel->view().widget();
+  const test::ScreenPoint expected{(1920 - AskNBView::width) / 2, AskNBPanelWindow::topInset};
+  const auto cardOrigin = [&] { return screenPoint(card, 0, 0); };
+  ASSERT_TRUE(runMainLoopUntil([&] { return cardOrigin() == expected; }));
+
+  test::ChildProcess::Options plain;
+  plain.arguments = {"--replace", "--compositor=off", "--sm-client-disable"};
+  test::ChildProcess windowManager("/usr/bin/xfwm4", plain);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !window.get_display()->is_composited(); },
+                               std::chrono::seconds(20)))
+      << windowManager.standardError();
+  // The new window manager takes the windows on; the panel may lose the keyboard on the way,
+  // which hides it: the user calls it up again.
+  runMainLoopUntil([] { return false; }, 1s);
+  if (!controller->hasVisiblePanel()) showPanel();
+  std::optional<test::ScreenPoint> origin;
+  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
+      << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
+  ASSERT_TRUE(test::settledMiddle(card));
+  const int width = card.get_width(), height = card.get_height(), margin = 60;
+  std::optional<test::ScreenImage> image;
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    image = test::captureScreen({expected.x - margin, expected.y - margin}, width + 2 * margin,
+                                height + 2 * margin);
+    return image && darkest(image->at(expected.x + width / 2, expected.y + height / 2)) < 0x40;
+  })) << "the card is drawn";
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / "11-compositor-stopped.png"));
+  const int middleX = expected.x + width / 2, middleY = expected.y + height / 2;
+  const int bottom = expected.y + height;
+  for (const auto& [where, pixel] : {std::pair{"below", image->at(middleX, bottom + 3)},
+                                     std::pair{"far below", image->at(middleX, bottom + 20)},
+                                     std::pair{"beside", image->at(expected.x - 3, middleY)},
+                                     std::pair{"far beside", image->at(expected.x - 20, middleY)},
+                                     std::pair{"above", image->at(middleX, expected.y - 3)}}) {
+    EXPECT_EQ(pixel, 0xFFFFFFu) << where
+                                << " the card: the window behind, not a frame: " << std::hex
+                                << pixel;
+  }
+  EXPECT_NE(image->at(expected.x, expected.y), 0u) << "no black corner";
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
