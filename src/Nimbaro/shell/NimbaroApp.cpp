@@ -1,11 +1,12 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
-#include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
@@ -18,6 +19,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/updater/StandardUpdaterController.hpp"
+#include "platform/web/WebKitView.hpp"
 
 namespace nb {
 
@@ -65,6 +67,16 @@ WindowGroupScene NimbaroApp::mainWindowGroup() const {
   group.minimumSize = mainWindowMinimumSize;
   group.makeContent = &NimbaroApp::mainWindowContent;
   group.onOpenURL = [](const URL& link) { handleOpenURL(link); };
+  // Pages opened from outside load in the current web view, so its window comes forward.
+  group.currentPage = []() -> Gtk::Widget* {
+    const std::shared_ptr<WebView> view = WebState::shared().webView();
+    if (!view) return nullptr;
+    try {
+      return &WebKitView::widget(*view);
+    } catch (const std::invalid_argument&) {
+      return nullptr;  // a view of no toolkit (tests) is in no window
+    }
+  };
   // The keyboard commands follow the owner flag and the settings: the menus are made again
   // whenever either changes. The application menu's additions come after them.
   auto keyboardCommands =
