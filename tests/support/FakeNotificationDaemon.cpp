@@ -24,6 +24,7 @@ constexpr const char* kNotificationsIntrospection = R"(<node>
     </method>
     <signal name='NotificationClosed'><arg type='u'/><arg type='u'/></signal>
     <signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>
+    <signal name='ActivationToken'><arg type='u'/><arg type='s'/></signal>
   </interface>
 </node>)";
 
@@ -46,6 +47,8 @@ struct FakeNotificationDaemon::Impl {
   int capabilityQueries = 0;
   std::uint32_t nextId = 1;
   std::vector<Notification> notifications;
+  std::vector<std::uint32_t> closeCalls;
+  std::string serverName;
 
   void emit(const char* name, const Glib::VariantContainerBase& parameters) {
     connection->emit_signal(kPath, kInterface, name, {}, parameters);
@@ -82,13 +85,14 @@ struct FakeNotificationDaemon::Impl {
           Glib::VariantContainerBase::create_tuple(Glib::Variant<guint32>::create(n.id)));
     } else if (method == "CloseNotification") {
       const std::uint32_t id = child<guint32>(p, 0);
+      closeCalls.push_back(id);
       invocation->return_value(Glib::VariantContainerBase());
       emit("NotificationClosed",
            Glib::VariantContainerBase::create_tuple(
                {Glib::Variant<guint32>::create(id), Glib::Variant<guint32>::create(3)}));
     } else if (method == "GetServerInformation") {
       invocation->return_value(Glib::VariantContainerBase::create_tuple(
-          {Glib::Variant<Glib::ustring>::create("stand-in"),
+          {Glib::Variant<Glib::ustring>::create(serverName),
            Glib::Variant<Glib::ustring>::create("nimbaro tests"),
            Glib::Variant<Glib::ustring>::create("1.0"),
            Glib::Variant<Glib::ustring>::create("1.2")}));
@@ -98,11 +102,13 @@ struct FakeNotificationDaemon::Impl {
   }
 };
 
-FakeNotificationDaemon::FakeNotificationDaemon(std::vector<std::string> capabilities)
+FakeNotificationDaemon::FakeNotificationDaemon(std::vector<std::string> capabilities,
+                                               std::string serverName)
     : impl_(std::make_unique<Impl>()) {
   Gio::init();
   Impl& d = *impl_;
   d.capabilities = std::move(capabilities);
+  d.serverName = std::move(serverName);
   d.connection = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
   auto node = Gio::DBus::NodeInfo::create_for_xml(kNotificationsIntrospection);
   d.vtable = std::make_unique<Gio::DBus::InterfaceVTable>(
@@ -143,6 +149,18 @@ void FakeNotificationDaemon::invokeAction(std::uint32_t id, const std::string& a
   impl_->emit("ActionInvoked", Glib::VariantContainerBase::create_tuple(
                                    {Glib::Variant<guint32>::create(id),
                                     Glib::Variant<Glib::ustring>::create(action)}));
+}
+
+void FakeNotificationDaemon::invokeAction(std::uint32_t id, const std::string& action,
+                                          const std::string& activationToken) {
+  impl_->emit("ActivationToken", Glib::VariantContainerBase::create_tuple(
+                                     {Glib::Variant<guint32>::create(id),
+                                      Glib::Variant<Glib::ustring>::create(activationToken)}));
+  invokeAction(id, action);
+}
+
+const std::vector<std::uint32_t>& FakeNotificationDaemon::closeCalls() const {
+  return impl_->closeCalls;
 }
 
 void FakeNotificationDaemon::close(std::uint32_t id, std::uint32_t reason) {

@@ -24,8 +24,10 @@ class FakeNotificationDaemon {
     std::map<std::string, std::string> stringHints;
   };
 
-  // `capabilities`: what GetCapabilities answers ("actions", "body", "body-markup", …).
-  explicit FakeNotificationDaemon(std::vector<std::string> capabilities = {"actions", "body"});
+  // `capabilities`: what GetCapabilities answers ("actions", "body", "body-markup", …);
+  // `serverName`: the name GetServerInformation gives.
+  explicit FakeNotificationDaemon(std::vector<std::string> capabilities = {"actions", "body"},
+                                  std::string serverName = "stand-in");
   ~FakeNotificationDaemon();
   FakeNotificationDaemon(const FakeNotificationDaemon&) = delete;
   FakeNotificationDaemon& operator=(const FakeNotificationDaemon&) = delete;
@@ -37,6 +39,11 @@ class FakeNotificationDaemon {
 
   // The user chose `action` ("default": the body) of notification `id`.
   void invokeAction(std::uint32_t id, const std::string& action);
+  // The same from a service that hands out activation tokens: ActivationToken first.
+  void invokeAction(std::uint32_t id, const std::string& action,
+                    const std::string& activationToken);
+  // The ids the clients asked to close (CloseNotification), in order.
+  const std::vector<std::uint32_t>& closeCalls() const;
   // The notification went away for `reason` (1 expired, 2 dismissed, 3 closed by a call).
   void close(std::uint32_t id, std::uint32_t reason);
 

@@ -1,5 +1,6 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -19,6 +20,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/updater/StandardUpdaterController.hpp"
+#include "platform/web/WebKitView.hpp"
 
 namespace nb {
 
@@ -66,6 +68,16 @@ WindowGroupScene NimbaroApp::mainWindowGroup() const {
   group.minimumSize = mainWindowMinimumSize;
   group.makeContent = &NimbaroApp::mainWindowContent;
   group.onOpenURL = [](const URL& link) { handleOpenURL(link); };
+  // Pages opened from outside load in the current web view, so its window comes forward.
+  group.currentPage = []() -> Gtk::Widget* {
+    const std::shared_ptr<WebView> view = WebState::shared().webView();
+    if (!view) return nullptr;
+    try {
+      return &WebKitView::widget(*view);
+    } catch (const std::invalid_argument&) {
+      return nullptr;  // a view of no toolkit (tests) is in no window
+    }
+  };
   // The keyboard commands follow the owner flag and the settings: the menus are made again
   // whenever either changes. The application menu's additions come after them.
   auto keyboardCommands =

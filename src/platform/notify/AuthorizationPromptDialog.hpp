@@ -8,7 +8,8 @@ namespace nb {
 
 // The question the notification centre puts to the user on GTK: a dialog in front of the
 // application's active window with "Don't Allow" and "Allow". Closing it answers nothing, so
-// the question stays open. Needs an initialised toolkit when the prompt runs.
+// the question stays open. The dialog is modal for the main window while there is one. Needs an
+// initialised toolkit when the prompt runs.
 class AuthorizationPromptDialog {
  public:
   AuthorizationPromptDialog() = delete;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace nb {
 namespace {
 
 constexpr int kCallTimeoutMs = 10000;
+constexpr const char* kGnomeShell = "gnome-shell";
+constexpr const char* kDefaultAction = "default";
 
 const Logger& log() {
   static const Logger logger("platform", "notify");
@@ -32,17 +35,23 @@ struct DesktopNotifications::Impl : std::enable_shared_from_this<Impl> {
   Glib::RefPtr<Gio::DBus::Connection> connection;
   Identity identity;
   Listener listener;
+  std::function<void(const std::string&)> tokenSink;
+  // The ids of the notifications this process showed and has not seen go.
+  std::set<std::uint32_t> ours;
   std::vector<guint> subscriptions;
 
   void subscribe();
+  void askServer(Notification notification, std::vector<std::string> capabilities,
+                 std::function<void(std::optional<std::uint32_t>)> shown);
   void notify(Notification notification, std::vector<std::string> capabilities,
+              const std::string& serverName,
               std::function<void(std::optional<std::uint32_t>)> shown);
   void signal(const Glib::ustring& name, const Glib::VariantContainerBase& parameters);
 };
 
 void DesktopNotifications::Impl::subscribe() {
   std::weak_ptr<Impl> weak = weak_from_this();
-  for (const char* member : {"ActionInvoked", "NotificationClosed"}) {
+  for (const char* member : {"ActionInvoked", "NotificationClosed", "ActivationToken"}) {
     subscriptions.push_back(connection->signal_subscribe(
         [weak](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&,
                const Glib::ustring&, const Glib::ustring&, const Glib::ustring& name,
@@ -67,22 +76,68 @@ void DesktopNotifications::Impl::signal(const Glib::ustring& name,
       Glib::Variant<guint32> reason;
       parameters.get_child(id, 0);
       parameters.get_child(reason, 1);
+      ours.erase(id.get());
       if (listener.closed) listener.closed(id.get(), static_cast<CloseReason>(reason.get()));
+    } else if (name == "ActivationToken" && parameters.get_type_string() == "(us)") {
+      // A service may send the signal to every client: another application's token is not
+      // ours to use.
+      Glib::Variant<guint32> id;
+      Glib::Variant<Glib::ustring> token;
+      parameters.get_child(id, 0);
+      parameters.get_child(token, 1);
+      if (ours.count(id.get()) && tokenSink) tokenSink(token.get());
     }
   } catch (const std::exception& e) {
     log().error("unreadable %{public}s signal: %{public}s", name.c_str(), e.what());
   }
 }
 
+// The service's name (GetServerInformation), asked every time like its capabilities.
+void DesktopNotifications::Impl::askServer(
+    Notification notification, std::vector<std::string> capabilities,
+    std::function<void(std::optional<std::uint32_t>)> shown) {
+  std::weak_ptr<Impl> weak = weak_from_this();
+  auto pending = std::make_shared<Notification>(std::move(notification));
+  auto offered = std::make_shared<std::vector<std::string>>(std::move(capabilities));
+  connection->call(
+      objectPath, interfaceName, "GetServerInformation", Glib::VariantContainerBase(),
+      [weak, pending, offered, shown](Glib::RefPtr<Gio::AsyncResult>& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::string name;
+        try {
+          Glib::VariantContainerBase reply = self->connection->call_finish(result);
+          if (reply.get_type_string() == "(ssss)") {
+            Glib::Variant<Glib::ustring> value;
+            reply.get_child(value, 0);
+            name = value.get();
+          }
+        } catch (const Glib::Error&) {
+          // A service that does not say its name is taken as any other.
+        }
+        self->notify(std::move(*pending), std::move(*offered), name, shown);
+      },
+      busName, kCallTimeoutMs);
+}
+
 void DesktopNotifications::Impl::notify(Notification notification,
                                         std::vector<std::string> capabilities,
+                                        const std::string& serverName,
                                         std::function<void(std::optional<std::uint32_t>)> shown) {
   const auto has = [&](const char* capability) {
     return std::find(capabilities.begin(), capabilities.end(), capability) != capabilities.end();
   };
+  // GNOME Shell brings the application of a notification to the front itself (through its
+  // desktop entry) when the notification's body is clicked, but only for a notification
+  // without a "default" action: one with it only hears of the click, and the Shell gives no
+  // activation token that would let the application come forward. So GNOME Shell gets no
+  // default action; it reports the click as a dismissal, which the categories answer as a
+  // click on the body.
+  const bool shellRaisesOnClick = serverName == kGnomeShell;
   std::vector<Glib::ustring> actions;
   if (has("actions")) {
     for (const auto& [key, label] : notification.actions) {
+      if (shellRaisesOnClick && key == kDefaultAction) continue;
       actions.emplace_back(key);
       actions.emplace_back(label);
     }
@@ -116,6 +171,7 @@ void DesktopNotifications::Impl::notify(Notification notification,
             Glib::Variant<guint32> value;
             reply.get_child(value, 0);
             id = value.get();
+            self->ours.insert(*id);
           } else {
             log().error("cannot show a notification: unexpected answer %{public}s",
                         reply.get_type_string().c_str());
@@ -145,8 +201,14 @@ void DesktopNotifications::setListener(Listener listener) {
   impl_->listener = std::move(listener);
 }
 
+void DesktopNotifications::setActivationTokenSink(
+    std::function<void(const std::string& token)> sink) {
+  impl_->tokenSink = std::move(sink);
+}
+
 void DesktopNotifications::close(std::uint32_t id) {
   if (!impl_->connection) return;
+  impl_->ours.erase(id);
   std::weak_ptr<Impl> weak = impl_;
   impl_->connection->call(
       objectPath, interfaceName, "CloseNotification",
@@ -194,7 +256,7 @@ void DesktopNotifications::show(Notification notification,
           // No service answers: Notify below fails with the reason and logs it.
           (void)e;
         }
-        self->notify(std::move(*pending), std::move(capabilities), shown);
+        self->askServer(std::move(*pending), std::move(capabilities), shown);
       },
       busName, kCallTimeoutMs);
 }

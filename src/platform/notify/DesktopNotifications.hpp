@@ -2,6 +2,7 @@
 
 #include <giomm/dbusconnection.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace nb {
 // the session bus). Each notification names the application's desktop entry, so the desktop
 // groups them under it. Buttons are sent only when the service says it shows actions; a body
 // is escaped where the service reads markup. The service's ActionInvoked and
-// NotificationClosed signals for our notifications go to the listener. Main thread only.
+// NotificationClosed signals for our notifications go to the listener, its ActivationToken to
+// the token sink. Main thread only.
 class DesktopNotifications final : public NotificationPresenter {
  public:
   struct Identity {
@@ -35,6 +37,10 @@ class DesktopNotifications final : public NotificationPresenter {
             std::function<void(std::optional<std::uint32_t> id)> shown) override;
   void setListener(Listener listener) override;
   void close(std::uint32_t id) override;
+  // Where the service's ActivationToken for one of our notifications goes: it comes just
+  // before the ActionInvoked of the button the user chose, and lets the window that action
+  // brings forward take the focus.
+  void setActivationTokenSink(std::function<void(const std::string& token)> sink);
 
  private:
   struct Impl;

@@ -159,6 +159,12 @@ void UserNotificationCenter::actionInvoked(std::uint32_t id, const std::string& 
   respond(notification, action);
 }
 
+void UserNotificationCenter::withdrawAll() {
+  auto shown = std::exchange(shown_, {});
+  if (!presenter_) return;
+  for (const auto& entry : shown) presenter_->close(entry.first);
+}
+
 void UserNotificationCenter::closed(std::uint32_t id, NotificationPresenter::CloseReason reason) {
   auto it = shown_.find(id);
   if (it == shown_.end()) return;

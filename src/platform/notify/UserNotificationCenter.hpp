@@ -101,6 +101,9 @@ class UserNotificationCenter {
   void deliver(UserNotificationRequest request, std::function<void(Delivery)> delivered = {});
   // Notifications shown and not yet answered or closed.
   std::size_t pendingCount() const { return shown_.size(); }
+  // Takes every notification still shown off the desktop: the application quits, and their
+  // buttons would answer nothing.
+  void withdrawAll();
 
   // True when the user allows notifications. A stored answer is given at once (a refusal only
   // with StoredRefusal::stands); otherwise the prompt asks the user and this waits for the

@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+namespace Gtk {
+class Window;
+}  // namespace Gtk
+
 namespace nb {
 
 // A question asking the user to allow something: a dialog in front of the application's
@@ -16,6 +20,9 @@ class AllowQuestionDialog {
 
   static void ask(const std::string& message, const std::string& detail,
                   std::function<void(std::optional<bool>)> answer);
+  // The same question, modal for `parent` and kept in front of it.
+  static void ask(const std::string& message, const std::string& detail,
+                  std::function<void(std::optional<bool>)> answer, Gtk::Window& parent);
 };
 
 }  // namespace nb

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "platform/ui/MenuLayout.hpp"
 #include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/WindowActivation.hpp"
 
 namespace nb {
 
@@ -35,6 +37,38 @@ Application* gCurrent = nullptr;
 
 bool nonEmpty(const char* value) {
   return value && *value;
+}
+
+// A token another process gives with its request is good for this long: the user acted a
+// moment ago, and a token that was never used must not raise a window much later.
+constexpr std::chrono::seconds kActivationTokenLifetime{10};
+
+// The activation token in the platform data of a request handed to the running instance.
+std::optional<std::string> activationToken(const Glib::VariantBase& platformData) {
+  GVariant* data = const_cast<GVariant*>(platformData.gobj());
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT)) return std::nullopt;
+  for (const char* key : {"activation-token", "desktop-startup-id"}) {
+    const char* value = nullptr;
+    if (g_variant_lookup(data, key, "&s", &value) && nonEmpty(value)) {
+      return std::string(value);
+    }
+  }
+  return std::nullopt;
+}
+
+// A second launch hands its links to the running instance and exits without opening the
+// display, so GTK has no startup id of its own to send along: the one its launcher gave
+// (a desktop entry started for a link, a widget's click) goes from the environment.
+void (*gtkAddPlatformData)(GApplication*, GVariantBuilder*) = nullptr;
+
+void addLauncherToken(GApplication* application, GVariantBuilder* builder) {
+  if (gtkAddPlatformData) gtkAddPlatformData(application, builder);
+  if (gdk_display_get_default()) return;  // GTK sent the display's own
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (!nonEmpty(token)) token = std::getenv("DESKTOP_STARTUP_ID");
+  if (!nonEmpty(token) || !g_utf8_validate(token, -1, nullptr)) return;
+  g_variant_builder_add(builder, "{sv}", "activation-token", g_variant_new_string(token));
+  g_variant_builder_add(builder, "{sv}", "desktop-startup-id", g_variant_new_string(token));
 }
 
 // The GTK application with the desktop-search objects on its bus name. They are registered
@@ -50,7 +84,22 @@ class BusApplication : public Gtk::Application {
 
  protected:
   explicit BusApplication(const std::string& id)
-      : Gtk::Application(id, Gio::Application::Flags::HANDLES_OPEN) {}
+      : Gtk::Application(id, Gio::Application::Flags::HANDLES_OPEN) {
+    auto* klass = G_APPLICATION_GET_CLASS(gobj());
+    if (klass->add_platform_data != &addLauncherToken) {
+      gtkAddPlatformData = klass->add_platform_data;
+      klass->add_platform_data = &addLauncherToken;
+    }
+  }
+
+  // Every request handed over (links, activation) may come with the token of the user's
+  // action in another process; it goes with the window brought forward for it.
+  void before_emit_vfunc(const Glib::VariantBase& platformData) override {
+    if (std::optional<std::string> token = activationToken(platformData)) {
+      if (nb::Application* a = nb::Application::current()) a->takeActivationToken(*token);
+    }
+    Gtk::Application::before_emit_vfunc(platformData);
+  }
 
   bool dbus_register_vfunc(const Glib::RefPtr<Gio::DBus::Connection>& connection,
                            const Glib::ustring& objectPath) override {
@@ -107,6 +156,8 @@ struct Application::Impl {
   std::vector<std::shared_ptr<void>> installedExtras;
   std::map<Gtk::Window*, std::shared_ptr<ForeignWindow>> foreignWindows;
   std::unique_ptr<RemoteNotificationEntryPoint> notificationEntryPoint;
+  // The last token another process gave for bringing a window forward, and when it came.
+  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> activationToken;
   bool launched = false;
   bool quitting = false;
   std::vector<sigc::connection> connections;
@@ -117,7 +168,9 @@ struct Application::Impl {
   void rebuildMenus();
   Glib::RefPtr<Gio::Menu> menuSection(const MenuLayout::Section& section);
   void finishLaunching();
-  std::shared_ptr<SceneWindow> openMainWindow();
+  std::shared_ptr<SceneWindow> openMainWindow(const std::optional<std::string>& token = {});
+  Gtk::Window* frontWindow() const;
+  std::optional<std::string> takeFreshToken();
   void windowAdded(Gtk::Window* window);
   void windowRemoved(Gtk::Window* window);
   void openLinks(const std::vector<Glib::RefPtr<Gio::File>>& files);
@@ -154,9 +207,14 @@ void Application::Impl::startNotifications() {
   // process, not only those GTK counts as the application's: the tray glance never joins it.
   UserNotificationCenter& center = UserNotificationCenter::current();
   const Glib::RefPtr<Gio::DBus::Connection> bus = app->get_dbus_connection();
-  center.setPresenter(std::make_shared<DesktopNotifications>(
-      bus,
-      DesktopNotifications::Identity{config.name, config.applicationId, config.applicationId}));
+  auto presenter = std::make_shared<DesktopNotifications>(
+      bus, DesktopNotifications::Identity{config.name, config.applicationId, config.applicationId});
+  // The notification service sends the token of the user's click on a button before the
+  // button's action: the window that action brings forward goes with it.
+  presenter->setActivationTokenSink([](const std::string& token) {
+    if (Application* a = Application::current()) a->takeActivationToken(token);
+  });
+  center.setPresenter(std::move(presenter));
   center.setInFront([] {
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
       if (window && window->get_visible() && window->is_active()) return true;
@@ -298,7 +356,8 @@ void Application::Impl::finishLaunching() {
   if (config.delegate) config.delegate->applicationDidFinishLaunching();
 }
 
-std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
+std::shared_ptr<SceneWindow> Application::Impl::openMainWindow(
+    const std::optional<std::string>& token) {
   if (!mainGroup) return nullptr;
   std::unique_ptr<View> content = mainGroup->makeContent ? mainGroup->makeContent() : nullptr;
   auto window =
@@ -313,8 +372,36 @@ std::shared_ptr<SceneWindow> Application::Impl::openMainWindow() {
   window->rememberPlacement(DefaultsSuite::standard(), "nbMainWindow");
   mainWindows.push_back(window);
   app->add_window(*window);
-  window->present();
+  WindowActivation::bringForward(*window, token);
   return window;
+}
+
+Gtk::Window* Application::Impl::frontWindow() const {
+  if (!app) return nullptr;
+  const std::vector<Gtk::Window*> windows = app->get_windows();  // most recently active first
+  // The window that holds the current page: a main window, or a pop-out window showing it.
+  if (mainGroup && mainGroup->currentPage) {
+    if (Gtk::Widget* page = mainGroup->currentPage()) {
+      GtkRoot* root = gtk_widget_get_root(page->gobj());
+      for (Gtk::Window* w : windows) {
+        if (root && GTK_ROOT(w->gobj()) == root && w->get_visible()) return w;
+      }
+    }
+  }
+  for (Gtk::Window* w : windows) {
+    for (const auto& main : mainWindows) {
+      if (main.get() == w) return w;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> Application::Impl::takeFreshToken() {
+  auto taken = std::exchange(activationToken, std::nullopt);
+  if (!taken || std::chrono::steady_clock::now() - taken->second > kActivationTokenLifetime) {
+    return std::nullopt;
+  }
+  return std::move(taken->first);
 }
 
 void Application::Impl::windowAdded(Gtk::Window* window) {
@@ -419,15 +506,23 @@ int Application::run(int argc, char** argv) {
       {
           impl.app->signal_startup().connect([&impl] { impl.startup(); }),
           impl.app->signal_activate().connect([this, &impl] {
-            if (impl.mainWindows.empty()) {
-              impl.openMainWindow();
-            } else {
-              activate();
-            }
+            activate();
             impl.finishLaunching();
           }),
           impl.app->signal_open().connect([&impl](const Gio::Application::type_vec_files& files,
                                                   const Glib::ustring&) { impl.openLinks(files); }),
+          // Once the application is gone nothing answers its notifications' buttons: they leave
+          // the desktop with it, while its bus connection still stands.
+          impl.app->signal_shutdown().connect([&impl] {
+            UserNotificationCenter::current().withdrawAll();
+            if (auto bus = impl.app->get_dbus_connection()) {
+              try {
+                bus->flush_sync();
+              } catch (const Glib::Error&) {
+                // The bus went first: the desktop takes our notifications' buttons off itself.
+              }
+            }
+          }),
           impl.app->signal_window_added().connect([&impl](Gtk::Window* w) { impl.windowAdded(w); }),
           impl.app->signal_window_removed().connect(
               [&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
@@ -494,14 +589,25 @@ std::vector<std::shared_ptr<Window>> Application::mainWindows() const {
   return out;
 }
 
+std::shared_ptr<Window> Application::currentMainWindow() const {
+  Gtk::Window* window = impl_->frontWindow();
+  return window ? impl_->handleFor(window) : nullptr;
+}
+
 void Application::activate() {
-  if (!impl_->app) return;
-  std::vector<Gtk::Window*> windows = impl_->app->get_windows();
-  if (windows.empty()) {
-    impl_->openMainWindow();
-    return;
+  Impl& impl = *impl_;
+  if (!impl.app) return;
+  std::optional<std::string> token = impl.takeFreshToken();
+  if (Gtk::Window* window = impl.frontWindow()) {
+    WindowActivation::bringForward(*window, token);
+  } else {
+    impl.openMainWindow(token);
   }
-  windows.front()->present();
+}
+
+void Application::takeActivationToken(std::string token) {
+  if (token.empty()) return;
+  impl_->activationToken.emplace(std::move(token), std::chrono::steady_clock::now());
 }
 
 void Application::openSettings() {

@@ -56,9 +56,19 @@ class Application {
   // The windows of the main window group alone, in the same order: not the settings window,
   // dialogs or panels.
   std::vector<std::shared_ptr<Window>> mainWindows() const;
-  // Brings the application to the front: its most recently active window, or a new main
-  // window when it has none.
+  // The main window that shows the current page (the group's `currentPage`), else the most
+  // recently active main window; null while there is no main window.
+  std::shared_ptr<Window> currentMainWindow() const;
+  // Brings the application to the front, the one way every path that shows a page does (links,
+  // notifications, search results, the tray): the window that shows the current page — a new
+  // main window when there is none, not the settings window or a dialog — is un-minimized,
+  // raised and given the keyboard focus. A token the desktop gave for this request (see
+  // takeActivationToken) goes with it.
   void activate();
+  // A token another process gave for bringing our window forward (an xdg-activation token or
+  // an X11 startup id: a notification's ActivationToken, the platform data of a link handed
+  // over). The next activate() within a few seconds uses it, once.
+  void takeActivationToken(std::string token);
   // Opens the settings window, or brings it to the front.
   void openSettings();
   void quit();

@@ -12,21 +12,39 @@
 
 namespace nb {
 
-void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered) {
-  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
-    if (Gtk::Window* parent = app->get_active_window()) dialog->set_transient_for(*parent);
-    app->add_window(*dialog);
-  }
+namespace {
+
+void show(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered) {
   Gtk::Dialog* shown = dialog.get();
   shown->signal_response().connect(
       [dialog = std::move(dialog), answered = std::move(answered)](int response) mutable {
         if (!dialog) return;  // answered already
-        handBackKeyboard(*dialog);
+        ModalDialog::handBackKeyboard(*dialog);
         dialog->hide();
         if (answered) std::exchange(answered, nullptr)(response);
         Glib::signal_idle().connect_once([keep = std::move(dialog)]() mutable { keep.reset(); });
       });
   shown->show();
+}
+
+}  // namespace
+
+void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered) {
+  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
+    if (Gtk::Window* parent = app->get_active_window()) dialog->set_transient_for(*parent);
+    app->add_window(*dialog);
+  }
+  show(std::move(dialog), std::move(answered));
+}
+
+void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered,
+                          Gtk::Window& parent) {
+  dialog->set_transient_for(parent);
+  dialog->set_modal(true);
+  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
+    app->add_window(*dialog);
+  }
+  show(std::move(dialog), std::move(answered));
 }
 
 void ModalDialog::handBackKeyboard(Gtk::Window& dialog) {

@@ -16,6 +16,10 @@ class ModalDialog {
   ModalDialog() = delete;
 
   static void present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered);
+  // The same over `parent`, for which the dialog is modal: it stays in front of that window
+  // (the window manager keeps it there) and the window takes no input while it is open.
+  static void present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered,
+                      Gtk::Window& parent);
 
   // Gives the keyboard from `dialog`, which has it, to the shown window it stands over, before
   // the dialog goes: a window manager left to choose when the dialog goes may give it to

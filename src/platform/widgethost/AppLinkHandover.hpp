@@ -12,7 +12,9 @@ namespace nb {
 // scheme handler, which a build that is not installed does not have: to the running instance
 // over the session bus (GApplication's Open on its bus name, the application id), or, when no
 // instance runs, by starting the application's program with the link. The started program
-// inherits this process's environment (its data folders, its service). Main thread.
+// inherits this process's environment (its data folders, its service). Either way the link
+// goes with an activation token of the user's click, so that the desktop lets the window that
+// shows it come to the front. Main thread.
 class AppLinkHandover {
  public:
   // `program`: the application's executable, absolute, or a name looked up on PATH.

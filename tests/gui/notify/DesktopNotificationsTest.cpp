@@ -22,12 +22,15 @@ using Reason = NotificationPresenter::CloseReason;
 
 class DesktopNotificationsTest : public GuiTest {
  protected:
-  void start(std::vector<std::string> capabilities) {
-    daemon = std::make_unique<FakeNotificationDaemon>(std::move(capabilities));
+  void start(std::vector<std::string> capabilities, std::string serverName = "stand-in") {
+    daemon =
+        std::make_unique<FakeNotificationDaemon>(std::move(capabilities), std::move(serverName));
     ASSERT_TRUE(runMainLoopUntil([&] { return daemon->ready(); }));
     presenter = std::make_unique<DesktopNotifications>(
         Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION),
         DesktopNotifications::Identity{"Nimbaro", "app.nimbaro.desktop", "app.nimbaro.desktop"});
+    presenter->setActivationTokenSink(
+        [this](const std::string& token) { events.push_back("token " + token); });
     presenter->setListener(NotificationPresenter::Listener{
         [this](std::uint32_t id, const std::string& action) {
           events.push_back(std::to_string(id) + " " + action);
@@ -97,6 +100,30 @@ TEST_F(DesktopNotificationsTest, TheServicesAnswersReachTheListener) {
   EXPECT_EQ(events, (std::vector<std::string>{std::to_string(*first) + " VIEW_CHART",
                                               std::to_string(*first) + " closed 2",
                                               std::to_string(*second) + " closed 1"}));
+}
+
+// A service that hands out activation tokens sends one before the button's action: it goes
+// to the token sink, for our notifications only.
+TEST_F(DesktopNotificationsTest, TheTokenOfAButtonReachesTheSinkBeforeItsAction) {
+  start({"actions"});
+  const auto id = show(alert());
+  ASSERT_TRUE(id);
+  daemon->invokeAction(*id, "VIEW_CHART", "token-of-the-click");
+  daemon->invokeAction(*id + 100, "VIEW_CHART", "another-applications-token");
+  ASSERT_TRUE(runMainLoopUntil([&] { return events.size() == 3; }));
+  drainMainLoop();
+  EXPECT_EQ(events, (std::vector<std::string>{"token token-of-the-click",
+                                              std::to_string(*id) + " VIEW_CHART",
+                                              std::to_string(*id + 100) + " VIEW_CHART"}));
+}
+
+// GNOME Shell raises the application of a notification whose body is clicked only when the
+// notification has no default action (it reports the click as a dismissal); the buttons stay.
+TEST_F(DesktopNotificationsTest, GnomeShellGetsTheButtonsWithoutTheDefaultAction) {
+  start({"actions", "body"}, "gnome-shell");
+  ASSERT_TRUE(show(alert()));
+  EXPECT_EQ(daemon->notifications().at(0).actions,
+            (std::vector<std::string>{"VIEW_CHART", "View Chart", "MUTE", "Mute Ticker"}));
 }
 
 TEST_F(DesktopNotificationsTest, AClosedNotificationLeavesTheService) {
