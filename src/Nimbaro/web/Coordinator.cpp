@@ -1,22 +1,31 @@
 #include "Nimbaro/web/Coordinator.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
 #include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabRequestHandler.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/PopoutWindow.hpp"
 #include "Nimbaro/web/WebProcessRecovery.hpp"
+#include "Nimbaro/web/RunnableFile.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Executor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
+#include "platform/ui/MessageAlert.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/web/Download.hpp"
 #include "platform/web/WebLoadRequest.hpp"
@@ -32,8 +41,9 @@ using Coordinator = WebViewContainer::Coordinator;
 // had time to set the flag.
 constexpr auto kOwnerRefreshSoon = std::chrono::milliseconds(800);
 constexpr auto kOwnerRefreshLate = std::chrono::milliseconds(2500);
-constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::size_t kMaxKeptExtensionBytes = 16;
+// What a page names (an origin, an address) is quoted in log lines up to this length.
+constexpr std::size_t kMaxQuotedBytes = 300;
 
 bool isPopoutRequest(const NavigationAction& action, const std::optional<URL>& url) {
   if (!url) return true;
@@ -48,6 +58,41 @@ std::string cutUTF8(std::string_view s, std::size_t bytes) {
   std::size_t end = bytes;
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
   return std::string(s.substr(0, end));
+}
+
+std::string forLog(std::string_view text) {
+  return cutUTF8(text, kMaxQuotedBytes);
+}
+
+// The user's cache folder: XDG_CACHE_HOME when it is absolute, else ~/.cache.
+std::filesystem::path userCacheDirectory() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home == '/' ? home : "/") / ".cache";
+}
+
+// Makes `folder` for this user alone, or checks that the one there is: a real folder (not a
+// link), owned by this user, with no access for anyone else.
+bool makePrivateFolder(const std::filesystem::path& folder, std::string& reason) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    reason = folder.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    reason = folder.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    reason = folder.string() + " is not a folder of this user's";
+    return false;
+  }
+  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    reason = folder.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,10 +111,13 @@ Coordinator::Environment Coordinator::Environment::shared() {
     return std::shared_ptr<PopoutWindowController>(
         PopoutWindow::make(std::move(view), width, height));
   };
-  e.temporaryDirectory = [] {
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : dir;
+  e.downloadsDirectory = [] {
+    return userCacheDirectory() / Bundle::main().bundleIdentifier() / "Downloads";
+  };
+  e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
+  e.openFile = [](const std::string& path) { return Workspace::shared().openFile(path); };
+  e.tellUser = [](const std::string& message, const std::string& detail) {
+    MessageAlert::show(message, detail);
   };
   return e;
 }
@@ -98,11 +146,20 @@ std::optional<URL> Coordinator::addressOf(const std::optional<URL>& url, const s
   return URL::parseEncodingInvalidCharacters(text);
 }
 
-void Coordinator::openOutside(const URL& url) {
-  // A page must not get local files opened by their default applications.
-  auto scheme = url.scheme();
-  if (scheme && text::lowercased(*scheme) == "file") return;
-  Workspace::shared().openURL(url);
+void Coordinator::openOutside(const URL& url, bool userStarted) {
+  if (!userStarted) {
+    Log::app().error("link to %{public}s not opened: the user did not start it",
+                     forLog(url.absoluteString()).c_str());
+    return;
+  }
+  if (!Workspace::canHandOver(url)) {
+    Log::app().error(
+        "link to %{public}s not opened: only http, https and mailto addresses leave "
+        "the application",
+        forLog(url.absoluteString()).c_str());
+    return;
+  }
+  openExternally(url);
 }
 
 // MARK: - Navigation
@@ -114,7 +171,7 @@ NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(
   if (!url) return NavigationActionPolicy::allow;
   if (WebViewContainer::isInAppHost(*url)) return NavigationActionPolicy::allow;
   if (action.navigationType == NavigationType::linkActivated) {
-    openOutside(*url);
+    openOutside(*url, action.isUserGesture);
     return NavigationActionPolicy::cancel;
   }
   return NavigationActionPolicy::allow;
@@ -156,7 +213,7 @@ std::shared_ptr<WebView> Coordinator::createWebView(WebView& opener,
     return nullptr;
   }
 
-  openOutside(*url);
+  openOutside(*url, action.isUserGesture);
   return nullptr;
 }
 
@@ -214,9 +271,11 @@ PermissionDecision Coordinator::decideMediaCapturePermission(WebView& /*webView*
                                                              const MediaCaptureRequest& request) {
   // Camera and microphone only: no page, not even the service's own, records the screen.
   if (request.type == MediaCaptureType::display) return PermissionDecision::deny;
-  if (request.originHost && WebViewContainer::isInAppHostName(*request.originHost)) {
+  if (request.origin && WebViewContainer::isServiceOrigin(*request.origin)) {
     return PermissionDecision::grant;
   }
+  Log::app().error("camera or microphone refused to %{public}s: not the service's origin",
+                   forLog(request.origin.value_or("a page without an origin")).c_str());
   return PermissionDecision::deny;
 }
 
@@ -253,14 +312,14 @@ std::string Coordinator::downloadFileName(std::string_view suggested) {
     return u < 0x20 || u == 0x7F;
   });
   if (name.empty() || name == "." || name == "..") return std::string(defaultDownloadName);
-  if (name.size() > kMaxFileNameBytes) {
+  if (name.size() > maximumDownloadNameBytes) {
     std::string extension;
     if (auto dot = name.find_last_of('.');
         dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes) {
       extension = name.substr(dot);
     }
     std::string stem = name.substr(0, name.size() - extension.size());
-    name = cutUTF8(stem, kMaxFileNameBytes - extension.size()) + extension;
+    name = cutUTF8(stem, maximumDownloadNameBytes - extension.size()) + extension;
   }
   return name;
 }
@@ -268,23 +327,40 @@ std::string Coordinator::downloadFileName(std::string_view suggested) {
 std::optional<std::string> Coordinator::decideDestination(Download& download,
                                                           const std::string& suggestedFilename) {
   namespace fs = std::filesystem;
-  const fs::path root = environment_.temporaryDirectory ? environment_.temporaryDirectory()
-                                                        : fs::temp_directory_path();
-  const fs::path folder = fs::absolute(root) / "NimbaroDownloads" / UUID::random().uuidString();
-  const fs::path destination = folder / downloadFileName(suggestedFilename);
-
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec) {
-    std::error_code statusError;  // a missing file is not an error here
-    if (fs::exists(fs::symlink_status(destination, statusError))) fs::remove(destination, ec);
-  }
-  if (ec) {
-    logPlainLine("[Nimbaro] download destination create failed: " + ec.message());
+  std::string reason;
+  const fs::path folder = newDownloadFolder(reason);
+  if (folder.empty()) {
+    logPlainLine("[Nimbaro] download destination create failed: " + reason);
     return std::nullopt;
   }
+  // The folder is new and only this user can enter it: nothing can be in the way.
+  const fs::path destination = folder / downloadFileName(suggestedFilename);
   downloadDestinations[&download] = destination.string();
   return destination.string();
+}
+
+std::filesystem::path Coordinator::newDownloadFolder(std::string& reason) const {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      environment_.downloadsDirectory ? environment_.downloadsDirectory() : fs::path();
+  if (root.empty() || !root.is_absolute()) {
+    reason = "no download folder";
+    return {};
+  }
+  std::error_code ec;
+  fs::create_directories(root.parent_path(), ec);
+  if (ec) {
+    reason = root.parent_path().string() + ": " + ec.message();
+    return {};
+  }
+  if (!makePrivateFolder(root, reason)) return {};
+  // A folder of its own per download, made here and now: it cannot exist before.
+  const fs::path folder = root / UUID::random().uuidString();
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    reason = folder.string() + ": " + std::generic_category().message(errno);
+    return {};
+  }
+  return folder;
 }
 
 void Coordinator::downloadDidFinish(Download& download) {
@@ -292,7 +368,10 @@ void Coordinator::downloadDidFinish(Download& download) {
   if (it == downloadDestinations.end()) return;
   std::string path = std::move(it->second);
   downloadDestinations.erase(it);
-  openFileExternally(std::move(path));
+  // For this user alone, as its folder is.
+  ::chmod(path.c_str(), 0600);
+  auto response = download.response();
+  openFileExternally(std::move(path), response ? response->mimeType : std::string());
 }
 
 void Coordinator::downloadDidFail(Download& download, const WebError& error) {
@@ -303,16 +382,40 @@ void Coordinator::downloadDidFail(Download& download, const WebError& error) {
 // MARK: - Bridge
 
 void Coordinator::openExternally(URL url) {
-  mainExecutor().post([url = std::move(url)] { Workspace::shared().openURL(url); });
+  mainExecutor().post(
+      [open = environment_.openURL, tell = environment_.tellUser, url = std::move(url)] {
+        if (!open || open(url)) return;
+        if (tell) tell("No application can open this link", url.absoluteString());
+      });
 }
 
-void Coordinator::openFileExternally(std::string path) {
-  mainExecutor().post([path = std::move(path)] { Workspace::shared().openFile(path); });
+void Coordinator::openFileExternally(std::string path, std::string contentType) {
+  mainExecutor().post([open = environment_.openFile, tell = environment_.tellUser,
+                       path = std::move(path), contentType = std::move(contentType)] {
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    const std::string saved = "It was saved in " + file.parent_path().string() + ".";
+    if (RunnableFile::isRunnable(file, contentType)) {
+      Log::app().error("download %{public}s not opened: it can run programs", path.c_str());
+      if (tell) {
+        tell("“" + name + "” was downloaded but not opened",
+             "Files that can run programs are never opened from a page. " + saved);
+      }
+      return;
+    }
+    if (!open || open(path)) return;
+    if (tell) tell("No application can open “" + name + "”", saved);
+  });
 }
 
 void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
   if (message.name != WebViewContainer::messageHandlerName) return;
-  if (!message.frameOriginHost || !WebViewContainer::isInAppHostName(*message.frameOriginHost)) {
+  // Only the service's own pages speak for the user: another port, plain http, a sign-in or
+  // payment page, a sandboxed frame ("null") or a frame of another origin is not the service.
+  if (!WebViewContainer::isServiceOrigin(message.frameOrigin)) {
+    Log::app().error(
+        "bridge message from %{public}s ignored: not the service's origin",
+        forLog(message.frameOrigin.empty() ? "an unknown origin" : message.frameOrigin).c_str());
     return;
   }
   const auto& body = message.body;
@@ -329,6 +432,11 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
     if (!scheme) return;
     const std::string lower = text::lowercased(*scheme);
     if (lower != "https" && lower != "http") return;
+    if (!Workspace::canHandOver(*url)) {
+      Log::app().error("bridge address %{public}s not opened: malformed",
+                       forLog(url->absoluteString()).c_str());
+      return;
+    }
     openExternally(std::move(*url));
   } else if (*action == "clerkToken") {
     std::optional<std::string> token;

@@ -28,11 +28,13 @@ class WebState;
 class WebView;
 
 // The delegate of one dashboard web view and of the pop-out windows it opens. It keeps the
-// in-app hosts inside the application and sends everything else to the default browser, turns
-// new-window requests into tabs, pop-outs or browser visits, saves files the view cannot show
-// into a download folder and opens them when complete, refreshes the owner flag after page
-// loads, grants camera and microphone to in-app hosts only, and serves the page bridge
-// (external links, the session token, the device token). Main thread only.
+// in-app hosts inside the application and sends links the user clicked elsewhere to the
+// default browser (http, https and mailto only), turns new-window requests into tabs,
+// pop-outs or browser visits, saves files the view cannot show into the user's own download
+// folder and opens them when complete (never one that can run), refreshes the owner flag
+// after page loads, grants camera and microphone to the service's own origins only, and
+// serves the page bridge (external links, the session token, the device token) for those
+// origins alone. Main thread only.
 class WebViewContainer::Coordinator final : public NavigationDelegate,
                                             public UIDelegate,
                                             public DownloadDelegate,
@@ -59,8 +61,14 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
     std::function<std::shared_ptr<PopoutWindowController>(std::shared_ptr<WebView>, int width,
                                                           int height)>
         makePopoutWindow;
-    // The folder in which the "NimbaroDownloads" folder lives.
-    std::function<std::filesystem::path()> temporaryDirectory;
+    // The user's own folder in which every download gets a folder of its own: created for
+    // this user alone (0700), never a folder someone else made or could have made.
+    std::function<std::filesystem::path()> downloadsDirectory;
+    // Hand an address or a finished file to the desktop; false when nothing could open it.
+    std::function<bool(const URL&)> openURL;
+    std::function<bool(const std::string&)> openFile;
+    // Tells the user something they must know, in the window (a message and a detail).
+    std::function<void(const std::string&, const std::string&)> tellUser;
 
     static Environment shared();
   };
@@ -110,9 +118,13 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
 
   // MARK: Bridge
   void didReceiveScriptMessage(const ScriptMessage& message) override;
-  // Opens the address (or the local file) with its default application, from the main queue.
-  static void openExternally(URL url);
-  static void openFileExternally(std::string path);
+  // Opens the address with its default application, from the main queue; the user is told
+  // when nothing can open it.
+  void openExternally(URL url);
+  // Opens a finished download with its default application, from the main queue, unless it
+  // can run something: then the user is told where it was saved instead. The user is also
+  // told when nothing can open it. `contentType` is what the server called it.
+  void openFileExternally(std::string path, std::string contentType = {});
   // Writes the session token and its expiry into the service client's token cache, both
   // every time, from a main-actor task.
   void applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt);
@@ -120,9 +132,12 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   void injectDeviceToken(const Notification& notification);
 
   // The name a suggested download file name is saved under inside its own folder: the last
-  // path component only, never "." or "..", without control characters, at most 255 bytes;
+  // path component only, never "." or "..", without control characters, short enough that
+  // the engine's temporary suffix still fits in a file name (its extension kept);
   // "Nimbaro-export" when nothing usable is left.
   static std::string downloadFileName(std::string_view suggested);
+  // The longest name downloadFileName gives, in bytes.
+  static constexpr std::size_t maximumDownloadNameBytes = 255 - 11;  // ".wkdownload"
   // The page script that hands the device token to the page (apostrophes already removed).
   static std::string deviceTokenScript(const std::string& token);
   // The address of a navigation or response, also when the engine's text needed encoding.
@@ -132,9 +147,13 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   std::shared_ptr<WebView> makePopoutWebView(WebView& opener);
   void openInAppLink(std::weak_ptr<WebView> opener, URL url);
   void removePopout(const PopoutWindowController* controller);
-  // Opens an address outside the application from a page's navigation, unless it names a
-  // local file.
-  static void openOutside(const URL& url);
+  // Opens an address outside the application for a navigation the user started: only
+  // http, https and mailto addresses, only for a real click (`userStarted`). Anything else is
+  // refused with a log line.
+  void openOutside(const URL& url, bool userStarted);
+  // The folder a new download goes to (made for this user alone); empty, with the reason,
+  // when there is none.
+  std::filesystem::path newDownloadFolder(std::string& reason) const;
 
   Environment environment_;
   // The pop-out views whose process ended, each with its own recovery.

@@ -1,5 +1,6 @@
 #include "Nimbaro/web/WebViewContainer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <NimbaroResources.hpp>
@@ -52,6 +53,32 @@ bool WebViewContainer::isInAppHostName(std::string_view host,
     if (lower == e || text::endsWith(lower, "." + e)) return true;
   }
   return false;
+}
+
+std::vector<WebOrigin> WebViewContainer::serviceOrigins() {
+  std::vector<WebOrigin> origins;
+  if (auto base = Bundle::main().serviceBaseURL()) {
+    if (auto origin = WebOrigin::of(*base);
+        origin &&
+        (origin->scheme == "https" || (origin->scheme == "http" && origin->isLoopback()))) {
+      origins.push_back(std::move(*origin));
+    }
+  }
+  const auto& hosts = inAppHosts();
+  if (hosts.size() > 1 && !hosts[1].empty()) {
+    origins.push_back(WebOrigin{"https", text::lowercased(hosts[1]), 443});
+  }
+  return origins;
+}
+
+bool WebViewContainer::isServiceOrigin(std::string_view origin) {
+  auto parsed = WebOrigin::parse(origin);
+  return parsed && isServiceOrigin(*parsed);
+}
+
+bool WebViewContainer::isServiceOrigin(const WebOrigin& origin) {
+  const auto origins = serviceOrigins();
+  return std::find(origins.begin(), origins.end(), origin) != origins.end();
 }
 
 std::shared_ptr<WebViewContainer::Coordinator> WebViewContainer::makeCoordinator() {

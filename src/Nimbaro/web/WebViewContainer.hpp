@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/WebOrigin.hpp"
 
 namespace nb {
 
@@ -52,6 +53,17 @@ class WebViewContainer {
   // The same rule for a bare host name (from a security origin).
   static bool isInAppHostName(std::string_view host);
   static bool isInAppHostName(std::string_view host, const std::vector<std::string>& hosts);
+
+  // The origins that speak for the user: they alone may hand the session token to the
+  // application, ask it to open an address in the browser and get the camera and microphone.
+  // The origin of the service base URL (scheme, host and port), and the service's second
+  // domain over https. The base URL's origin counts only over https, or over plain http on a
+  // loopback host (the local service): a page on plain http elsewhere could be anyone's.
+  static std::vector<WebOrigin> serviceOrigins();
+  // True when `origin` (as a frame reports it: "https://nimbaro.app", "null") is one of
+  // serviceOrigins().
+  static bool isServiceOrigin(std::string_view origin);
+  static bool isServiceOrigin(const WebOrigin& origin);
 
   // Makes a dashboard web view with `coordinator` (a new one when null) as its delegate,
   // starts loading `url` when given (60-second time-out), makes it the shared web state's

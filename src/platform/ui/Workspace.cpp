@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -45,6 +46,21 @@ bool Workspace::openURL(const URL& url) {
     return true;
   }
   return launch(url.absoluteString());
+}
+
+bool Workspace::canHandOver(const URL& url) {
+  const std::string text = url.absoluteString();
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return c == '\\' || u <= 0x20 || u == 0x7F;
+      })) {
+    return false;
+  }
+  const std::string scheme = text::lowercased(url.scheme().value_or(""));
+  if (scheme == "mailto") return text.size() > scheme.size() + 1;
+  if (scheme != "http" && scheme != "https") return false;
+  const auto host = url.host();
+  return text.compare(scheme.size(), 3, "://") == 0 && host && !host->empty();
 }
 
 void Workspace::setOwnScheme(const std::string& scheme, std::function<void(const URL&)> open) {

@@ -1,7 +1,5 @@
 #include "platform/updater/UpdateFeed.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Text.hpp"
+#include "platform/foundation/WebOrigin.hpp"
 
 namespace nb {
 
@@ -20,15 +19,6 @@ std::string trimmedText(const pugi::xml_node& node) {
   s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
   s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
   return s;
-}
-
-bool isLoopbackHost(std::string host) {
-  host = text::lowercased(host);
-  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  // Only a real IPv4 address in 127.0.0.0/8, not a name that merely starts with "127.".
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-  return (ntohl(address.s_addr) >> 24) == 127;
 }
 
 URL allowedURL(const std::string& text, const char* what, int index) {
@@ -118,7 +108,7 @@ bool UpdateFeed::isAllowedURL(const URL& url) {
   const std::optional<std::string> host = url.host();
   if (!scheme || !host || host->empty()) return false;
   const std::string s = text::lowercased(*scheme);
-  return s == "https" || (s == "http" && isLoopbackHost(*host));
+  return s == "https" || (s == "http" && WebOrigin::isLoopbackHost(*host));
 }
 
 }  // namespace nb

@@ -12,12 +12,12 @@ enum class MediaCaptureType { microphone, camera, cameraAndMicrophone, display }
 // A page asks for camera and/or microphone, or to capture the screen.
 struct MediaCaptureRequest {
   MediaCaptureType type = MediaCaptureType::cameraAndMicrophone;
-  // Lower-case host of the requesting origin. The engine does not name the requesting frame:
-  // this is the host of the view's current main-frame page. A sub-frame only ever gets the
-  // devices when that page delegated them to it (the frame's allow="camera; microphone"),
-  // so the main page's origin is the one answerable for the request. None when the page has
-  // no host (about:blank, data: pages).
-  std::optional<std::string> originHost;
+  // The requesting origin ("https://host[:port]"). The engine does not name the requesting
+  // frame: this is the origin of the view's current main-frame page. A sub-frame of another
+  // origin only ever gets the devices when that page delegated them to it (the frame's
+  // allow="camera; microphone"), so the main page's origin is the one answerable for the
+  // request. None when the page has no host (about:blank, data: pages).
+  std::optional<std::string> origin;
 };
 
 enum class PermissionDecision { grant, deny };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/StrictJSON.hpp"
 #include "platform/foundation/URL.hpp"
 
 namespace nb {
@@ -89,7 +90,14 @@ std::string ScriptMessageRelay::pageScript(const std::vector<std::string>& handl
 }
 
 std::optional<ScriptMessage> ScriptMessageRelay::parse(std::string_view relayedJSON) {
-  auto outer = nlohmann::json::parse(relayedJSON, nullptr, /*allow_exceptions=*/false);
+  // Both texts come from the page: each must be exactly one document, all of its bytes (a
+  // NUL byte and anything after it included), and not nested without end.
+  nlohmann::json outer;
+  try {
+    outer = StrictJSON::parse(relayedJSON);
+  } catch (const StrictJSON::Error&) {
+    return std::nullopt;
+  }
   if (!outer.is_object()) return std::nullopt;
   auto name = outer.find("name");
   auto body = outer.find("body");
@@ -99,8 +107,12 @@ std::optional<ScriptMessage> ScriptMessageRelay::parse(std::string_view relayedJ
       origin == outer.end() || !origin->is_string() || main == outer.end() || !main->is_boolean()) {
     return std::nullopt;
   }
-  auto parsedBody = nlohmann::json::parse(body->get<std::string>(), nullptr, false);
-  if (parsedBody.is_discarded()) return std::nullopt;
+  nlohmann::json parsedBody;
+  try {
+    parsedBody = StrictJSON::parse(body->get_ref<const std::string&>());
+  } catch (const StrictJSON::Error&) {
+    return std::nullopt;
+  }
 
   ScriptMessage message;
   message.name = name->get<std::string>();

@@ -21,7 +21,7 @@ namespace nb {
 // every frame; the page cannot reach or alter that world, and the relay stamps the message
 // with its frame's real origin (window.origin as the frame itself knows it) and whether the
 // frame is the main frame. A sub-frame of another site therefore cannot pass itself off as
-// the page around it: handlers check ScriptMessage::frameOriginHost.
+// the page around it: handlers check ScriptMessage::frameOrigin (scheme, host and port).
 class UserContentController {
  public:
   UserContentController() = default;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/foundation/WebOrigin.hpp"
 #include "platform/web/GObjectPtr.hpp"
 #include "platform/web/JavaScriptError.hpp"
 #include "platform/web/NavigationDelegate.hpp"
@@ -25,10 +26,6 @@ namespace {
 
 // The key under which an engine view points back at its WebKitView.
 constexpr const char* kOwnerKey = "nb-web-view";
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
 
 // One script evaluation under way: the completion travels through the engine's user data.
 struct PendingEvaluation {
@@ -136,9 +133,14 @@ struct ContentState : std::enable_shared_from_this<ContentState> {
   static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto hold = static_cast<ContentState*>(data)->shared_from_this();
     if (!jsc_value_is_string(value)) return;
-    std::unique_ptr<char, GFreeDeleter> text(jsc_value_to_string(value));
-    if (!text) return;
-    if (auto message = ScriptMessageRelay::parse(text.get())) {
+    // All of the text, not up to its first NUL character.
+    GBytes* raw = jsc_value_to_string_as_bytes(value);
+    if (!raw) return;
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(raw, &size));
+    const std::string text(chars ? chars : "", chars ? size : 0);
+    g_bytes_unref(raw);
+    if (auto message = ScriptMessageRelay::parse(text)) {
       hold->configuration->userContentController->dispatchScriptMessage(*message);
     }
   }
@@ -431,7 +433,9 @@ struct WebKitView::Impl {
                                         webkit_user_media_permission_is_for_video_device(media),
                                         webkit_user_media_permission_is_for_display_device(media));
     if (const char* uri = webkit_web_view_get_uri(impl->view.get())) {
-      plain.originHost = WebKitMapping::host(uri);
+      if (auto url = URL::parseEncodingInvalidCharacters(uri)) {
+        if (auto origin = WebOrigin::of(*url)) plain.origin = origin->text();
+      }
     }
     auto delegate = impl->owner.uiDelegate();
     auto decision = delegate ? delegate->decideMediaCapturePermission(impl->owner, plain)

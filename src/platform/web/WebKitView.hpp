@@ -17,7 +17,7 @@ namespace nb {
 //
 // Engine notes: the per-request time-out is a timer of the view (the engine has none);
 // script messages pass through ScriptMessageRelay to learn their frame; media-capture
-// requests are judged by the view's main-frame host (the engine does not name the frame); a
+// requests are judged by the view's main-frame origin (the engine does not name the frame); a
 // popup made by makeRelatedWebView shares its opener's settings, so a user agent set on one
 // applies to both.
 class WebKitView final : public WebView {

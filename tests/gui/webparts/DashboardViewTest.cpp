@@ -18,6 +18,7 @@
 #include "Nimbaro/web/PopoutWindow.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
+#include "gui/webparts/PagePointer.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Text.hpp"
@@ -76,7 +77,7 @@ class DashboardViewTest : public test::GuiTest {
   // A factory view on the fixture dashboard, finished loading.
   void openDashboard(const std::string& query = "") {
     auto environment = Coordinator::Environment::shared();
-    environment.temporaryDirectory = [this] { return downloads.path(); };
+    environment.downloadsDirectory = [this] { return downloads.path() / "Downloads"; };
     made = WebViewContainer::makeWebView(URL::parse(pageURL(query)),
                                          std::make_shared<Coordinator>(environment));
     // Shown in a window, as the application shows its dashboard.
@@ -150,7 +151,8 @@ TEST_F(DashboardViewTest, TheBridgeIsInstalledAndThePagesTokenLandsInTheCache) {
 
 TEST_F(DashboardViewTest, AnExternalLinkIsRefusedAndHandedToTheDefaultBrowser) {
   openDashboard();
-  evaluate("document.getElementById('external').click(); 0");
+  // The user's click: a script's click() opens nothing outside (the hostile page's tests).
+  test::clickElement(*made.webView, "#external");
   ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }));
   EXPECT_EQ(opened.opened()[0],
             (Workspace::Opened{Workspace::Opened::Kind::url, "https://example.org/elsewhere"}));
@@ -178,7 +180,7 @@ TEST_F(DashboardViewTest, AFileThePageCannotShowIsDownloadedAndOpened) {
   const fs::path path = file.target;
   EXPECT_EQ(path.filename(), "export.zip");
   EXPECT_TRUE(UUID::parse(path.parent_path().filename().string()));
-  EXPECT_EQ(path.parent_path().parent_path(), fs::absolute(downloads.path()) / "NimbaroDownloads");
+  EXPECT_EQ(path.parent_path().parent_path(), downloads.path() / "Downloads");
   std::ifstream in(path);
   std::stringstream content;
   content << in.rdbuf();

@@ -49,6 +49,29 @@ TEST(ScriptMessageRelay, KeepsTheBodyAsTheJSONThePagePosted) {
   EXPECT_EQ(message->frameOrigin, "https://x.y");
 }
 
+TEST(ScriptMessageRelay, RefusesABodyWithAnythingAfterItsDocument) {
+  // A page can hand the relay any text as the body, NUL characters included.
+  const char* bodies[] = {
+      R"({\"action\":\"openExternal\",\"url\":\"https://example.org\"}\u0000junk)",
+      R"({\"action\":\"openExternal\",\"url\":\"https://example.org\"}\u0000)",
+      R"({\"action\":\"openExternal\",\"url\":\"https://example.org\"} {})",
+  };
+  for (const char* body : bodies) {
+    const std::string relayed = std::string(R"({"name":"nbMacBridge","body":")") + body +
+                                R"(","origin":"https://x.y","main":true})";
+    EXPECT_FALSE(ScriptMessageRelay::parse(relayed)) << relayed;
+  }
+  // The relay's own text is read whole too.
+  const std::string outer = R"({"name":"probe","body":"1","origin":"https://x.y","main":true})" +
+                            std::string(1, '\0') + "junk";
+  EXPECT_FALSE(ScriptMessageRelay::parse(outer));
+  // Nested past the limit of every outside document.
+  std::string deep(100, '[');
+  deep += std::string(100, ']');
+  EXPECT_FALSE(ScriptMessageRelay::parse(R"({"name":"probe","body":")" + deep +
+                                         R"(","origin":"https://x.y","main":true})"));
+}
+
 TEST(ScriptMessageRelay, PageScriptCarriesTheNamesAsData) {
   auto script = ScriptMessageRelay::pageScript({"nbMacBridge", "other"});
   EXPECT_NE(script.find(R"(["nbMacBridge","other"])"), std::string::npos);

@@ -35,5 +35,42 @@ TEST(Workspace, MissingOrRelativeFilesAreNotOpened) {
   EXPECT_TRUE(recording.opened().empty());
 }
 
+TEST(Workspace, HandsOverOnlyWellFormedWebAndMailAddresses) {
+  struct Case {
+    const char* text;
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b#c", true},
+      {"HTTP://example.org", true},
+      {"http://127.0.0.1:8080/", true},
+      {"mailto:someone@example.org", true},
+      {"MAILTO:someone@example.org?subject=Hi", true},
+      {"mailto:", false},
+      {"https:no-slashes", false},
+      {"http:/example.org/", false},
+      {"http:///path-without-host", false},
+      {"ssh://host.example/", false},
+      {"smb://server/share", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,x", false},
+      {"foo:bar", false},
+      {"javascript:alert(1)", false},
+      {"nimbaro://stock-detail?ticker=NVDA", false},
+  };
+  for (const auto& c : cases) {
+    auto url = URL::parseEncodingInvalidCharacters(c.text);
+    if (!url) {
+      EXPECT_FALSE(c.handedOver) << c.text << " does not even parse";
+      continue;
+    }
+    EXPECT_EQ(Workspace::canHandOver(*url), c.handedOver) << c.text;
+  }
+  // The engine's lenient form of a backslash for a slash never leaves as it is.
+  if (auto url = URL::parseEncodingInvalidCharacters("http:/\\example.org/")) {
+    EXPECT_FALSE(Workspace::canHandOver(*url)) << url->absoluteString();
+  }
+}
+
 }  // namespace
 }  // namespace nb

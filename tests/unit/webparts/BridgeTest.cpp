@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/log/Logger.hpp"
 #include "unit/webparts/CoordinatorFixture.hpp"
 
 namespace nb::test {
@@ -29,7 +30,7 @@ struct OpenCase {
   const char* opened;  // or null
 };
 
-TEST_F(BridgeTest, OpensWebAddressesFromInAppFramesOnly) {
+TEST_F(BridgeTest, OpensWebAddressesFromTheServicesFramesOnly) {
   const OpenCase cases[] = {
       {"https",
        {{"action", "openExternal"}, {"url", "https://example.org/a"}},
@@ -39,10 +40,18 @@ TEST_F(BridgeTest, OpensWebAddressesFromInAppFramesOnly) {
        {{"action", "openExternal"}, {"url", "HTTPS://example.org/b"}},
        "https://nimbaro.app",
        "HTTPS://example.org/b"},
-      {"http from a subdomain",
+      {"http from the second domain",
        {{"action", "openExternal"}, {"url", "http://example.org/c"}},
-       "https://app.nimbaro.com:8443",
+       "https://nimbaro.com",
        "http://example.org/c"},
+      {"backslash for a slash",
+       {{"action", "openExternal"}, {"url", "http:/\\example.org/"}},
+       "https://nimbaro.app",
+       nullptr},
+      {"no slashes",
+       {{"action", "openExternal"}, {"url", "https:example.org"}},
+       "https://nimbaro.app",
+       nullptr},
       {"mailto",
        {{"action", "openExternal"}, {"url", "mailto:a@example.org"}},
        "https://nimbaro.app",
@@ -150,7 +159,7 @@ TEST_F(BridgeTest, WritesTheSessionTokenIntoTheServiceClientsCache) {
        std::nullopt},
       {"no expiry never runs out",
        {{"action", "clerkToken"}, {"value", "jwt-3"}},
-       "https://accounts.clerk.com",
+       "https://nimbaro.app",
        "jwt-3",
        std::nullopt},
       {"token not a string",
@@ -184,10 +193,76 @@ TEST_F(BridgeTest, ATokenFromAForeignFrameChangesNothing) {
   }
 }
 
-TEST_F(BridgeTest, AnInAppSubframeMayTalkToTheBridge) {
-  post({{"action", "clerkToken"}, {"value", "from-frame"}}, "https://accounts.dev", false);
+TEST_F(BridgeTest, AFrameOfTheServicesOwnOriginMayTalkToTheBridge) {
+  post({{"action", "clerkToken"}, {"value", "from-frame"}}, "https://nimbaro.app", false);
   executor.runUntilIdle();
   EXPECT_EQ(api.cachedToken, std::optional<std::string>("from-frame"));
+}
+
+// Hosts the pages may visit are not origins that speak for the user: another port, plain
+// http, a subdomain, a sign-in or payment host, an opaque (sandboxed) frame.
+TEST_F(BridgeTest, OnlyTheServicesOwnOriginsPushTokensOrOpenAddresses) {
+  struct Case {
+    const char* origin;
+    bool service;
+  };
+  const Case cases[] = {
+      {"https://nimbaro.app", true},
+      {"https://NIMBARO.app:443", true},
+      {"https://nimbaro.com", true},
+      {"https://nimbaro.app:8443", false},
+      {"http://nimbaro.app", false},
+      {"http://nimbaro.com", false},
+      {"https://www.nimbaro.app", false},
+      {"https://app.nimbaro.com", false},
+      {"https://clerk.com", false},
+      {"https://accounts.clerk.com", false},
+      {"https://evil.stripe.com", false},
+      {"https://accounts.dev", false},
+      {"null", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    api.cachedToken = "mine";
+    opened.clear();
+    post({{"action", "clerkToken"}, {"value", "pushed"}}, c.origin, false);
+    post({{"action", "openExternal"}, {"url", "https://example.org/x"}}, c.origin, false);
+    executor.runUntilIdle();
+    EXPECT_EQ(api.cachedToken, std::optional<std::string>(c.service ? "pushed" : "mine"))
+        << c.origin;
+    EXPECT_EQ(opened.opened().size(), c.service ? 1u : 0u) << c.origin;
+    const std::string named = *c.origin ? c.origin : "an unknown origin";
+    EXPECT_EQ(log.count("bridge message from " + named + " ignored: not the service's origin"),
+              c.service ? 0u : 2u)
+        << c.origin;
+  }
+}
+
+TEST_F(BridgeTest, TheLocalServiceSpeaksPlainHttpOnItsOwnPortOnly) {
+  BuildSettings s = Bundle::main().settings();
+  s.serviceBaseURL = "http://127.0.0.1:4567";
+  s.inAppHosts = {"127.0.0.1", "nimbaro.com"};
+  Bundle::main().overrideSettings(s);
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:4567", true},   {"http://127.0.0.1:4568", false},
+      {"https://127.0.0.1:4567", false}, {"http://localhost:4567", false},
+      {"https://nimbaro.com", true},
+  };
+  for (const auto& [origin, service] : cases) {
+    api.cachedToken.reset();
+    post({{"action", "clerkToken"}, {"value", "t"}}, origin);
+    executor.runUntilIdle();
+    EXPECT_EQ(api.cachedToken.has_value(), service) << origin;
+  }
+  // Plain http elsewhere is no service origin, even when the build names it so.
+  s.serviceBaseURL = "http://nimbaro.app";
+  s.inAppHosts = {"nimbaro.app"};
+  Bundle::main().overrideSettings(s);
+  api.cachedToken.reset();
+  post({{"action", "clerkToken"}, {"value", "t"}}, "http://nimbaro.app");
+  executor.runUntilIdle();
+  EXPECT_FALSE(api.cachedToken);
 }
 
 TEST_F(BridgeTest, MessagesAfterTheCoordinatorIsGoneAreDropped) {

@@ -53,7 +53,8 @@ class FakePopout final : public PopoutWindowController {
 
 // A coordinator on its own collaborators: a web state, a service client, a notification
 // centre, counters for the owner-flag refreshes and new tabs, fake pop-outs and a temporary
-// download root; opened addresses and files are recorded, not launched.
+// download root; opened addresses and files are recorded, not launched, and what the user is
+// told is kept in `told`.
 class CoordinatorTest : public testing::Test {
  protected:
   using Coordinator = WebViewContainer::Coordinator;
@@ -77,7 +78,14 @@ class CoordinatorTest : public testing::Test {
       popouts.push_back(popout);
       return popout;
     };
-    e.temporaryDirectory = [this] { return temp.path(); };
+    e.downloadsDirectory = [this] { return temp.path() / "downloads"; };
+    e.openURL = [this](const URL& url) { return urlsOpen && Workspace::shared().openURL(url); };
+    e.openFile = [this](const std::string& path) {
+      return filesOpen && Workspace::shared().openFile(path);
+    };
+    e.tellUser = [this](const std::string& message, const std::string& detail) {
+      told.push_back({message, detail});
+    };
     return e;
   }
 
@@ -119,6 +127,15 @@ class CoordinatorTest : public testing::Test {
   NotificationCenter center;
   TempDir temp{"nb-webparts"};
   Workspace::Recording opened;
+
+  struct Told {
+    std::string message;
+    std::string detail;
+  };
+  std::vector<Told> told;
+  // False: the desktop has no application for addresses / files.
+  bool urlsOpen = true;
+  bool filesOpen = true;
 
   int ownerRefreshes = 0;
   bool workspacesEnabled = false;

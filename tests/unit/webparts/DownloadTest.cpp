@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,20 +42,42 @@ TEST(DownloadFileName, KeepsASingleNameInsideTheDownloadFolder) {
       {".hidden", ".hidden"},
       {"...", "..."},
       {"Quartal Übersicht.pdf", "Quartal Übersicht.pdf"},
-      {longStem + ".csv", std::string(251, 'a') + ".csv"},
+      // Room is left for the engine's temporary suffix (".wkdownload").
+      {longStem + ".csv", std::string(240, 'a') + ".csv"},
+      {std::string(244, 'b'), std::string(244, 'b')},
+      {std::string(245, 'b') + ".tar.gz", std::string(241, 'b') + ".gz"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Coordinator::downloadFileName(c.suggested), c.saved) << c.suggested;
   }
   const std::string cut = Coordinator::downloadFileName(wide);
-  EXPECT_LE(cut.size(), 255u);
+  EXPECT_LE(cut.size(), Coordinator::maximumDownloadNameBytes);
   EXPECT_EQ(cut.size() % 3, 0u) << "cut at a character boundary";
 }
 
 class DownloadTest : public CoordinatorTest {
  protected:
-  std::shared_ptr<FakeDownload> start(const std::string& name) {
-    return view->startDownload(URL::parse("https://nimbaro.app/export"), name, "text/csv");
+  std::shared_ptr<FakeDownload> start(const std::string& name,
+                                      const std::string& type = "text/csv") {
+    return view->startDownload(URL::parse("https://nimbaro.app/export"), name, type);
+  }
+
+  // Downloads `name` with `content` and finishes it.
+  fs::path download(const std::string& name, const std::string& content,
+                    const std::string& type = "application/octet-stream") {
+    auto d = start(name, type);
+    EXPECT_TRUE(d->destination());
+    if (!d->destination()) return {};
+    std::ofstream(*d->destination(), std::ios::binary) << content;
+    d->finish();
+    executor.runUntilIdle();
+    return *d->destination();
+  }
+
+  static unsigned mode(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
   }
 
   std::shared_ptr<Coordinator> coordinator = makeCoordinator();
@@ -66,7 +89,7 @@ TEST_F(DownloadTest, SavesIntoAFolderOfItsOwnAndOpensTheFinishedFile) {
   ASSERT_TRUE(download->destination());
   const fs::path destination = *download->destination();
   EXPECT_EQ(destination.filename(), "signals.csv");
-  EXPECT_EQ(destination.parent_path().parent_path(), temp.path() / "NimbaroDownloads");
+  EXPECT_EQ(destination.parent_path().parent_path(), temp.path() / "downloads");
   EXPECT_TRUE(UUID::parse(destination.parent_path().filename().string()));
   EXPECT_EQ(UUID::parse(destination.parent_path().filename().string())->uuidString(),
             destination.parent_path().filename().string())
@@ -80,6 +103,83 @@ TEST_F(DownloadTest, SavesIntoAFolderOfItsOwnAndOpensTheFinishedFile) {
   EXPECT_TRUE(openedFiles().empty()) << "opened from the main queue";
   executor.runUntilIdle();
   EXPECT_EQ(openedFiles(), std::vector<std::string>{destination.string()});
+  EXPECT_TRUE(told.empty());
+}
+
+TEST_F(DownloadTest, OnlyThisUserCanEnterTheFoldersOrReadTheFiles) {
+  const fs::path file = download("signals.csv", "ticker\n", "text/csv");
+  EXPECT_EQ(mode(temp.path() / "downloads"), 0700u);
+  EXPECT_EQ(mode(file.parent_path()), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+}
+
+TEST_F(DownloadTest, AFolderOthersCouldEnterIsClosedToThem) {
+  fs::create_directories(temp.path() / "downloads");
+  fs::permissions(temp.path() / "downloads", fs::perms(0777));
+  ASSERT_TRUE(start("x.csv")->destination());
+  EXPECT_EQ(mode(temp.path() / "downloads"), 0700u);
+}
+
+TEST_F(DownloadTest, ADownloadFolderThatIsALinkIsNotUsed) {
+  // Someone put a link where the folder belongs, to have the files land in their folder.
+  fs::create_directories(temp.path() / "elsewhere");
+  fs::create_directory_symlink(temp.path() / "elsewhere", temp.path() / "downloads");
+  LogCapture log;
+  auto d = start("x.csv");
+  EXPECT_FALSE(d->destination());
+  EXPECT_TRUE(d->isCancelled());
+  EXPECT_EQ(log.countContaining("is not a folder of this user's"), 1u);
+  EXPECT_TRUE(fs::is_empty(temp.path() / "elsewhere"));
+}
+
+TEST_F(DownloadTest, AFileThatCanRunIsNeverOpened) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"launcher.desktop", "application/octet-stream", "[Desktop Entry]\nExec=sh -c id\n"},
+      {"Launcher.DESKTOP", "text/plain", "x"},
+      {"install.sh", "text/plain", "echo hi\n"},
+      {"tool.AppImage", "application/octet-stream", "x"},
+      {"setup.exe", "application/octet-stream", "x"},
+      {"notes", "application/x-shellscript", "echo hi\n"},
+      {"notes.txt", "application/x-desktop; charset=utf-8", "x"},
+      {"report", "application/octet-stream",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01",
+                   7)},
+      {"report.dat", "application/octet-stream", "#!/bin/sh\nid\n"},
+      {"entry.dat", "text/plain", "# a comment\n[Desktop Entry]\nExec=id\n"},
+  };
+  for (const auto& c : cases) {
+    told.clear();
+    opened.clear();
+    LogCapture log;
+    const fs::path file = download(c.name, c.content, c.type);
+    EXPECT_TRUE(openedFiles().empty()) << c.name;
+    ASSERT_EQ(told.size(), 1u) << c.name;
+    EXPECT_EQ(told[0].message, std::string("“") + c.name + "” was downloaded but not opened");
+    EXPECT_EQ(told[0].detail,
+              "Files that can run programs are never opened from a page. It was saved in " +
+                  file.parent_path().string() + ".");
+    EXPECT_EQ(log.countContaining("not opened: it can run programs"), 1u) << c.name;
+    EXPECT_TRUE(fs::exists(file)) << c.name << ": kept for the user";
+  }
+  // Files of other kinds still open.
+  opened.clear();
+  download("chart.png", "\x89PNG", "image/png");
+  download("brief.pdf", "%PDF-1.7", "application/pdf");
+  EXPECT_EQ(openedFiles().size(), 2u);
+}
+
+TEST_F(DownloadTest, TheUserIsToldWhenNoApplicationOpensTheFile) {
+  filesOpen = false;
+  const fs::path file = download("export.zip", "PK", "application/zip");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message, "No application can open “export.zip”");
+  EXPECT_EQ(told[0].detail, "It was saved in " + file.parent_path().string() + ".");
 }
 
 TEST_F(DownloadTest, EachDownloadGetsANewFolder) {
@@ -95,7 +195,7 @@ TEST_F(DownloadTest, AHostileSuggestedNameStaysInsideTheFolder) {
   ASSERT_TRUE(download->destination());
   const fs::path destination = *download->destination();
   EXPECT_EQ(destination.filename(), "owned.sh");
-  EXPECT_EQ(destination.parent_path().parent_path(), temp.path() / "NimbaroDownloads");
+  EXPECT_EQ(destination.parent_path().parent_path(), temp.path() / "downloads");
 }
 
 TEST_F(DownloadTest, AFailedDownloadIsLoggedAndForgotten) {
@@ -113,7 +213,7 @@ TEST_F(DownloadTest, AFailedDownloadIsLoggedAndForgotten) {
 
 TEST_F(DownloadTest, AFolderThatCannotBeMadeCancelsTheDownload) {
   // The download root is a file: no folder can be made below it.
-  std::ofstream(temp.path() / "NimbaroDownloads") << "in the way";
+  std::ofstream(temp.path() / "downloads") << "in the way";
   LogCapture log;
   auto download = start("x.csv");
   EXPECT_FALSE(download->destination());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/Logger.hpp"
 #include "unit/webparts/CoordinatorFixture.hpp"
 
 namespace nb::test {
@@ -26,6 +27,7 @@ struct ActionCase {
   bool download;
   NavigationActionPolicy policy;
   const char* opened;  // the address handed to the default browser, or null
+  bool userGesture = true;
 };
 
 TEST_F(CoordinatorTest, DecidesNavigationActions) {
@@ -54,6 +56,23 @@ TEST_F(CoordinatorTest, DecidesNavigationActions) {
        "mailto:help@example.org"},
       {"local file link is refused, not opened", "file:///etc/passwd", T::linkActivated, false,
        P::cancel, nullptr},
+      // Only http, https and mailto leave the application.
+      {"other program's scheme", "ssh://host.example/", T::linkActivated, false, P::cancel,
+       nullptr},
+      {"made-up scheme", "foo:bar", T::linkActivated, false, P::cancel, nullptr},
+      {"file share", "smb://server/share", T::linkActivated, false, P::cancel, nullptr},
+      {"data address", "data:text/html,<b>x</b>", T::linkActivated, false, P::cancel, nullptr},
+      {"https without slashes", "https:no-slashes", T::linkActivated, false, P::cancel, nullptr},
+      {"http with one slash", "http:/example.org/", T::linkActivated, false, P::cancel, nullptr},
+      // A script's click is no user's: nothing leaves the application for it.
+      {"script click on an outside link", "https://example.org/a", T::linkActivated, false,
+       P::cancel, nullptr, false},
+      {"script click on a mail link", "mailto:help@example.org", T::linkActivated, false, P::cancel,
+       nullptr, false},
+      {"script click on a made-up scheme", "foo:bar", T::linkActivated, false, P::cancel, nullptr,
+       false},
+      {"script click in-app stays in-app", "https://nimbaro.app/news", T::linkActivated, false,
+       P::allow, nullptr, false},
   };
   auto coordinator = makeCoordinator();
   auto view = makeServedView(coordinator);
@@ -61,7 +80,9 @@ TEST_F(CoordinatorTest, DecidesNavigationActions) {
     opened.clear();
     NavigationAction a = action(c.url, c.type);
     a.shouldPerformDownload = c.download;
+    a.isUserGesture = c.userGesture;
     EXPECT_EQ(view->decideNavigationAction(a), c.policy) << c.name;
+    executor.runUntilIdle();
     if (c.opened) {
       EXPECT_EQ(openedURLs(), std::vector<std::string>{c.opened}) << c.name;
     } else {
@@ -97,14 +118,63 @@ TEST_F(CoordinatorTest, DownloadsResponsesTheViewCannotShowAndAttachments) {
   }
 }
 
-TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToInAppHostsOnly) {
+TEST_F(CoordinatorTest, RefusedLinksAreLogged) {
+  auto coordinator = makeCoordinator();
+  auto view = makeServedView(coordinator);
+  LogCapture log;
+  NavigationAction scripted = action("https://example.org/a", NavigationType::linkActivated);
+  view->decideNavigationAction(scripted);
+  NavigationAction other = action("ssh://host.example/", NavigationType::linkActivated);
+  other.isUserGesture = true;
+  view->decideNavigationAction(other);
+  EXPECT_EQ(log.count("link to https://example.org/a not opened: the user did not start it"), 1u);
+  EXPECT_EQ(log.count("link to ssh://host.example/ not opened: only http, https and mailto "
+                      "addresses leave the application"),
+            1u);
+}
+
+TEST_F(CoordinatorTest, TellsTheUserWhenNoApplicationOpensALink) {
+  auto coordinator = makeCoordinator();
+  auto view = makeServedView(coordinator);
+  urlsOpen = false;
+  NavigationAction click = action("mailto:help@example.org", NavigationType::linkActivated);
+  click.isUserGesture = true;
+  EXPECT_EQ(view->decideNavigationAction(click), NavigationActionPolicy::cancel);
+  executor.runUntilIdle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message, "No application can open this link");
+  EXPECT_EQ(told[0].detail, "mailto:help@example.org");
+}
+
+TEST_F(CoordinatorTest, NewWindowsOutsideOpenOnlyForTheUsersClick) {
+  auto coordinator = makeCoordinator();
+  auto view = makeServedView(coordinator);
+  NavigationAction scripted = action("https://example.org/popup", NavigationType::other);
+  EXPECT_EQ(view->requestNewWindow(scripted), nullptr);
+  NavigationAction clicked = action("https://example.org/clicked", NavigationType::linkActivated);
+  clicked.isUserGesture = true;
+  EXPECT_EQ(view->requestNewWindow(clicked), nullptr);
+  NavigationAction scheme = action("smb://server/share", NavigationType::linkActivated);
+  scheme.isUserGesture = true;
+  EXPECT_EQ(view->requestNewWindow(scheme), nullptr);
+  executor.runUntilIdle();
+  EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://example.org/clicked"});
+}
+
+TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToTheServicesOriginsOnly) {
   struct MediaCase {
-    std::optional<std::string> host;
+    std::optional<std::string> origin;
     PermissionDecision decision;
   };
   const MediaCase cases[] = {
-      {"nimbaro.app", PermissionDecision::grant}, {"meet.nimbaro.com", PermissionDecision::grant},
-      {"example.org", PermissionDecision::deny},  {"evilnimbaro.app", PermissionDecision::deny},
+      {"https://nimbaro.app", PermissionDecision::grant},
+      {"https://nimbaro.com", PermissionDecision::grant},
+      {"https://meet.nimbaro.com", PermissionDecision::deny},
+      {"http://nimbaro.app", PermissionDecision::deny},
+      {"https://nimbaro.app:8443", PermissionDecision::deny},
+      {"https://accounts.clerk.com", PermissionDecision::deny},
+      {"https://example.org", PermissionDecision::deny},
+      {"https://evilnimbaro.app", PermissionDecision::deny},
       {std::nullopt, PermissionDecision::deny},
   };
   auto coordinator = makeCoordinator();
@@ -112,12 +182,13 @@ TEST_F(CoordinatorTest, GrantsCameraAndMicrophoneToInAppHostsOnly) {
   for (const auto& c : cases) {
     for (auto type : {MediaCaptureType::microphone, MediaCaptureType::camera,
                       MediaCaptureType::cameraAndMicrophone}) {
-      EXPECT_EQ(view->requestMediaCapture({type, c.host}), c.decision) << c.host.value_or("none");
+      EXPECT_EQ(view->requestMediaCapture({type, c.origin}), c.decision)
+          << c.origin.value_or("none");
     }
-    // Capturing the screen is refused everywhere, in-app hosts included.
-    EXPECT_EQ(view->requestMediaCapture({MediaCaptureType::display, c.host}),
+    // Capturing the screen is refused everywhere, the service included.
+    EXPECT_EQ(view->requestMediaCapture({MediaCaptureType::display, c.origin}),
               PermissionDecision::deny)
-        << c.host.value_or("none");
+        << c.origin.value_or("none");
   }
 }
 

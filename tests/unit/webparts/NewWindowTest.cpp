@@ -80,7 +80,9 @@ TEST_F(CoordinatorTest, APopoutFollowsTheSameNavigationRules) {
   click.url = URL::parse("https://example.org/elsewhere");
   click.urlText = "https://example.org/elsewhere";
   click.navigationType = NavigationType::linkActivated;
+  click.isUserGesture = true;
   EXPECT_EQ(popup->decideNavigationAction(click), NavigationActionPolicy::cancel);
+  executor.runUntilIdle();
   EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://example.org/elsewhere"});
 }
 
@@ -124,7 +126,10 @@ TEST_F(CoordinatorTest, InAppNewWindowsBecomeTabsOrLoadInTheOpener) {
 TEST_F(CoordinatorTest, OutsideNewWindowsOpenInTheDefaultBrowser) {
   auto coordinator = makeCoordinator();
   auto opener = makeServedView(coordinator);
-  EXPECT_EQ(opener->requestNewWindow(newWindow("https://example.org/report")), nullptr);
+  NavigationAction clicked = newWindow("https://example.org/report");
+  clicked.isUserGesture = true;
+  EXPECT_EQ(opener->requestNewWindow(clicked), nullptr);
+  executor.runUntilIdle();
   EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://example.org/report"});
   EXPECT_TRUE(opener->relatedViews.empty());
   EXPECT_TRUE(opener->loads.empty());

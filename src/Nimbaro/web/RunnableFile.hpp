@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace nb {
+
+// Whether a downloaded file can run something when the desktop opens it: a launcher (a
+// desktop entry), a script or an executable program. Such a file is never opened for the
+// user, whatever the page or the server calls it: by its name, by the content type the server
+// sent and by its first bytes, any one is enough.
+class RunnableFile {
+ public:
+  RunnableFile() = delete;
+
+  // The name ends in an extension of launchers, scripts or programs (any case).
+  static bool hasRunnableName(std::string_view fileName);
+  // The content type (parameters and case ignored) is one of launchers, scripts or programs.
+  static bool hasRunnableContentType(std::string_view contentType);
+  // The bytes start like a program (ELF, a Windows program), a script ("#!") or carry a
+  // desktop entry's group header.
+  static bool hasRunnableContent(std::string_view firstBytes);
+
+  // All three for a file on disk; a file that cannot be read counts as runnable.
+  static bool isRunnable(const std::filesystem::path& file, std::string_view contentType);
+};
+
+}  // namespace nb
