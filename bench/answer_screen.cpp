@@ -262,8 +262,9 @@ RunResult stream(Gtk::Window& window, Gtk::Widget& area, int height,
 RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   Gtk::Window window;
   window.set_title("Answer floor");
+  // Resizable, so that the window keeps its width and the label wraps in it (a window that
+  // is not takes the label's natural, unwrapped width).
   window.set_default_size(nb::AskNBView::width, height + 24);
-  window.set_resizable(false);
   auto css = Gtk::CssProvider::create();
   css->load_from_data(
       ".floor { background: #1c1c1e; } .floor-text { font-size: 13px; padding: 12px; color: "
