@@ -7,7 +7,13 @@
 
 namespace nb {
 
-WebProcessRecovery::WebProcessRecovery(std::weak_ptr<WebView> view) : view_(std::move(view)) {}
+WebProcessRecovery::WebProcessRecovery(std::weak_ptr<WebView> view) : view_(std::move(view)) {
+  if (auto watched = view_.lock()) {
+    loading_ = watched->observeLoading([this](const bool& loading) {
+      if (!loading && lastEnd_) backSince_ = mainExecutor().now();
+    });
+  }
+}
 
 bool WebProcessRecovery::watches(const WebView& view) const {
   auto watched = view_.lock();
@@ -16,8 +22,11 @@ bool WebProcessRecovery::watches(const WebView& view) const {
 
 void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
   const SteadyClock::time_point now = mainExecutor().now();
-  const bool again = lastEnd_ && now - *lastEnd_ < repeatWindow;
+  std::optional<SteadyClock::time_point> since = lastEnd_;
+  if (since && backSince_ && *backSince_ > *since) since = backSince_;
+  const bool again = since && now - *since < repeatWindow;
   lastEnd_ = now;
+  backSince_.reset();
   lastReason_ = reason;
 
   std::string page = "a blank page";

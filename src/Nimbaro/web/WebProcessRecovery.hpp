@@ -16,7 +16,7 @@ class WebView;
 // out-of-memory killer, a graphics driver fault): the page would keep its last frame and
 // answer nothing. The end is logged with its reason and the page reloads once on its own — at
 // once while the view is on screen, when it is next shown otherwise. A process that ends
-// again within a minute of the last end is not restarted in a loop: the tab shows a message
+// again within a minute of the last end (or of the page being back from it) is not restarted in a loop: the tab shows a message
 // with a Reload button instead (`state` is `stopped`), and only the user's Reload loads the
 // page again. Main thread only.
 class WebProcessRecovery {
@@ -27,7 +27,9 @@ class WebProcessRecovery {
     stopped,          // ended twice within a minute: the tab shows the message
   };
 
-  // Two ends closer than this stop the automatic reload.
+  // An end this soon after the previous one, or after the page came back from it (finished
+  // loading again: on a busy machine a new process can take longer than this to start),
+  // stops the automatic reload.
   static constexpr std::chrono::seconds repeatWindow{60};
 
   static constexpr const char* messageTitle = "This page stopped working";
@@ -62,6 +64,9 @@ class WebProcessRecovery {
   std::weak_ptr<WebView> view_;
   int shownBy_ = 0;
   std::optional<SteadyClock::time_point> lastEnd_;
+  // When the page last finished loading after an end.
+  std::optional<SteadyClock::time_point> backSince_;
+  Subscription loading_;
   std::optional<WebProcessTermination> lastReason_;
 };
 

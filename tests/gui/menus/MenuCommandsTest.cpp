@@ -474,8 +474,10 @@ TEST_F(MenuCommandsTest, NoMenuItemCarriesATextGtkDoesNotShow) {
     std::function<void(const Glib::RefPtr<Gio::MenuModel>&)> walk =
         [&](const Glib::RefPtr<Gio::MenuModel>& menu) {
           for (int i = 0; i < menu->get_n_items(); ++i) {
-            EXPECT_FALSE(menu->get_item_attribute_value(i, "tooltip", Glib::VariantType("s")))
-                << stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL);
+            GVariant* tooltip = g_menu_model_get_item_attribute_value(menu->gobj(), i, "tooltip",
+                                                                     G_VARIANT_TYPE_STRING);
+            EXPECT_FALSE(tooltip) << stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL);
+            if (tooltip) g_variant_unref(tooltip);
             for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
               if (auto inner = menu->get_item_link(i, link)) walk(inner);
             }

@@ -104,6 +104,21 @@ TEST_F(WebProcessRecoveryTest, APageInTheBackgroundReloadsWhenItIsShown) {
   EXPECT_EQ(view->reloadCount, 1);
 }
 
+// On a busy machine the new process may take longer than the minute to bring the page back:
+// the minute then counts from the page being back.
+TEST_F(WebProcessRecoveryTest, TheMinuteCountsFromThePageBeingBack) {
+  recovery->setShown(true);
+  view->terminateWebProcess(WebProcessTermination::crashed);
+  EXPECT_EQ(view->reloadCount, 1);
+  view->setLoading(true);
+  executor.advance(90s);
+  view->setLoading(false);  // back, 90 s after the end
+  executor.advance(20s);
+  view->terminateWebProcess(WebProcessTermination::crashed);
+  EXPECT_EQ(recovery->state.get(), State::stopped);
+  EXPECT_EQ(view->reloadCount, 1);
+}
+
 // A pop-out window shares the page's process: it reloads once too, and not in a loop.
 TEST_F(WebProcessRecoveryTest, APopOutReloadsOnceAndNotInALoop) {
   auto coordinator = makeCoordinator();
