@@ -158,8 +158,8 @@ TEST_F(HostilePageTest, AFrameOfTheServicesOwnOriginIsHeard) {
 }
 
 TEST_F(HostilePageTest, ScriptClicksOpenNothingOutsideAndAUsersClickDoes) {
-  open(service.url("/pages/hostile.html"));
-  EXPECT_EQ(evaluate("window.__scriptClicks()"), "6");
+  open(service.url("/pages/hostile.html?clicks=1"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return evaluate("String(window.__clicked)") == "6"; }));
   for (const char* link : {"foo:bar", "ssh://host.example/", "smb://server/share",
                            "mailto:someone@example.org", "https://example.org/scripted"}) {
     EXPECT_TRUE(runMainLoopUntil([&] {
@@ -169,7 +169,8 @@ TEST_F(HostilePageTest, ScriptClicksOpenNothingOutsideAndAUsersClickDoes) {
   }
   drainMainLoop();
   EXPECT_TRUE(opened.opened().empty());
-  EXPECT_EQ(evaluate("location.pathname"), "/pages/hostile.html") << "the page stays";
+  EXPECT_EQ(evaluate("location.pathname + location.search"), "/pages/hostile.html?clicks=1")
+      << "the page stays";
 
   test::clickElement(*made.webView, "#click-me");
   ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }));
@@ -215,9 +216,9 @@ TEST_F(HostilePageTest, ADownloadThatCanRunIsSavedAndTheUserIsToldWhere) {
     ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
     std::string text;
     for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
-    EXPECT_NE(text.find(std::string("“") + c.name + "” was downloaded but not opened"),
-              std::string::npos)
-        << text;
+    // The engine may add the extension of the content type ("notes" becomes "notes.sh").
+    EXPECT_NE(text.find(std::string("“") + c.name), std::string::npos) << text;
+    EXPECT_NE(text.find("” was downloaded but not opened"), std::string::npos) << text;
     const fs::path root = downloads.path() / "Downloads";
     EXPECT_NE(text.find("It was saved in " + root.string() + "/"), std::string::npos) << text;
     test::saveScreenshot(*dialog, test::artifactsDir("webparts") /

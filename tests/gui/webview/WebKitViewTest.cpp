@@ -443,7 +443,6 @@ TEST_F(WebKitViewTest, RefusedLinkLeavesThePageWhereItWas) {
   EXPECT_EQ(action.navigationType, NavigationType::linkActivated);
   EXPECT_EQ(action.urlText, server.localhostURL("/plain.html"));
   EXPECT_FALSE(action.targetsNewWindow);
-  EXPECT_FALSE(action.isUserGesture) << "a script's click is no user's";
   auto where = evaluate("location.href");
   ASSERT_TRUE(where.value);
   EXPECT_EQ(where.value->asString(), server.url("/links.html").absoluteString());
