@@ -445,12 +445,14 @@ TEST_F(AccountPaneTest, AnAnswerPastItsLimitShowsTheErrorInThePane) {
   AccountSettingsView pane(fetch());
   showPane(pane);
   ASSERT_TRUE(runMainLoopUntil([&] {
-    return shows(pane.widget(), "The server's answer is larger than the 8 MB this request accepts.");
-  })) << [&] {
-    std::string all;
-    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
-    return all;
-  }();
+    return shows(pane.widget(),
+                 "The server's answer is larger than the 8 MB this request accepts.");
+  })) <<
+      [&] {
+        std::string all;
+        for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+        return all;
+      }();
   screenshot("account-answer-too-large");
 }
 
