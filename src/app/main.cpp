@@ -50,13 +50,6 @@ int main(int argc, char** argv) {
   nb::MainExecutor executor;
   nb::ScopedMainExecutor installed(executor);
 
-  nb::UserNotificationCenter::current().setAuthorizationPrompt(
-      nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
-  nb::SpeechPermissions::current().setPrompt(
-      nb::SpeechPermissionPromptDialog::prompt(nb::NimbaroApp::productName));
-
-  nb::AskNBPanelController::setDefaultPanelMaker(nb::AskNBPanelWindow::maker());
-
   // Before any suite opens: a data folder that cannot be written is told in the window.
   nb::UnsavedChangesAlert::shared().observeDefaultsSuites();
   nb::UnsavedChangesAlert::shared().install(nb::UnsavedChangesAlert::Environment{
@@ -72,6 +65,13 @@ int main(int argc, char** argv) {
         return false;
       },
       &nb::NotificationCenter::defaultCenter()});
+
+  nb::UserNotificationCenter::current().setAuthorizationPrompt(
+      nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));
+  nb::SpeechPermissions::current().setPrompt(
+      nb::SpeechPermissionPromptDialog::prompt(nb::NimbaroApp::productName));
+
+  nb::AskNBPanelController::setDefaultPanelMaker(nb::AskNBPanelWindow::maker());
 
   nb::NimbaroApp app;
   nb::Application application(nb::Application::Configuration{
