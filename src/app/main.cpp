@@ -14,15 +14,19 @@
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/CommandLineHelp.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
+#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/notify/AuthorizationPromptDialog.hpp"
 #include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
 #include "platform/speech/SpeechPermissionPromptDialog.hpp"
 #include "platform/speech/SpeechPermissions.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/MessageAlert.hpp"
+#include "platform/ui/Window.hpp"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -46,6 +50,22 @@ int main(int argc, char** argv) {
 
   nb::MainExecutor executor;
   nb::ScopedMainExecutor installed(executor);
+
+  // Before any suite opens: a data folder that cannot be written is told in the window.
+  nb::UnsavedChangesAlert::shared().observeDefaultsSuites();
+  nb::UnsavedChangesAlert::shared().install(nb::UnsavedChangesAlert::Environment{
+      [](const nb::UnsavedChangesAlert::Text& text) {
+        nb::MessageAlert::show(text.message, text.detail);
+      },
+      [] {
+        const nb::Application* application = nb::Application::current();
+        if (!application) return false;
+        for (const auto& window : application->windows()) {
+          if (window && window->isVisible()) return true;
+        }
+        return false;
+      },
+      &nb::NotificationCenter::defaultCenter()});
 
   nb::UserNotificationCenter::current().setAuthorizationPrompt(
       nb::AuthorizationPromptDialog::prompt(nb::NimbaroApp::productName));

@@ -66,6 +66,8 @@ class RecordDecoder {
   }
 
   const std::string& codingPath() const { return path_; }
+  // The object being read, as it stands.
+  const nlohmann::json& object() const { return value_; }
 
  private:
   // The member's value, or nullptr when it is absent or null.

@@ -1,12 +1,15 @@
 #include "Nimbaro/web/WorkspaceStore.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "Nimbaro/service/DecodingError.hpp"
 #include "Nimbaro/service/RecordDecoder.hpp"
 #include "Nimbaro/service/RecordEncoder.hpp"
 #include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 
@@ -22,14 +25,36 @@ std::string key() {
   return std::string(WorkspaceStore::defaultsKey);
 }
 
+// The members of `object` whose field names (snake_case turned into camelCase, as the reader
+// matches them) are none of `known`; null when there are none.
+nlohmann::json otherMembersOf(const nlohmann::json& object,
+                              std::initializer_list<std::string_view> known) {
+  nlohmann::json other;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const std::string field = RecordDecoder::camelCaseFromSnakeCase(it.key());
+    if (std::find(known.begin(), known.end(), field) == known.end()) other[it.key()] = it.value();
+  }
+  return other;
+}
+
+// `written` with the members a newer version wrote added back, after this version's own.
+nlohmann::json withOtherMembers(nlohmann::json written, const nlohmann::json& other) {
+  if (!other.is_object()) return written;
+  for (auto it = other.begin(); it != other.end(); ++it) {
+    if (!written.contains(it.key())) written[it.key()] = it.value();
+  }
+  return written;
+}
+
 nlohmann::json tabJSON(const WorkspaceStore::Tab& tab, const std::string& path) {
-  return RecordEncoder(path)
-      .string("id", tab.id)
-      .string("title", tab.title)
-      .string("url", tab.url.absoluteString())
-      .string("ticker", tab.ticker)
-      .boolean("user_renamed", tab.userRenamed)
-      .take();
+  return withOtherMembers(RecordEncoder(path)
+                              .string("id", tab.id)
+                              .string("title", tab.title)
+                              .string("url", tab.url.absoluteString())
+                              .string("ticker", tab.ticker)
+                              .boolean("user_renamed", tab.userRenamed)
+                              .take(),
+                          tab.otherMembers);
 }
 
 nlohmann::json workspaceJSON(const WorkspaceStore::Workspace& w, const std::string& path) {
@@ -38,13 +63,14 @@ nlohmann::json workspaceJSON(const WorkspaceStore::Workspace& w, const std::stri
   for (std::size_t i = 0; i < w.tabs.size(); ++i) {
     tabs.push_back(tabJSON(w.tabs[i], e.pathOf("tabs") + "[" + std::to_string(i) + "]"));
   }
-  return e.string("id", w.id)
-      .string("name", w.name)
-      .date("created_at", w.createdAt)
-      .date("updated_at", w.updatedAt)
-      .member("tabs", std::move(tabs))
-      .string("active_tab_id", w.activeTabId)
-      .take();
+  return withOtherMembers(e.string("id", w.id)
+                              .string("name", w.name)
+                              .date("created_at", w.createdAt)
+                              .date("updated_at", w.updatedAt)
+                              .member("tabs", std::move(tabs))
+                              .string("active_tab_id", w.activeTabId)
+                              .take(),
+                          w.otherMembers);
 }
 
 // Members are matched after turning their snake_case names back into the camelCase field names.
@@ -61,6 +87,7 @@ WorkspaceStore::Tab readTab(const RecordDecoder& r) {
       .url = std::move(*url),
       .ticker = r.optionalString("ticker"),
       .userRenamed = r.optionalBoolean("userRenamed"),
+      .otherMembers = otherMembersOf(r.object(), {"id", "title", "url", "ticker", "userRenamed"}),
   };
 }
 
@@ -72,7 +99,19 @@ WorkspaceStore::Workspace readWorkspace(const RecordDecoder& r) {
       .updatedAt = r.date("updatedAt"),
       .tabs = r.objects<WorkspaceStore::Tab>("tabs", readTab),
       .activeTabId = r.optionalString("activeTabId"),
+      .otherMembers = otherMembersOf(
+          r.object(), {"id", "name", "createdAt", "updatedAt", "tabs", "activeTabId"}),
   };
+}
+
+// The schema version a stored document says it has, when it says so as a whole number.
+std::optional<std::int64_t> storedSchemaVersion(const Data& bytes) {
+  try {
+    const nlohmann::json document = RecordDecoder::parse(stringFromData(bytes));
+    return RecordDecoder(document, "", RecordDecoder::Keys::fromSnakeCase).integer("schemaVersion");
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -122,10 +161,12 @@ Data WorkspaceStore::encode(const Payload& payload) {
     workspaces.push_back(
         workspaceJSON(payload.workspaces[i], "workspaces[" + std::to_string(i) + "]"));
   }
-  return RecordEncoder::bytes(e.integer("schema_version", payload.schemaVersion)
-                                  .string("active_workspace_id", payload.activeWorkspaceId)
-                                  .member("workspaces", std::move(workspaces))
-                                  .take());
+  return RecordEncoder::bytes(
+      withOtherMembers(e.integer("schema_version", payload.schemaVersion)
+                           .string("active_workspace_id", payload.activeWorkspaceId)
+                           .member("workspaces", std::move(workspaces))
+                           .take(),
+                       payload.otherMembers));
 }
 
 WorkspaceStore::Payload WorkspaceStore::decode(const Data& bytes) {
@@ -135,6 +176,8 @@ WorkspaceStore::Payload WorkspaceStore::decode(const Data& bytes) {
       .schemaVersion = r.integer("schemaVersion"),
       .activeWorkspaceId = r.string("activeWorkspaceId"),
       .workspaces = r.objects<Workspace>("workspaces", readWorkspace),
+      .otherMembers =
+          otherMembersOf(document, {"schemaVersion", "activeWorkspaceId", "workspaces"}),
   };
 }
 
@@ -179,6 +222,18 @@ void WorkspaceStore::save(const Payload& payload, DefaultsSuite& suite) {
   } catch (const std::exception& e) {
     Log::app().error("WorkspaceStore encode failed: %{public}s", e.what());
     return;
+  }
+  if (const std::optional<Data> stored = suite.data(key())) {
+    const std::optional<std::int64_t> version = storedSchemaVersion(*stored);
+    if (version && *version > payload.schemaVersion) {
+      Log::app().error(
+          "WorkspaceStore save refused: the saved workspaces are of schema version %lld, newer "
+          "than %lld, and stay as they are",
+          static_cast<long long>(*version), static_cast<long long>(payload.schemaVersion));
+      UnsavedChangesAlert::shared().report(
+          {UnsavedChangesAlert::Cause::newerWorkspaces, "", std::to_string(*version)});
+      return;
+    }
   }
   // One value in one write: the suite commits it atomically, so a crash leaves either the
   // previous document or this one.

@@ -29,6 +29,9 @@ class WorkspaceStore {
     URL url;
     std::optional<std::string> ticker;
     std::optional<bool> userRenamed;  // true once the user gave the tab its own title
+    // Members of a stored tab this version does not know (a newer version wrote them), as
+    // read: written back as they were, so saving loses nothing. Null for none.
+    nlohmann::json otherMembers;
 
     bool operator==(const Tab&) const = default;
   };
@@ -40,14 +43,18 @@ class WorkspaceStore {
     Date updatedAt;
     std::vector<Tab> tabs;  // in display order
     std::optional<std::string> activeTabId;
+    nlohmann::json otherMembers;  // as in Tab
 
     bool operator==(const Workspace&) const = default;
   };
 
   struct Payload {
-    std::int64_t schemaVersion = 1;  // ignored when reading
+    // 1 for the documents this version makes; a stored document keeps its own, so a save of
+    // what a newer version wrote still says which version's members it holds.
+    std::int64_t schemaVersion = 1;
     std::string activeWorkspaceId;
     std::vector<Workspace> workspaces;  // in menu order
+    nlohmann::json otherMembers;        // as in Tab
 
     bool operator==(const Payload&) const = default;
   };
@@ -68,7 +75,9 @@ class WorkspaceStore {
   static Payload load();
   static Payload load(DefaultsSuite& suite);
   // Replaces the stored document in one write; an encoding failure is logged and leaves the
-  // previous document.
+  // previous document. A stored document of a newer schema version than the payload's (one
+  // this version could not read) is never replaced by less: the save is refused, logged and
+  // reported to UnsavedChangesAlert, and the document stays as that version left it.
   static void save(const Payload& payload);
   static void save(const Payload& payload, DefaultsSuite& suite);
 

@@ -1,8 +1,11 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -173,28 +178,47 @@ DefaultsKind kindOf(const DefaultsValue& v) {
 
 struct DefaultsSuite::Impl {
   DbPtr db;
+  std::string folder;  // empty for a suite in memory
   StmtPtr select;
   StmtPtr upsert;
   StmtPtr erase;
   // Serialises use of the cached statements when a suite is shared between threads.
   std::mutex mutex;
 
+  // Why an opening failed: SQLite's result code and its text.
+  struct OpenFailure {
+    int code = SQLITE_OK;
+    std::string text;
+    // The file is there but holds no database SQLite can read (its header overwritten, say).
+    bool unreadable() const {
+      return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
+    }
+  };
+
   // Opens the database at `path` (":memory:" for a suite that is not kept on disk).
-  static std::unique_ptr<Impl> openDatabase(const std::string& path) {
+  static std::unique_ptr<Impl> openDatabase(const std::string& path,
+                                            OpenFailure* failure = nullptr) {
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     DbPtr db(raw);  // closed on every early return, also when open failed
-    if (rc != SQLITE_OK) return nullptr;
+    auto fail = [&](int code) -> std::unique_ptr<Impl> {
+      if (failure) {
+        failure->code = code;
+        failure->text = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
+      }
+      return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail(rc);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
     // WAL lets one process read while another writes. The journal mode is kept in the file,
     // so only the first opener changes it; the others find it already set.
-    if (!exec(db.get(), "PRAGMA journal_mode=WAL")) return nullptr;
+    if (!exec(db.get(), "PRAGMA journal_mode=WAL")) return fail(sqlite3_extended_errcode(db.get()));
     if (!exec(db.get(),
               "CREATE TABLE IF NOT EXISTS defaults ("
               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")) {
-      return nullptr;
+      return fail(sqlite3_extended_errcode(db.get()));
     }
     auto impl = std::make_unique<Impl>();
     impl->select = prepare(db.get(), "SELECT kind, value FROM defaults WHERE key = ?1");
@@ -203,7 +227,9 @@ struct DefaultsSuite::Impl {
                            "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, "
                            "value = excluded.value");
     impl->erase = prepare(db.get(), "DELETE FROM defaults WHERE key = ?1");
-    if (!impl->select || !impl->upsert || !impl->erase) return nullptr;
+    if (!impl->select || !impl->upsert || !impl->erase) {
+      return fail(sqlite3_extended_errcode(db.get()));
+    }
     impl->db = std::move(db);
     return impl;
   }
@@ -218,7 +244,156 @@ namespace {
 std::mutex gCacheMutex;
 std::map<std::string, std::weak_ptr<DefaultsSuite>> gOpenSuites;
 
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool pathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "<database>.unreadable-2026-12-17T020512Z" beside the database, numbered when that name is
+// taken already (two in one second).
+std::string setAsidePath(const std::string& database) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H%M%SZ", &utc);
+  const std::string base = database + ".unreadable-" + stamp;
+  std::string candidate = base;
+  for (int n = 2; pathExists(candidate) || pathExists(candidate + "-wal"); ++n) {
+    candidate = base + "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
 }  // namespace
+
+namespace {
+
+std::mutex gObserverMutex;
+std::function<void(const DefaultsSuite::Problem&)> gProblemObserver;
+
+void tell(const DefaultsSuite::Problem& problem) {
+  std::function<void(const DefaultsSuite::Problem&)> observer;
+  {
+    std::lock_guard lock(gObserverMutex);
+    observer = gProblemObserver;
+  }
+  if (observer) observer(problem);
+}
+
+DefaultsSuite::Problem::Cause causeOfDatabaseError(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return DefaultsSuite::Problem::Cause::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return DefaultsSuite::Problem::Cause::readOnly;
+    default:
+      return DefaultsSuite::Problem::Cause::other;
+  }
+}
+
+DefaultsSuite::Problem::Cause causeOfSystemError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return DefaultsSuite::Problem::Cause::diskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return DefaultsSuite::Problem::Cause::readOnly;
+    default:
+      return DefaultsSuite::Problem::Cause::other;
+  }
+}
+
+// The database names the file it could not open or write, not why: the folder may tell. Gives
+// the cause and the reason, the system's words for it where the folder tells more.
+void refineCause(DefaultsSuite::Problem& problem) {
+  if (problem.cause != DefaultsSuite::Problem::Cause::other || problem.folder.empty()) return;
+  struct statvfs fs {};
+  if (::statvfs(problem.folder.c_str(), &fs) == 0) {
+    if (fs.f_flag & ST_RDONLY) {
+      problem.cause = DefaultsSuite::Problem::Cause::readOnly;
+      problem.reason = std::strerror(EROFS);
+      return;
+    }
+    if (fs.f_bavail == 0) {
+      problem.cause = DefaultsSuite::Problem::Cause::diskFull;
+      problem.reason = std::strerror(ENOSPC);
+      return;
+    }
+  }
+  if (::access(problem.folder.c_str(), W_OK) != 0 && errno != ENOENT) {
+    problem.cause = DefaultsSuite::Problem::Cause::readOnly;
+    problem.reason = std::strerror(errno);
+  }
+}
+
+}  // namespace
+
+void DefaultsSuite::setProblemObserver(std::function<void(const Problem&)> observer) {
+  std::lock_guard lock(gObserverMutex);
+  gProblemObserver = std::move(observer);
+}
+
+// A database file SQLite cannot read would otherwise leave the suite unusable for good: every
+// process that shares the suite (the application and its widgets) would fall back to values
+// of its own. The first process to find it moves it aside, keeping it for whoever wants to look
+// at it, and puts an empty database in its place; the others, waiting on the same lock, find
+// that one. The lock is the unreadable file's own (an advisory flock, which SQLite's own
+// locks do not touch), so a process that arrives after the move opens the new file at once.
+std::unique_ptr<DefaultsSuite::Impl> DefaultsSuite::replaceUnreadableDatabase(
+    const std::string& name, const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Impl::openDatabase(path);  // gone already: someone moved it
+  int rc;
+  do {
+    rc = ::flock(file.get(), LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return nullptr;
+  struct stat held = {};
+  struct stat current = {};
+  if (::fstat(file.get(), &held) != 0) return nullptr;
+  if (::stat(path.c_str(), &current) != 0 || current.st_ino != held.st_ino ||
+      current.st_dev != held.st_dev) {
+    return Impl::openDatabase(path);  // another process moved it while this one waited
+  }
+  Impl::OpenFailure failure;
+  if (auto impl = Impl::openDatabase(path, &failure)) return impl;
+  if (!failure.unreadable()) return nullptr;
+
+  const std::string aside = setAsidePath(path);
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    defaultsLog().error("the defaults suite %s cannot be read (%s) and cannot be moved aside: %s",
+                        name.c_str(), failure.text.c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  // Its log belongs to it (replayed onto a new database it would be read as that one's);
+  // the shared-memory index is rebuilt from the log by whoever opens it.
+  if (pathExists(path + "-wal")) ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+  auto fresh = Impl::openDatabase(path);
+  defaultsLog().error(
+      "the defaults suite %s could not be read (%s): it was moved to %s, and an empty suite "
+      "takes its place",
+      name.c_str(), failure.text.c_str(), aside.c_str());
+  return fresh;
+}
 
 DefaultsSuite::DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl> impl)
     : name_(std::move(name)), impl_(std::move(impl)) {}
@@ -235,20 +410,41 @@ std::optional<std::string> DefaultsSuite::databasePath(const std::string& suiteN
 }
 
 std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName) {
+  return open(suiteName, nullptr);
+}
+
+std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName, Problem* problem) {
   try {
     const std::optional<std::string> database = databasePath(suiteName);
     if (!database) return nullptr;
     const std::string& path = *database;
     const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (problem) problem->folder = folder;
 
     std::lock_guard lock(gCacheMutex);
     if (auto it = gOpenSuites.find(path); it != gOpenSuites.end()) {
       if (auto existing = it->second.lock()) return existing;
       gOpenSuites.erase(it);
     }
-    if (!makeFolders(folder)) return nullptr;
-    auto impl = Impl::openDatabase(path);
-    if (!impl) return nullptr;
+    if (!makeFolders(folder)) {
+      if (problem) {
+        problem->cause = causeOfSystemError(errno);
+        problem->reason = std::strerror(errno);
+      }
+      return nullptr;
+    }
+    Impl::OpenFailure failure;
+    auto impl = Impl::openDatabase(path, &failure);
+    if (!impl && failure.unreadable()) impl = replaceUnreadableDatabase(suiteName, path);
+    if (!impl) {
+      if (problem) {
+        problem->cause = causeOfDatabaseError(failure.code);
+        problem->reason = failure.text;
+        refineCause(*problem);
+      }
+      return nullptr;
+    }
+    impl->folder = folder;
     auto suite = std::make_shared<DefaultsSuite>(PrivateTag{}, suiteName, std::move(impl));
     gOpenSuites[path] = suite;
     return suite;
@@ -259,7 +455,11 @@ std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName)
 
 std::shared_ptr<DefaultsSuite> DefaultsSuite::standard() {
   const std::string& name = Bundle::main().bundleIdentifier();
-  if (auto suite = open(name)) return suite;
+  Problem problem;
+  problem.kind = Problem::Kind::keptInMemory;
+  problem.suiteName = name;
+  problem.reason = "there is no home folder";
+  if (auto suite = open(name, &problem)) return suite;
   // The process's own defaults must exist for the application to run at all. When its file
   // cannot be opened, values live in memory for the rest of the process.
   static std::mutex fallbackMutex;
@@ -269,9 +469,10 @@ std::shared_ptr<DefaultsSuite> DefaultsSuite::standard() {
   if (!slot) {
     auto impl = Impl::openDatabase(":memory:");
     if (!impl) std::abort();  // an in-memory database only fails when memory is exhausted
-    defaultsLog().error("cannot open the defaults suite %s; settings are kept in memory only",
-                        name.c_str());
+    defaultsLog().error("cannot open the defaults suite %s (%s); settings are kept in memory only",
+                        name.c_str(), problem.reason.c_str());
     slot = std::make_shared<DefaultsSuite>(PrivateTag{}, name, std::move(impl));
+    tell(problem);
   }
   return slot;
 }
@@ -355,9 +556,21 @@ bool DefaultsSuite::set(const std::string& key, DefaultsValue value) {
   if (sqlite3_step(s) != SQLITE_DONE) {
     defaultsLog().error("DefaultsSuite write failed for %s in %s: %s", key.c_str(), name_.c_str(),
                         impl_->lastError().c_str());
+    reportWriteFailure();
     return false;
   }
   return true;
+}
+
+void DefaultsSuite::reportWriteFailure() const {
+  Problem problem;
+  problem.kind = Problem::Kind::writeFailed;
+  problem.cause = causeOfDatabaseError(sqlite3_extended_errcode(impl_->db.get()));
+  problem.suiteName = name_;
+  problem.folder = impl_->folder;
+  problem.reason = impl_->lastError();
+  refineCause(problem);
+  tell(problem);
 }
 
 void DefaultsSuite::remove(const std::string& key) {
@@ -368,6 +581,7 @@ void DefaultsSuite::remove(const std::string& key) {
   if (sqlite3_step(s) != SQLITE_DONE) {
     defaultsLog().error("DefaultsSuite remove failed for %s in %s: %s", key.c_str(), name_.c_str(),
                         impl_->lastError().c_str());
+    reportWriteFailure();
   }
 }
 

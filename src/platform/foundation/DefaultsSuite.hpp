@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,9 @@ class DefaultsSuite {
   // Opens (creating when needed) the suite. Gives nullptr, never throws, when it cannot be
   // opened: an empty name, a name with "/" or a leading ".", a name longer than 200 bytes, or a
   // folder or database that cannot be created or opened. One process shares one connection per
-  // suite while any caller holds it.
+  // suite while any caller holds it. A database file that is no database SQLite can read (its
+  // header overwritten) is moved aside, to "<file>.unreadable-<UTC date and time>" beside it,
+  // with an error line, and an empty suite takes its place, the same one for every process.
   static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName);
   // The process's own suite, named after the bundle identifier. Never nullptr: when its file
   // cannot be opened, an error is logged and the values live in memory for this process.
@@ -44,6 +47,21 @@ class DefaultsSuite {
   // Where open() keeps the suite's database, without opening or creating anything; none for a
   // name open() refuses or when there is no home folder.
   static std::optional<std::string> databasePath(const std::string& suiteName);
+
+  // Something that keeps a suite's values from being saved, told to the observer (on the
+  // thread where it happened, once per failed write): a write the database refused, or a
+  // suite that could not be opened and lives in memory for this process.
+  struct Problem {
+    enum class Kind { writeFailed, keptInMemory };
+    enum class Cause { diskFull, readOnly, other };
+    Kind kind = Kind::writeFailed;
+    Cause cause = Cause::other;
+    std::string suiteName;
+    std::string folder;  // the suite's folder; empty when there is none
+    std::string reason;  // in the system's or the database's own words
+  };
+  // Replaces the observer (none: nobody is told). Any thread.
+  static void setProblemObserver(std::function<void(const Problem&)> observer);
 
   // Built by open()/standard() only: PrivateTag cannot be made outside this class.
   DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl> impl);
@@ -74,6 +92,13 @@ class DefaultsSuite {
   std::optional<bool> boolValue(const std::string& key) const;
 
  private:
+  // open(), telling why a suite cannot be opened.
+  static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName, Problem* problem);
+  static std::unique_ptr<Impl> replaceUnreadableDatabase(const std::string& name,
+                                                         const std::string& path);
+  // Tells the observer why the last statement did not write. Called with the lock held.
+  void reportWriteFailure() const;
+
   std::string name_;
   std::unique_ptr<Impl> impl_;
 };

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,9 +96,31 @@ TEST(DefaultsChildProcess, DISABLED_Run) {
   EXPECT_FALSE(suite->object("parent.removed").has_value());
 }
 
+constexpr const char* kUnreadableSuiteName = "two.process.unreadable";
+
+// The second process finding the suite's file unreadable at the same time as the first.
+TEST(DefaultsChildProcess, DISABLED_OpenUnreadable) {
+  const char* fds = std::getenv(kChildFdsEnv);
+  const char* home = std::getenv(kChildDataHomeEnv);
+  if (fds == nullptr || home == nullptr) GTEST_SKIP() << "started only by the test below";
+  int in = -1, out = -1;
+  ASSERT_EQ(std::sscanf(fds, "%d,%d", &in, &out), 2);
+  setenv("XDG_DATA_HOME", home, 1);
+
+  ASSERT_EQ(readByte(in), 'g');
+  auto suite = DefaultsSuite::open(kUnreadableSuiteName);
+  ASSERT_NE(suite, nullptr);
+  EXPECT_FALSE(suite->object("before"));
+  EXPECT_TRUE(suite->set("child.key", std::string("c")));
+  ASSERT_TRUE(writeByte(out, 'd'));
+  ASSERT_EQ(readByte(in), 'v');
+  EXPECT_EQ(suite->string("parent.key"), "p");
+}
+
 class Child {
  public:
-  Child(const std::string& dataHome) {
+  explicit Child(const std::string& dataHome,
+                 const std::string& test = "DefaultsChildProcess.DISABLED_Run") {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
     // Our own ends must not leak into the child, or it would never see end of file.
@@ -113,7 +138,7 @@ class Child {
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=DefaultsChildProcess.DISABLED_Run";
+    std::string filter = "--gtest_filter=" + test;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
     if (::posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
@@ -185,6 +210,53 @@ TEST(DefaultsAcrossProcesses, TwoWritersLoseNothingAndSeeEachOther) {
   suite->set("parent.handoff", std::string("from the parent"));
   ASSERT_TRUE(child.send('v'));
   EXPECT_EQ(child.wait(), 0) << "the child process reported failures (see its output above)";
+}
+
+// The application and its widgets share the suite: when its file cannot be read, both end up
+// on the same new one, however their openings meet, and the unreadable file is kept once.
+TEST(DefaultsAcrossProcesses, AnUnreadableFileGivesBothProcessesOneNewSuite) {
+  test::TempDir dataHome("nb-two-process-unreadable");
+  const std::string previousDataHome =
+      std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+  struct Restore {
+    std::string value;
+    ~Restore() { setenv("XDG_DATA_HOME", value.c_str(), 1); }
+  } restore{previousDataHome};
+
+  const std::optional<std::string> database = DefaultsSuite::databasePath(kUnreadableSuiteName);
+  ASSERT_TRUE(database);
+  {
+    auto suite = DefaultsSuite::open(kUnreadableSuiteName);
+    ASSERT_NE(suite, nullptr);
+    suite->set("before", std::string("saved"));
+  }
+  {
+    std::fstream f(*database, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(std::string(100, 'x').data(), 100);
+  }
+
+  Child child(dataHome.path().string(), "DefaultsChildProcess.DISABLED_OpenUnreadable");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.send('g'));
+  auto suite = DefaultsSuite::open(kUnreadableSuiteName);
+  ASSERT_NE(suite, nullptr);
+  EXPECT_FALSE(suite->object("before"));
+  EXPECT_TRUE(suite->set("parent.key", std::string("p")));
+  ASSERT_EQ(child.receive(), 'd');
+  EXPECT_EQ(suite->string("child.key"), "c");
+  ASSERT_TRUE(child.send('v'));
+  EXPECT_EQ(child.wait(), 0) << "the child process reported failures (see its output above)";
+
+  int aside = 0;
+  const std::filesystem::path folder = std::filesystem::path(*database).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.find(".unreadable-") != std::string::npos && name.find("-wal") == std::string::npos) {
+      ++aside;
+    }
+  }
+  EXPECT_EQ(aside, 1);
 }
 
 }  // namespace

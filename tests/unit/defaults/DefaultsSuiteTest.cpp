@@ -2,12 +2,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +232,29 @@ TEST_F(DefaultsSuiteTest, AFailedWriteIsReportedAndKeepsThePreviousValue) {
   EXPECT_EQ(log.countContaining("DefaultsSuite write failed for k in test.suite"), 1u);
 }
 
+TEST_F(DefaultsSuiteTest, WhatKeepsValuesFromBeingSavedIsToldToTheObserver) {
+  std::vector<DefaultsSuite::Problem> told;
+  DefaultsSuite::setProblemObserver([&](const DefaultsSuite::Problem& p) { told.push_back(p); });
+  struct Reset {
+    ~Reset() { DefaultsSuite::setProblemObserver(nullptr); }
+  } reset;
+
+  auto suite = openOrFail();
+  EXPECT_TRUE(suite->set("k", std::int64_t{1}));
+  EXPECT_TRUE(told.empty());
+  test::refuseWrites("test.suite");
+  suite->set("k", std::int64_t{2});
+  suite->remove("k");
+  ASSERT_EQ(told.size(), 2u);
+  for (const DefaultsSuite::Problem& p : told) {
+    EXPECT_EQ(p.kind, DefaultsSuite::Problem::Kind::writeFailed);
+    EXPECT_EQ(p.suiteName, "test.suite");
+    EXPECT_EQ(p.folder, databasePath("test.suite").parent_path().string());
+    EXPECT_EQ(p.reason, "attempt to write a readonly database");
+  }
+
+}
+
 TEST_F(DefaultsSuiteTest, RemoveDeletesOnlyThatKey) {
   auto suite = openOrFail();
   suite->set("keep", std::int64_t{1});
@@ -314,15 +340,74 @@ TEST_F(DefaultsSuiteTest, OpenFailsWhenFolderOrDatabaseCannotBeMade) {
   std::ofstream(dataHome() / "taken") << "x";
   EXPECT_EQ(DefaultsSuite::open("taken"), nullptr);
 
-  // The database file is not a database; it is left as it was.
-  fs::create_directories(dataHome() / "garbage");
-  std::ofstream(databasePath("garbage")) << std::string(4096, 'g');
-  EXPECT_EQ(DefaultsSuite::open("garbage"), nullptr);
-  EXPECT_EQ(fs::file_size(databasePath("garbage")), 4096u);
-
   // The database path is a folder.
   fs::create_directories(databasePath("dir-db"));
   EXPECT_EQ(DefaultsSuite::open("dir-db"), nullptr);
+}
+
+// The files of a suite's folder other than its live database.
+std::vector<std::string> filesBeside(const fs::path& database) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(database.parent_path())) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("defaults.sqlite3", 0) == 0 && name != "defaults.sqlite3" &&
+        name != "defaults.sqlite3-wal" && name != "defaults.sqlite3-shm") {
+      out.push_back(name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string contentsOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DefaultsSuiteTest, AnUnreadableDatabaseIsMovedAsideAndAnEmptyOneTakesItsPlace) {
+  {
+    auto suite = openOrFail("overwritten");
+    suite->set("nb.settings.tabBarStyle", std::string("both"));
+  }
+  // The header overwritten, as a faulty disk or program leaves it.
+  {
+    std::fstream f(databasePath("overwritten"), std::ios::in | std::ios::out | std::ios::binary);
+    f.write(std::string(100, '\0').data(), 100);
+  }
+  fs::create_directories(dataHome() / "garbage");
+  std::ofstream(databasePath("garbage")) << std::string(4096, 'g');
+
+  const std::regex asideName(R"(defaults\.sqlite3\.unreadable-\d{4}-\d\d-\d\dT\d{6}Z)");
+  for (const char* name : {"overwritten", "garbage"}) {
+    SCOPED_TRACE(name);
+    const std::string before = contentsOf(databasePath(name));
+    LogCapture capture;
+    auto suite = DefaultsSuite::open(name);
+    ASSERT_NE(suite, nullptr);
+    EXPECT_FALSE(suite->object("nb.settings.tabBarStyle"));
+    EXPECT_TRUE(suite->set("k", std::string("v")));
+    EXPECT_EQ(suite->string("k"), "v");
+
+    const std::vector<std::string> aside = filesBeside(databasePath(name));
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
+    EXPECT_EQ(contentsOf(databasePath(name).parent_path() / aside[0]), before);
+    const std::string moved = (databasePath(name).parent_path() / aside[0]).string();
+    EXPECT_EQ(
+        capture.countContaining("could not be read (file is not a database): it was moved to " +
+                                moved + ", and an empty suite takes its place"),
+        1u);
+  }
+
+  // Unreadable again, also within the same second: each one gets a name of its own.
+  for (int round = 0; round < 2; ++round) {
+    fs::remove(databasePath("garbage"));
+    fs::remove(databasePath("garbage").string() + "-wal");
+    fs::remove(databasePath("garbage").string() + "-shm");
+    std::ofstream(databasePath("garbage")) << std::string(4096, 'h');
+    ASSERT_NE(DefaultsSuite::open("garbage"), nullptr);
+  }
+  EXPECT_EQ(filesBeside(databasePath("garbage")).size(), 3u);
 }
 
 TEST_F(DefaultsSuiteTest, CreatesPrivateFoldersUnderTheDataHome) {
@@ -446,6 +531,11 @@ TEST_F(DefaultsSuiteTest, StandardSurvivesAnUnwritableDataHome) {
   std::ofstream(file) << "x";
   setenv("XDG_DATA_HOME", file.c_str(), 1);
   LogCapture capture;
+  std::vector<DefaultsSuite::Problem> told;
+  DefaultsSuite::setProblemObserver([&](const DefaultsSuite::Problem& p) { told.push_back(p); });
+  struct Reset {
+    ~Reset() { DefaultsSuite::setProblemObserver(nullptr); }
+  } reset;
 
   auto group = DefaultsSuite::appGroupOrStandard();
   ASSERT_NE(group, nullptr);
@@ -454,6 +544,12 @@ TEST_F(DefaultsSuiteTest, StandardSurvivesAnUnwritableDataHome) {
   // The same in-memory suite is handed out again, so values stay for the process.
   EXPECT_EQ(DefaultsSuite::standard()->string("k"), "v");
   EXPECT_EQ(capture.countContaining("settings are kept in memory only"), 1u);
+  // ...and whoever tells the user hears of it once, with the reason.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, DefaultsSuite::Problem::Kind::keptInMemory);
+  EXPECT_EQ(told[0].suiteName, Bundle::main().bundleIdentifier());
+  EXPECT_EQ(told[0].folder, (file / Bundle::main().bundleIdentifier()).string());
+  EXPECT_EQ(told[0].reason, "Not a directory");
 }
 
 }  // namespace

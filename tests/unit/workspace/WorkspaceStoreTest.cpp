@@ -328,6 +328,75 @@ TEST_F(WorkspaceStoreTest, DefaultWorkspaceHasOneFreshDashboardTab) {
   EXPECT_FALSE(tab.contains("ticker"));
 }
 
+// A document a newer version wrote: a higher schema version and members this version does not
+// know, at every level.
+json newerDocument() {
+  json d = documentOf(samplePayload());
+  d["schema_version"] = 2;
+  d["layout"] = {{"split", "vertical"}};
+  ws0(d)["color"] = "#EA580C";
+  tab1(d)["pinned"] = true;
+  tab1(d)["scroll_position"] = 840;
+  return d;
+}
+
+TEST_F(WorkspaceStoreTest, ANewerDocumentKeepsItsVersionAndTheMembersThisVersionDoesNotKnow) {
+  store(newerDocument());
+  Payload p = WorkspaceStore::load(*suite);
+  ASSERT_EQ(p.workspaces.size(), 2u);
+  EXPECT_EQ(p.schemaVersion, 2);
+
+  // A change this version makes: a renamed tab, a new workspace, a closed tab.
+  p.workspaces[0].tabs[1].title = "Apple";
+  p.workspaces[0].tabs.erase(p.workspaces[0].tabs.begin());
+  p.workspaces.push_back(Workspace{"wks_new", "New", Date(kT1), Date(kT1), {}, std::nullopt});
+  WorkspaceStore::save(p, *suite);
+
+  json expected = newerDocument();
+  tab1(expected)["title"] = "Apple";
+  ws0(expected)["tabs"].erase(0);
+  expected["workspaces"].push_back({{"id", "wks_new"},
+                                    {"name", "New"},
+                                    {"created_at", "2025-03-05T15:09:26Z"},
+                                    {"updated_at", "2025-03-05T15:09:26Z"},
+                                    {"tabs", json::array()}});
+  EXPECT_EQ(json::parse(stringFromData(*stored())), expected);
+  EXPECT_EQ(log.countContaining("WorkspaceStore"), 0u);
+  EXPECT_EQ(WorkspaceStore::load(*suite), p);
+}
+
+TEST_F(WorkspaceStoreTest, ANewerDocumentThisVersionCannotReadIsNeverReplaced) {
+  json newer = newerDocument();
+  ws0(newer)["tabs"] = {{"groups", json::array()}};  // a form this version cannot read
+  store(newer);
+  const std::optional<Data> before = stored();
+
+  Payload p = WorkspaceStore::load(*suite);
+  expectDefaultPayload(p);
+  EXPECT_EQ(log.countContaining(kDecodeFailed), 1u);
+  p.workspaces[0].name = "Mine";
+  WorkspaceStore::save(p, *suite);
+  WorkspaceStore::save(samplePayload(), *suite);
+
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(log.count("WorkspaceStore save refused: the saved workspaces are of schema version 2, "
+                      "newer than 1, and stay as they are"),
+            2u);
+
+  // An unreadable document of this version (or of none) is replaced by the next save.
+  for (const json& version : {json(1), json("2"), json()}) {
+    json unreadable = newer;
+    if (version.is_null()) {
+      unreadable.erase("schema_version");
+    } else {
+      unreadable["schema_version"] = version;
+    }
+    store(unreadable);
+    WorkspaceStore::save(samplePayload(), *suite);
+    EXPECT_EQ(WorkspaceStore::decode(*stored()), samplePayload()) << version;
+  }
+}
+
 TEST_F(WorkspaceStoreTest, PlainLoadAndSaveUseTheAppGroupSuite) {
   WorkspaceStore::save(samplePayload());
   auto group = DefaultsSuite::open(Bundle::main().appGroupIdentifier());

@@ -1,0 +1,119 @@
+#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
+
+#include <utility>
+
+#include "platform/async/Executor.hpp"
+#include "platform/ui/Window.hpp"
+
+namespace nb {
+
+namespace {
+
+constexpr const char* kLostWhenQuitting =
+    " Settings, tabs and workspaces you change now, and your answers to Nimbaro's questions, are "
+    "lost when Nimbaro quits. Nothing saved before is changed.";
+
+std::string inFolder(const std::string& folder) {
+  return folder.empty() ? std::string() : " (" + folder + ")";
+}
+
+}  // namespace
+
+UnsavedChangesAlert& UnsavedChangesAlert::shared() {
+  static UnsavedChangesAlert alert;
+  return alert;
+}
+
+UnsavedChangesAlert::~UnsavedChangesAlert() {
+  if (windowObserver_ && environment_.notificationCenter) {
+    environment_.notificationCenter->removeObserver(*windowObserver_);
+  }
+}
+
+UnsavedChangesAlert::Problem UnsavedChangesAlert::problemOf(const DefaultsSuite::Problem& p) {
+  Cause cause =
+      p.kind == DefaultsSuite::Problem::Kind::keptInMemory ? Cause::notKept : Cause::writeFailed;
+  if (p.cause == DefaultsSuite::Problem::Cause::diskFull) {
+    cause = Cause::diskFull;
+  } else if (p.cause == DefaultsSuite::Problem::Cause::readOnly) {
+    cause = Cause::readOnly;
+  }
+  return Problem{cause, p.folder, p.reason};
+}
+
+UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
+  const std::string cannotSave = "Nimbaro cannot save your changes";
+  switch (p.cause) {
+    case Cause::diskFull:
+      return {cannotSave, "The disk that holds Nimbaro's data" + inFolder(p.folder) +
+                              " is full: " + p.reason + "." + kLostWhenQuitting};
+    case Cause::readOnly:
+      return {cannotSave, "Nimbaro's data folder" + inFolder(p.folder) +
+                              " cannot be written to: " + p.reason + "." + kLostWhenQuitting};
+    case Cause::writeFailed:
+      return {cannotSave, "Nimbaro's data could not be written" + inFolder(p.folder) + ": " +
+                              p.reason + "." + kLostWhenQuitting};
+    case Cause::notKept:
+      return {cannotSave, "Nimbaro's data folder" + inFolder(p.folder) +
+                              " cannot be opened: " + p.reason + "." + kLostWhenQuitting};
+    case Cause::newerWorkspaces:
+      break;
+  }
+  return {"Workspace changes are not saved",
+          "Your workspaces were saved by a newer version of Nimbaro (schema version " + p.reason +
+              "), which this version cannot read. They stay as that version saved them; the tabs "
+              "and workspaces you change now are lost when Nimbaro quits."};
+}
+
+UnsavedChangesAlert::Kind UnsavedChangesAlert::kindOf(Cause cause) {
+  return cause == Cause::newerWorkspaces ? workspaces : storage;
+}
+
+std::optional<UnsavedChangesAlert::Text> UnsavedChangesAlert::decide(const Problem& problem) {
+  bool& told = told_[kindOf(problem.cause)];
+  if (told) return std::nullopt;
+  told = true;
+  return textFor(problem);
+}
+
+void UnsavedChangesAlert::install(Environment environment) {
+  environment_ = std::move(environment);
+  installed_ = true;
+  showWhenAWindowIsShown();
+}
+
+void UnsavedChangesAlert::report(Problem problem) {
+  Executor* main = currentMainExecutor();
+  if (!main) return;
+  main->post([this, problem = std::move(problem)] { handle(problem); });
+}
+
+void UnsavedChangesAlert::observeDefaultsSuites() {
+  DefaultsSuite::setProblemObserver(
+      [this](const DefaultsSuite::Problem& problem) { report(problemOf(problem)); });
+}
+
+void UnsavedChangesAlert::handle(const Problem& problem) {
+  if (std::optional<Text> text = decide(problem)) {
+    waiting_.push_back(std::move(*text));
+    showWhenAWindowIsShown();
+  }
+}
+
+void UnsavedChangesAlert::showWhenAWindowIsShown() {
+  if (!installed_ || waiting_.empty() || !environment_.present) return;
+  if (environment_.windowShown && !environment_.windowShown()) {
+    // At launch the problem may come before the window: the first window that becomes key
+    // shows what waits.
+    if (!windowObserver_ && environment_.notificationCenter) {
+      windowObserver_ = environment_.notificationCenter->addObserver(
+          std::string(Window::didBecomeKeyNotification),
+          [this](const Notification&) { showWhenAWindowIsShown(); });
+    }
+    return;
+  }
+  std::vector<Text> texts = std::exchange(waiting_, {});
+  for (const Text& text : texts) environment_.present(text);
+}
+
+}  // namespace nb
