@@ -24,27 +24,28 @@ void WidgetBoard::put(WidgetWindow& window, const WorkArea& area) {
   if (it == shown_.end()) {
     Gtk::Widget& frame = window.lendFrame();
     fixed_.put(frame, x, y);
-    shown_.emplace(&window, &frame);
+    shown_.emplace(&window, Shown{&frame, x, y});
   } else {
-    fixed_.move(*it->second, x, y);
+    fixed_.move(*it->second.frame, x, y);
+    it->second.x = x;
+    it->second.y = y;
   }
 }
 
 void WidgetBoard::remove(WidgetWindow& window) {
   auto it = shown_.find(&window);
   if (it == shown_.end()) return;
-  fixed_.remove(*it->second);
+  fixed_.remove(*it->second.frame);
   shown_.erase(it);
 }
 
 void WidgetBoard::update() {
   int right = 0, bottom = 0;
-  for (const auto& [window, frame] : shown_) {
+  // From the places asked for: the container knows its children's only once laid out.
+  for (const auto& [window, shown] : shown_) {
     const WidgetSize size = widgetSize(window->placed().family);
-    double x = 0, y = 0;
-    fixed_.get_child_position(*frame, x, y);
-    right = std::max(right, static_cast<int>(x) + size.width);
-    bottom = std::max(bottom, static_cast<int>(y) + size.height);
+    right = std::max(right, shown.x + size.width);
+    bottom = std::max(bottom, shown.y + size.height);
   }
   // The margin the layout keeps at the work area's top and left, on the other two sides too.
   width_ = right + WidgetPlacement::kMargin;

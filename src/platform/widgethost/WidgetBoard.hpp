@@ -32,7 +32,12 @@ class WidgetBoard : public Gtk::Window {
 
  private:
   Gtk::Fixed fixed_;
-  std::map<WidgetWindow*, Gtk::Widget*> shown_;
+  struct Shown {
+    Gtk::Widget* frame = nullptr;
+    int x = 0;
+    int y = 0;
+  };
+  std::map<WidgetWindow*, Shown> shown_;
   int width_ = 0;
   int height_ = 0;
 };

@@ -419,7 +419,7 @@ TEST_F(WidgetHostGuiTest, ShowsThePlacedWidgetsTogetherInOneWindowOnWayland) {
   std::vector<test::ScreenPoint> at;
   for (WidgetWindow* w : windows) {
     double x = 0, y = 0;
-    ASSERT_TRUE(w->lendFrame().translate_coordinates(*board, 0, 0, x, y));
+    ASSERT_TRUE(w->lendFrame().translate_coordinates(*board->get_child(), 0, 0, x, y));
     at.push_back({static_cast<int>(x), static_cast<int>(y)});
   }
   EXPECT_EQ(at[1].x, at[0].x);
@@ -427,6 +427,11 @@ TEST_F(WidgetHostGuiTest, ShowsThePlacedWidgetsTogetherInOneWindowOnWayland) {
             widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
   EXPECT_EQ(at[2].y - at[1].y,
             widgetSize(WidgetFamily::systemMedium).height + WidgetPlacement::kGap);
+  // Every widget whole inside the window, the layout's margin kept on the right and below.
+  const WidgetSize medium = widgetSize(WidgetFamily::systemMedium);
+  const WidgetSize small = widgetSize(WidgetFamily::systemSmall);
+  EXPECT_GE(board->get_child()->get_width(), at[0].x + medium.width + WidgetPlacement::kMargin);
+  EXPECT_GE(board->get_child()->get_height(), at[2].y + small.height + WidgetPlacement::kMargin);
   EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("widgets") / "wayland-board.png"));
 
   board->close();
