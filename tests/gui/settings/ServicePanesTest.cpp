@@ -24,13 +24,13 @@
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/web/WebKitView.hpp"
-#include "platform/web/WebView.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/notify/AuthorizationPromptDialog.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/web/WebKitView.hpp"
+#include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
@@ -435,7 +435,6 @@ TEST_F(AccountPaneTest, FailuresShowTheSignInHintOrTheErrorAndAReloadReplacesThe
   EXPECT_FALSE(shows(pane.widget(), "HTTP 500 — {\"error\":\"boom\"}"));
   EXPECT_TRUE(shows(pane.widget(), "Open Profile in Dashboard"));
 }
-
 
 // The pane as the application has it (the process's service client), beside a dashboard page
 // that is signed in through the service's sign-in library: it shows the page's user.
