@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Nimbaro/shell/Log.hpp"
+#include "platform/web/WebLoadRequest.hpp"
 #include "platform/web/WebView.hpp"
 
 namespace nb {
@@ -31,7 +32,8 @@ void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
 
   std::string page = "a blank page";
   if (auto view = view_.lock()) {
-    if (std::optional<URL> url = view->url()) page = url->absoluteString();
+    pageURL_ = view->url();
+    if (pageURL_) page = pageURL_->absoluteString();
   }
   const std::string why(description(reason));
   if (again) {
@@ -45,7 +47,7 @@ void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
   if (isShown()) {
     Log::app().error("The web process of %{public}s %{public}s; reloading the page", page.c_str(),
                      why.c_str());
-    reload();
+    reload(false);
     return;
   }
   Log::app().error(
@@ -57,17 +59,23 @@ void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
 void WebProcessRecovery::setShown(bool shown) {
   shownBy_ += shown ? 1 : -1;
   if (shownBy_ < 0) shownBy_ = 0;
-  if (isShown() && state.get() == State::reloadWhenShown) reload();
+  if (isShown() && state.get() == State::reloadWhenShown) reload(true);
 }
 
 void WebProcessRecovery::reloadByUser() {
-  reload();
+  reload(true);
 }
 
-void WebProcessRecovery::reload() {
+void WebProcessRecovery::reload(bool later) {
   state = State::running;
   auto view = view_.lock();
   if (!view) return;
+  // Some time after the end the engine no longer knows the page to reload: it is loaded
+  // again by its address, as it was when the process ended.
+  if (later && pageURL_) {
+    view->load(WebLoadRequest(*pageURL_));
+    return;
+  }
   // A view that never got as far as a page has nothing to reload.
   if (view->url()) view->reload();
 }

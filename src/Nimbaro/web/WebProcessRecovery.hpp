@@ -6,6 +6,7 @@
 
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Published.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/web/WebProcessTermination.hpp"
 
 namespace nb {
@@ -16,9 +17,9 @@ class WebView;
 // out-of-memory killer, a graphics driver fault): the page would keep its last frame and
 // answer nothing. The end is logged with its reason and the page reloads once on its own — at
 // once while the view is on screen, when it is next shown otherwise. A process that ends
-// again within a minute of the last end (or of the page being back from it) is not restarted in a loop: the tab shows a message
-// with a Reload button instead (`state` is `stopped`), and only the user's Reload loads the
-// page again. Main thread only.
+// again within a minute of the last end (or of the page being back from it) is not restarted in a
+// loop: the tab shows a message with a Reload button instead (`state` is `stopped`), and only the
+// user's Reload loads the page again. Main thread only.
 class WebProcessRecovery {
  public:
   enum class State {
@@ -59,7 +60,8 @@ class WebProcessRecovery {
   void reloadByUser();
 
  private:
-  void reload();
+  // `later`: not at the end itself, but when the tab is shown or the user asks.
+  void reload(bool later);
 
   std::weak_ptr<WebView> view_;
   int shownBy_ = 0;
@@ -68,6 +70,7 @@ class WebProcessRecovery {
   std::optional<SteadyClock::time_point> backSince_;
   Subscription loading_;
   std::optional<WebProcessTermination> lastReason_;
+  std::optional<URL> pageURL_;
 };
 
 }  // namespace nb

@@ -475,7 +475,7 @@ TEST_F(MenuCommandsTest, NoMenuItemCarriesATextGtkDoesNotShow) {
         [&](const Glib::RefPtr<Gio::MenuModel>& menu) {
           for (int i = 0; i < menu->get_n_items(); ++i) {
             GVariant* tooltip = g_menu_model_get_item_attribute_value(menu->gobj(), i, "tooltip",
-                                                                     G_VARIANT_TYPE_STRING);
+                                                                      G_VARIANT_TYPE_STRING);
             EXPECT_FALSE(tooltip) << stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL);
             if (tooltip) g_variant_unref(tooltip);
             for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {

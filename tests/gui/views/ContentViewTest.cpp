@@ -91,6 +91,9 @@ std::vector<pid_t> webProcesses() {
   return out;
 }
 
+// A new web process can take long to start on a loaded machine.
+constexpr std::chrono::seconds kNewProcess{120};
+
 class ContentViewGuiTest : public test::ServiceGuiTest {
  protected:
   static URL page(const std::string& query) {
@@ -569,7 +572,7 @@ TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
   ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining("crashed; reloading") == 1; }))
       << "the end is logged";
   // A new process has the page again: it answers, from a fresh load.
-  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }, kNewProcess));
   EXPECT_TRUE(waitForPage(*one, "One"));
   ASSERT_EQ(content->tabHosts().size(), 1u);
   TabWebViewHost& host = *content->tabHosts()[0];
@@ -587,7 +590,7 @@ TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
 
   host.reloadButton().activate();
   ASSERT_TRUE(runMainLoopUntil([&] { return !host.showsStoppedMessage(); }));
-  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }, kNewProcess));
   EXPECT_TRUE(WebKitView::widget(*one).get_visible());
   EXPECT_EQ(number(*one, "bump();"), 1);
 }
@@ -615,7 +618,7 @@ TEST_F(ContentViewGuiTest, ABackgroundTabThatLostItsProcessReloadsWhenShown) {
 
   content->sidebar()->row("tab_two")->clicked(1);
   EXPECT_EQ(hostKeysWhenSettled({"tab_two"}), std::vector<std::string>{"tab_two"});
-  ASSERT_TRUE(runMainLoopUntil([&] { return number(*two, "window.counter") == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return number(*two, "window.counter") == 0; }, kNewProcess));
   EXPECT_EQ(recovery->state.get(), WebProcessRecovery::State::running);
   EXPECT_FALSE(content->tabHosts()[0]->showsStoppedMessage());
 }

@@ -74,8 +74,11 @@ TEST_F(WebProcessRecoveryTest, AShownPageReloadsOnceAndASecondEndWithinAMinuteSt
   recovery->setShown(false);
   recovery->setShown(true);
   EXPECT_EQ(view->reloadCount, 2);
+  const std::size_t loads = view->loads.size();
   recovery->reloadByUser();
-  EXPECT_EQ(view->reloadCount, 3);
+  ASSERT_EQ(view->loads.size(), loads + 1) << "loaded again by its address";
+  EXPECT_EQ(view->loads.back().url.absoluteString(),
+            "https://nimbaro.app/stock-universe-dashboard");
   EXPECT_EQ(recovery->state.get(), State::running);
 }
 
@@ -86,8 +89,9 @@ TEST_F(WebProcessRecoveryTest, APageInTheBackgroundReloadsWhenItIsShown) {
   EXPECT_EQ(
       log.countContaining("was ended by the application; the page reloads when its tab is shown"),
       1u);
+  const std::size_t loads = view->loads.size();
   recovery->setShown(true);
-  EXPECT_EQ(view->reloadCount, 1);
+  EXPECT_EQ(view->loads.size(), loads + 1);
   EXPECT_EQ(recovery->state.get(), State::running);
   // Shown by two hosts for a moment (a tab moving into the split view): still shown while
   // one of them shows it.
@@ -101,7 +105,7 @@ TEST_F(WebProcessRecoveryTest, APageInTheBackgroundReloadsWhenItIsShown) {
   view->terminateWebProcess(WebProcessTermination::crashed);
   EXPECT_EQ(recovery->state.get(), State::stopped);
   recovery->setShown(true);
-  EXPECT_EQ(view->reloadCount, 1);
+  EXPECT_EQ(view->loads.size(), loads + 1);
 }
 
 // On a busy machine the new process may take longer than the minute to bring the page back:
