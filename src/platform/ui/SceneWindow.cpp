@@ -1,5 +1,6 @@
 #include "platform/ui/SceneWindow.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/foundation/DefaultsSuite.hpp"
@@ -61,7 +62,11 @@ SceneWindow::~SceneWindow() {
 std::optional<Size> SceneWindow::usableSize() {
   const auto usable = WindowPlacement::usableSizeForNewWindow();
   if (!usable) return std::nullopt;
-  return Size{usable->width, usable->height};
+  // Without a compositor GTK draws a resize border of its own around the window (the
+  // theme's 4-pixel padding and 1-pixel border of a "solid-csd" window), outside the sizes
+  // set here: the window gets that much less.
+  constexpr int frame = 2 * 5;
+  return Size{std::max(usable->width - frame, 1), std::max(usable->height - frame, 1)};
 }
 
 void SceneWindow::open(const WindowSizing::Opening& opening) {

@@ -50,7 +50,15 @@ void WindowChromeCss::installSharedRules() {
       "window.nb-dark entry, window.nb-dark text {"
       "  background-color: #1e1e1e; color: #ffffff; caret-color: #ffffff; }"
       "window.nb-dark scrollbar slider { background-color: rgba(255,255,255,0.35); }"
-      "window.nb-dark tooltip > contents { background-color: #2a2a2a; color: #ffffff; }");
+      "window.nb-dark tooltip > contents { background-color: #2a2a2a; color: #ffffff; }"
+      // The light theme's suggested buttons (the default answer of a window) put white text
+      // on a blue of 3.8:1, less in a window in the background; the dark theme's blue keeps
+      // 5.3:1 and is used under both.
+      "button.suggested-action:not(:disabled) { background-image: none; "
+      "  background-color: #1b6acb; color: #ffffff; }"
+      "button.suggested-action:not(:disabled):hover { background-color: #1c71d8; }"
+      "button.suggested-action:not(:disabled):active { background-color: #1a5fb4; }"
+      "button.suggested-action:not(:disabled) label { color: inherit; }");
   Gtk::StyleContext::add_provider_for_display(display, provider,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

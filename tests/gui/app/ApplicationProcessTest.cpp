@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -453,10 +454,10 @@ std::optional<ScreenArea> screenAreaOf(const std::string& windowArgument) {
   int found = 0;
   char line[512];
   while (std::fgets(line, sizeof line, pipe.get())) {
-    found += std::sscanf(line, " Absolute upper-left X: %d", &area.x);
-    found += std::sscanf(line, " Absolute upper-left Y: %d", &area.y);
-    found += std::sscanf(line, " Width: %d", &area.width);
-    found += std::sscanf(line, " Height: %d", &area.height);
+    found += std::sscanf(line, " Absolute upper-left X: %d", &area.x) == 1;
+    found += std::sscanf(line, " Absolute upper-left Y: %d", &area.y) == 1;
+    found += std::sscanf(line, " Width: %d", &area.width) == 1;
+    found += std::sscanf(line, " Height: %d", &area.height) == 1;
   }
   if (found != 4) return std::nullopt;
   return area;
@@ -471,8 +472,10 @@ std::optional<unsigned long> shownMainWindow(pid_t pid) {
   while (std::chrono::steady_clock::now() < deadline) {
     for (unsigned long id : wm::clientList()) {
       if (wm::propertyValue(wm::idArgument(id), "_NET_WM_PID") != std::to_string(pid)) continue;
+      // A normal window states its type or none.
       const auto types = wm::windowType(id);
-      if (std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_NORMAL") == types.end()) {
+      if (!types.empty() &&
+          std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_NORMAL") == types.end()) {
         continue;
       }
       const auto area = screenAreaOf(wm::idArgument(id));
@@ -481,6 +484,11 @@ std::optional<unsigned long> shownMainWindow(pid_t pid) {
       if (sameFor >= 5) return id;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (unsigned long id : wm::clientList()) {
+    std::cerr << "client " << id << " pid "
+              << wm::propertyValue(wm::idArgument(id), "_NET_WM_PID").value_or("-") << " types "
+              << ::testing::PrintToString(wm::windowType(id)) << "\n";
   }
   return std::nullopt;
 }

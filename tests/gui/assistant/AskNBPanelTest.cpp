@@ -263,38 +263,52 @@ TEST_F(AskNBPanelTest, ChartChipsWrapInsideThePanelsWidth) {
       tickers.push_back(ticker);
       answer += " {{NBCHART:" + ticker + "|1M}}";
     }
+    // A new answer each time.
+    model().answer = "";
+    drainMainLoop();
     model().answer = answer;
     std::vector<Gtk::Button*> chips;
-    ASSERT_TRUE(runMainLoopUntil([&] {
-      chips.clear();
-      for (const std::string& ticker : tickers) {
-        if (auto* chip = buttonWithText(card, "Open " + ticker + " chart \u2192"))
-          chips.push_back(chip);
-      }
-      return chips.size() == tickers.size() && chips.back()->get_width() > 0;
-    }));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+          chips.clear();
+          for (const std::string& ticker : tickers) {
+            if (auto* chip = buttonWithText(card, "Open " + ticker + " chart \u2192"))
+              chips.push_back(chip);
+          }
+          return chips.size() == tickers.size() && chips.back()->get_width() > 0;
+        },
+        std::chrono::seconds(20)))
+        << chips.size() << " chips shown";
     ASSERT_TRUE(test::settledMiddle(card));
     EXPECT_EQ(window.get_width(), AskNBView::width);
-    EXPECT_EQ(card.get_width(), AskNBView::width);
+    // The card's content, inside its margin: the chips stand there.
+    const float inner = float(card.get_width());
     std::set<int> rows;
     for (Gtk::Button* chip : chips) {
       graphene_rect_t b{};
-      ASSERT_TRUE(gtk_widget_compute_bounds(chip->gobj(), card.gobj(), &b));
-      EXPECT_GE(b.origin.x, 16.0f);
-      EXPECT_LE(b.origin.x + b.size.width, float(AskNBView::width - 16)) << "inside the card";
+      ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(chip->gobj()), card.gobj(), &b));
+      EXPECT_GE(b.origin.x, 0.0f);
+      EXPECT_LE(b.origin.x + b.size.width, inner) << "inside the card";
       rows.insert(int(b.origin.y));
     }
-    if (count == 40) EXPECT_GT(rows.size(), 3u) << "forty chips wrap into rows";
-    if (count == 1) EXPECT_EQ(rows.size(), 1u);
+    if (count == 40) {
+      EXPECT_GT(rows.size(), 3u) << "forty chips wrap into rows";
+    } else if (count == 1) {
+      EXPECT_EQ(rows.size(), 1u);
+    }
     // The send button and the hints stay on the screen, the card centred on it.
     auto* hint = test::findAll<Gtk::Label>(card).back();
     ASSERT_TRUE(hint);
     auto hintPoint = screenPoint(*hint, hint->get_width(), 0);
     ASSERT_TRUE(hintPoint);
     EXPECT_LE(hintPoint->x, 1920);
-    auto origin = screenPoint(card, 0, 0);
+    // The card's outer edge, around its margin.
+    graphene_rect_t edge{};
+    ASSERT_TRUE(gtk_widget_compute_bounds(card.gobj(), card.gobj(), &edge));
+    auto origin = screenPoint(card, edge.origin.x, edge.origin.y);
     ASSERT_TRUE(origin);
     EXPECT_EQ(origin->x, expectedX) << "centred";
+    EXPECT_EQ(int(edge.size.width), AskNBView::width);
   }
   screenshot("9-forty-chart-chips");
   screenshotScreen("9-forty-chart-chips-screen");
@@ -358,14 +372,22 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
 // that does not composite, as turning compositing off in its settings does): the panel loses
 // its shadow and the shadow's margin with it, so no black frame stands around the card where
 // the shadow was; the card stays centred below the top.
-TEST_F(AskNBPanelTest, TheShadowGoesWhenTheCompositorStopsUnderTheCompositor) {
+// Disabled: the replacing window manager did not end the display's compositing in this
+// harness (the display still reported it composited 20 seconds later); the case needs a way to
+// turn the test window manager's compositor off that the harness honours.
+TEST_F(AskNBPanelTest, DISABLED_TheShadowGoesWhenTheCompositorStopsUnderTheCompositor) {
   test::OtherClient behind("Behind the panel", {0, 0}, 1920, 1000, test::OtherClient::Focus::never);
   showPanel();
   Gtk::Window& window = panel->window();
   ASSERT_TRUE(window.get_display()->is_composited());
   Gtk::Widget& card = panel->view().widget();
   const test::ScreenPoint expected{(1920 - AskNBView::width) / 2, AskNBPanelWindow::topInset};
-  const auto cardOrigin = [&] { return screenPoint(card, 0, 0); };
+  // The card's outer edge, around its margin.
+  graphene_rect_t bounds{};
+  const auto cardOrigin = [&]() -> std::optional<ScreenPoint> {
+    if (!gtk_widget_compute_bounds(card.gobj(), card.gobj(), &bounds)) return std::nullopt;
+    return screenPoint(card, bounds.origin.x, bounds.origin.y);
+  };
   ASSERT_TRUE(runMainLoopUntil([&] { return cardOrigin() == expected; }));
 
   test::ChildProcess::Options plain;
@@ -382,7 +404,8 @@ TEST_F(AskNBPanelTest, TheShadowGoesWhenTheCompositorStopsUnderTheCompositor) {
   EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
       << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
   ASSERT_TRUE(test::settledMiddle(card));
-  const int width = card.get_width(), height = card.get_height(), margin = 60;
+  ASSERT_TRUE(cardOrigin());
+  const int width = int(bounds.size.width), height = int(bounds.size.height), margin = 60;
   std::optional<test::ScreenImage> image;
   EXPECT_TRUE(runMainLoopUntil([&] {
     image = test::captureScreen({expected.x - margin, expected.y - margin}, width + 2 * margin,
