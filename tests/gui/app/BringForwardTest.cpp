@@ -20,6 +20,7 @@
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "Nimbaro/service/AccountSettingsModel.hpp"
+#include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "gui/app/WindowManagerProperties.hpp"
@@ -270,7 +271,8 @@ TEST_F(BringForwardTest, AChartChipClickedOverAnotherApplicationBringsTheMainWin
 // On the first launch the notification question is modal for the main window: the window
 // manager keeps it over the main window when the user clicks into that window.
 TEST_F(BringForwardTest, TheFirstLaunchsNotificationQuestionStaysInFrontOfTheMainWindow) {
-  UserNotificationCenter::current().setPrompt(AuthorizationPromptDialog::prompt("Nimbaro"));
+  UserNotificationCenter::current().setAuthorizationPrompt(
+      AuthorizationPromptDialog::prompt("Nimbaro"));
   const int status =
       runApplication("app.nimbaro.test.question", [&](Application&, SceneWindow& main) {
         Gtk::MessageDialog* question = nullptr;

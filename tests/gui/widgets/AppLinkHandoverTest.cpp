@@ -41,7 +41,7 @@ class StandInApplication {
             Glib::Variant<std::vector<Glib::ustring>> uris;
             parameters.get_child(uris, 0);
             for (const auto& uri : uris.get()) links.push_back(uri);
-            GVariant* data = g_variant_get_child_value(parameters.gobj(), 1);
+            GVariant* data = g_variant_get_child_value(const_cast<GVariant*>(parameters.gobj()), 1);
             for (const char* key : {"activation-token", "desktop-startup-id"}) {
               const char* value = nullptr;
               if (g_variant_lookup(data, key, "&s", &value)) platformData[key] = value;
