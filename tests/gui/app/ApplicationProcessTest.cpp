@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
+#include "platform/notify/UserNotificationCenter.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
@@ -265,7 +267,7 @@ std::string outputOf(const std::string& command) {
 
 // The X windows of a process that are shown, whose title is `title` (any title when empty).
 std::vector<std::string> shownWindows(const ChildProcess& app, const std::string& title = {}) {
-  std::string command = "xdotool search --onlyvisible --pid " + std::to_string(app.pid());
+  std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(app.pid());
   command += title.empty() ? " --name ''" : " --name '^" + title + "$'";
   std::vector<std::string> out;
   std::string text = outputOf(command + " 2>/dev/null");
@@ -275,6 +277,27 @@ std::vector<std::string> shownWindows(const ChildProcess& app, const std::string
     if (!line.empty()) out.push_back(line);
     if (end == std::string::npos) break;
     at = end + 1;
+  }
+  return out;
+}
+
+// The top-level windows of `app` that the window manager lists (xdotool's search also finds
+// GTK's helper windows and, by pid, the window manager's own).
+std::vector<std::string> managedWindowsOf(const ChildProcess& app) {
+  std::vector<std::string> out;
+  const std::string list = outputOf("xprop -root _NET_CLIENT_LIST 2>/dev/null");
+  const std::size_t hash = list.find('#');
+  if (hash == std::string::npos) return out;
+  std::size_t at = hash + 1;
+  while (at < list.size()) {
+    const std::size_t start = list.find("0x", at);
+    if (start == std::string::npos) break;
+    std::size_t end = start + 2;
+    while (end < list.size() && std::isxdigit(static_cast<unsigned char>(list[end]))) ++end;
+    const std::string id = list.substr(start, end - start);
+    const std::string pid = outputOf("xprop -id " + id + " _NET_WM_PID 2>/dev/null");
+    if (pid.find("= " + std::to_string(app.pid())) != std::string::npos) out.push_back(id);
+    at = end;
   }
   return out;
 }
@@ -343,7 +366,8 @@ TEST(ApplicationProcessTest, TheToggleCommandShowsAndHidesTheRunningInstancesPan
   std::string startPath;
   ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
   ASSERT_TRUE(waitFor([&] { return !shownWindows(first).empty(); }, std::chrono::seconds(30)));
-  for (const std::string& window : shownWindows(first)) {
+  ASSERT_TRUE(waitFor([&] { return !managedWindowsOf(first).empty(); }, std::chrono::seconds(30)));
+  for (const std::string& window : managedWindowsOf(first)) {
     EXPECT_NE(outputOf("xprop -id " + window + " WM_CLASS")
                   .find("\"" + Bundle::main().bundleIdentifier() + "\""),
               std::string::npos)
@@ -548,6 +572,10 @@ TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
     }
     return condition();
   };
+  // Answered before: the first launch's question would stand modal over the main window and
+  // take the double click.
+  DefaultsSuite::open(Bundle::main().bundleIdentifier())
+      ->set(std::string(UserNotificationCenter::authorizationKey), std::string("authorized"));
   {
     ChildProcess first(kProgram, applicationOptions(service, data));
     const auto window = shownMainWindow(first.pid());

@@ -140,6 +140,19 @@ TEST_F(ApplicationTest, KeepsRunningWithoutWindowsWhenTheDelegateSaysSo) {
             (std::vector<std::string>{"willFinish", "didFinish", "shouldTerminate"}));
 }
 
+// Whether `widget` or one of its descendants draws the label "Settings". A function of its own:
+// the checks run later, from the main loop, after the test's own locals are gone.
+bool drawsSettingsTitle(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+      label && label->get_text() == "Settings" && label->is_drawable()) {
+    return true;
+  }
+  for (Gtk::Widget* c = widget.get_first_child(); c; c = c->get_next_sibling()) {
+    if (drawsSettingsTitle(*c)) return true;
+  }
+  return false;
+}
+
 TEST_F(ApplicationTest, OpensOneSettingsWindowAtItsMinimumSize) {
   std::size_t windows = 0;
   bool titleShown = false;
@@ -167,20 +180,10 @@ TEST_F(ApplicationTest, OpensOneSettingsWindowAtItsMinimumSize) {
              chrome.titleHidden = true;
              w->applyChrome(chrome);
            }
-           std::function<bool(Gtk::Widget&)> showsTitle = [&](Gtk::Widget& widget) {
-             if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
-                 label && label->get_text() == "Settings" && label->is_drawable()) {
-               return true;
-             }
-             for (Gtk::Widget* c = widget.get_first_child(); c; c = c->get_next_sibling()) {
-               if (showsTitle(*c)) return true;
-             }
-             return false;
-           };
            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
            when(
                [&, settings, deadline] {
-                 titleShown = showsTitle(*settings);
+                 titleShown = drawsSettingsTitle(*settings);
                  return titleShown || std::chrono::steady_clock::now() > deadline;
                },
                [&] { app.quit(); });

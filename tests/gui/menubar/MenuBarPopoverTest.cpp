@@ -238,13 +238,22 @@ class MenuBarPopoverTest : public GuiTest {
         poller->topSignals.subscribe([&](const std::vector<SignalRow>&) { ++published[1]; }));
     heard.push_back(
         poller->watchlist.subscribe([&](const std::vector<WatchlistRow>&) { ++published[2]; }));
+    // A refresh whose answer brings nothing new publishes nothing: then its request is the sign
+    // that it came back.
+    const char* paths[3] = {"/api/portfolio/snapshot", "/api/data/signals-overlay",
+                            "/api/watchlists"};
+    std::size_t asked[3];
+    for (int i = 0; i < 3; ++i) asked[i] = service_->requests(paths[i]).size();
     if (start) {
       start();
     } else {
       click(named(window(), "nb-menubar-refresh"));
     }
     ASSERT_TRUE(runMainLoopUntil([&] {
-      return published[0] > 0 && published[1] > 0 && published[2] > 0 && !poller->isLoading.get();
+      for (int i = 0; i < 3; ++i) {
+        if (published[i] <= 0 && service_->requests(paths[i]).size() <= asked[i]) return false;
+      }
+      return !poller->isLoading.get();
     }));
     drainMainLoop();
   }

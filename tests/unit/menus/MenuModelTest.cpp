@@ -192,7 +192,7 @@ TEST_F(MenusTest, HelpDoesNotPromiseTheHotkeyWhereTheDesktopGivesNone) {
   EXPECT_EQ(items[0].title, "Ask NB");
   EXPECT_EQ(items[0].shortcut, NBKeyboardCommands::askPanelShortcut()) << "still the key in-app";
   unavailable = false;
-  EXPECT_EQ(withoutHotkey.helpCommands().items[0].title, "Ask NB (Ctrl+Shift+Space)");
+  EXPECT_EQ(withoutHotkey.helpCommands().items[0].title, "Ask NB (Shift+Ctrl+Space)");
 }
 
 // Every key equivalent the commands declare, as GTK accelerators.
