@@ -58,7 +58,11 @@ void WindowChromeCss::installSharedRules() {
       "  background-color: #1b6acb; color: #ffffff; }"
       "button.suggested-action:not(:disabled):hover { background-color: #1c71d8; }"
       "button.suggested-action:not(:disabled):active { background-color: #1a5fb4; }"
-      "button.suggested-action:not(:disabled) label { color: inherit; }");
+      "button.suggested-action:not(:disabled) label { color: inherit; }"
+      // A short label ("OK") in the regular weight is drawn with strokes so thin that hardly
+      // a pixel of them is the text's own white: the default answer is set in bold, as
+      // GNOME's dialogs set it.
+      "button.suggested-action label { font-weight: bold; }");
   Gtk::StyleContext::add_provider_for_display(display, provider,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

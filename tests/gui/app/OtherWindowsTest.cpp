@@ -293,6 +293,22 @@ int expectLegibleButtons(Gtk::Window& window, const std::filesystem::path& pictu
   return read;
 }
 
+// The action of the menu item titled `title` somewhere in `menu`, as "app.name".
+std::optional<std::string> actionTitled(const Glib::RefPtr<Gio::MenuModel>& menu,
+                                        const std::string& title) {
+  if (!menu) return std::nullopt;
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    if (test::stringAttribute(menu, i, Gio::MenuModel::Attribute::LABEL) == title) {
+      const std::string action = test::stringAttribute(menu, i, Gio::MenuModel::Attribute::ACTION);
+      if (!action.empty()) return action;
+    }
+    for (const auto& link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+      if (auto inner = actionTitled(menu->get_item_link(i, link), title)) return inner;
+    }
+  }
+  return std::nullopt;
+}
+
 // Every dialog and sheet the application shows, opened as the user opens it, under the light
 // and the dark theme of the General pane: the sheets stand in the main window, whose dark look
 // is its own; the dialogs follow the theme.
@@ -398,6 +414,29 @@ TEST_F(OtherWindowsTest, EveryButtonOfEveryDialogAndSheetIsLegibleUnderBothTheme
         gone();
       }
       AskNBPanelController::shared().hide();
+
+      // The update check's window, through the application menu's item: its answer's default
+      // button.
+      const auto action = actionTitled(test::gtkApplication()->get_menubar(),
+                                       std::string(NimbaroApp::checkForUpdatesTitle));
+      ASSERT_TRUE(action);
+      test::gtkApplication()->activate_action(action->substr(action->find('.') + 1));
+      Gtk::Window* updates = nullptr;
+      ASSERT_TRUE(runMainLoopUntil(
+          [&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+              if (!w->get_visible() || w->get_title() != "Software Update") continue;
+              // The check's answer, with its default button (not the check's Cancel).
+              for (Gtk::Button* b : test::findAll<Gtk::Button>(*w)) {
+                if (b->is_drawable() && b->has_css_class("suggested-action")) updates = w;
+              }
+            }
+            return updates != nullptr;
+          },
+          std::chrono::seconds(30)));
+      checkDialog("software-update", *updates, 1);
+      updates->close();
+      ASSERT_TRUE(runMainLoopUntil([&] { return !updates->get_visible(); }));
 
       test::gtkApplication()->activate_action("about");
       Gtk::AboutDialog* about = nullptr;
