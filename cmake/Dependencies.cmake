@@ -15,6 +15,8 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # The assistant panel sees clicks in other applications through XInput 2's raw events.
 pkg_check_modules(XI REQUIRED IMPORTED_TARGET xi)
+# Floating panels follow the compositing manager's selection through X Fixes' notices.
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 # Debian's pocketsphinx.pc names an include folder that does not exist, which an imported
 # target refuses: keep only the folders that are there.
 pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx)

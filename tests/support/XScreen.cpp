@@ -137,6 +137,13 @@ std::optional<XWindowId> xWindowOf(Gtk::Window& window) {
   return GDK_SURFACE_XID(surface->gobj());
 }
 
+bool compositingManagerRuns() {
+  Display* d = readerDisplay();
+  if (!d) return false;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+  return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
+}
+
 std::optional<XWindowId> activeWindow() {
   syncToolkit();
   Display* d = readerDisplay();

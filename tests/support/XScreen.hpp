@@ -85,6 +85,10 @@ std::optional<ScreenImage> captureWindow(XWindowId window, int margin = 0);
 // Whether the image shows more than one colour (a window that has drawn something).
 bool showsSomething(const ScreenImage& image);
 
+// Whether a compositing manager runs on the screen: a client owns its _NET_WM_CM_S<screen>
+// selection, as the display's clients see it.
+bool compositingManagerRuns();
+
 // Runs xdotool with these arguments on the test's display; fails the test when it fails.
 void xdotool(const std::string& arguments);
 // Moves the real pointer there and clicks its button `button` (1 the left, 3 the right one).

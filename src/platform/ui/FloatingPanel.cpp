@@ -7,9 +7,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -148,20 +151,78 @@ bool FloatingPanel::clientPlacesWindows() {
 
 namespace {
 
+// On X11 a display is composited while a client owns the compositing manager's selection,
+// _NET_WM_CM_S<screen>. GTK reads its owner once, when it opens the display, and keeps that
+// answer: a compositor that stops or starts later (the window manager's compositing turned off
+// or on, a compositor that quits) changes nothing GTK reports. The selection's owner is
+// followed here instead, through the X Fixes extension's notices of its changes.
+struct CompositingSelection {
+  ::Display* display = nullptr;
+  Atom selection = None;
+  int eventBase = 0;
+
+  // Nothing for a display that is not an X display, or an X server without X Fixes.
+  static std::optional<CompositingSelection> watch(GdkDisplay* gdkDisplay) {
+    if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay)) return std::nullopt;
+    CompositingSelection watched;
+    watched.display = gdk_x11_display_get_xdisplay(gdkDisplay);
+    int errorBase = 0;
+    if (!XFixesQueryExtension(watched.display, &watched.eventBase, &errorBase)) {
+      return std::nullopt;
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(watched.display));
+    watched.selection = XInternAtom(watched.display, name.c_str(), False);
+    // A new owner, and the owner's window or connection going: the compositor stopping.
+    XFixesSelectSelectionInput(
+        watched.display, DefaultRootWindow(watched.display), watched.selection,
+        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+            XFixesSelectionClientCloseNotifyMask);
+    XFlush(watched.display);
+    return watched;
+  }
+
+  bool owned() const { return XGetSelectionOwner(display, selection) != None; }
+  bool isChange(const XEvent& event) const {
+    if (event.type != eventBase + XFixesSelectionNotify) return false;
+    return reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == selection;
+  }
+};
+
 // What a window following the display's compositing keeps while it does.
 struct CompositingFollower {
   Gtk::Window* window = nullptr;
   std::function<void()> marginChanged;
+  std::optional<CompositingSelection> x11;
   sigc::connection composited;
   sigc::connection layout;
+  GdkDisplay* xeventDisplay = nullptr;
+  gulong xeventHandler = 0;
 
   ~CompositingFollower() {
     composited.disconnect();
     layout.disconnect();
+    if (xeventHandler) g_signal_handler_disconnect(xeventDisplay, xeventHandler);
   }
 
+  static gboolean onXEvent(GdkX11Display*, gpointer event, gpointer self) {
+    auto* follower = static_cast<CompositingFollower*>(self);
+    if (follower->x11->isChange(*static_cast<const XEvent*>(event))) follower->apply();
+    return FALSE;  // GTK goes on with the event as usual
+  }
+
+  void watch() {
+    GdkDisplay* display = window->get_display()->gobj();
+    x11 = CompositingSelection::watch(display);
+    if (x11) {
+      xeventDisplay = display;
+      xeventHandler = g_signal_connect(display, "xevent", G_CALLBACK(onXEvent), this);
+    }
+  }
+
+  bool isComposited() const { return x11 ? x11->owned() : window->get_display()->is_composited(); }
+
   void apply() {
-    const bool composited = window->get_display()->is_composited();
+    const bool composited = isComposited();
     if (composited == window->has_css_class(FloatingPanel::compositedClass)) return;
     double oldLeft = 0, oldTop = 0;
     const bool realized = window->get_realized();
@@ -171,6 +232,10 @@ struct CompositingFollower {
     } else {
       window->remove_css_class(FloatingPanel::compositedClass);
     }
+    // GTK keeps the kind of decoration it chose for a composited display, and with it a margin
+    // for resize handles that an uncomposited display shows black: the window draws no
+    // decoration of its own (no shadow, no margin) while the display is not composited.
+    window->set_decorated(composited);
     layout.disconnect();
     auto surface = window->get_surface();
     if (!realized || !surface || !marginChanged) return;
@@ -192,6 +257,7 @@ Subscription FloatingPanel::followCompositing(Gtk::Window& window,
   auto follower = std::make_shared<CompositingFollower>();
   follower->window = &window;
   follower->marginChanged = std::move(marginChanged);
+  follower->watch();
   follower->apply();
   follower->composited = window.get_display()->property_composited().signal_changed().connect(
       [raw = follower.get()] { raw->apply(); });

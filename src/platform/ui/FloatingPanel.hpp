@@ -40,8 +40,8 @@ class FloatingPanel {
   // margin black, so a window whose shadow follows this class loses it, with its margin, as
   // the compositor stops, and gets it back when one starts.
   static constexpr const char* compositedClass = "nb-composited";
-  // Keeps `window`'s compositedClass in step with its display for as long as the result is
-  // held. Whenever the class changes on a realized window, `marginChanged` is called once the
+  // Keeps `window`'s compositedClass, and whether it draws its own decoration (the shadow's
+  // margin with it), in step with its display for as long as the result is held. Whenever the class changes on a realized window, `marginChanged` is called once the
   // window's surface has taken its new margin, so the window can be placed again.
   [[nodiscard]] static Subscription followCompositing(Gtk::Window& window,
                                                       std::function<void()> marginChanged);

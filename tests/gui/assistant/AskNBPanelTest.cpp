@@ -370,17 +370,15 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
 }
 
 // The compositor stops while the application runs (the window manager is replaced by one
-// that does not composite, as turning compositing off in its settings does): the panel loses
-// its shadow and the shadow's margin with it, so no black frame stands around the card where
-// the shadow was; the card stays centred below the top.
-// Disabled: the replacing window manager did not end the display's compositing in this
-// harness (the display still reported it composited 20 seconds later); the case needs a way to
-// turn the test window manager's compositor off that the harness honours.
-TEST_F(AskNBPanelTest, DISABLED_TheShadowGoesWhenTheCompositorStopsUnderTheCompositor) {
+// that does not composite, as turning compositing off in its settings does), and starts again:
+// the panel loses its shadow and the shadow's margin with it, so no black frame stands around
+// the card where the shadow was, and gets them back; the card stays centred below the top.
+TEST_F(AskNBPanelTest, TheShadowGoesAndComesBackWithTheCompositorUnderTheCompositor) {
   test::OtherClient behind("Behind the panel", {0, 0}, 1920, 1000, test::OtherClient::Focus::never);
+  ASSERT_TRUE(test::compositingManagerRuns());
   showPanel();
   Gtk::Window& window = panel->window();
-  ASSERT_TRUE(window.get_display()->is_composited());
+  EXPECT_TRUE(window.has_css_class(FloatingPanel::compositedClass));
   Gtk::Widget& card = panel->view().widget();
   const test::ScreenPoint expected{(1920 - AskNBView::width) / 2, AskNBPanelWindow::topInset};
   // The card's outer edge, around its margin.
@@ -391,42 +389,66 @@ TEST_F(AskNBPanelTest, DISABLED_TheShadowGoesWhenTheCompositorStopsUnderTheCompo
   };
   ASSERT_TRUE(runMainLoopUntil([&] { return cardOrigin() == expected; }));
 
-  test::ChildProcess::Options plain;
-  plain.arguments = {"--replace", "--compositor=off", "--sm-client-disable"};
-  test::ChildProcess windowManager("/usr/bin/xfwm4", plain);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !window.get_display()->is_composited(); },
-                               std::chrono::seconds(20)))
-      << windowManager.standardError();
-  // The new window manager takes the windows on; the panel may lose the keyboard on the way,
-  // which hides it: the user calls it up again.
-  runMainLoopUntil([] { return false; }, 1s);
-  if (!controller->hasVisiblePanel()) showPanel();
-  std::optional<test::ScreenPoint> origin;
-  EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
-      << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
-  ASSERT_TRUE(test::settledMiddle(card));
-  ASSERT_TRUE(cardOrigin());
-  const int width = int(bounds.size.width), height = int(bounds.size.height), margin = 60;
-  std::optional<test::ScreenImage> image;
-  EXPECT_TRUE(runMainLoopUntil([&] {
-    image = test::captureScreen({expected.x - margin, expected.y - margin}, width + 2 * margin,
-                                height + 2 * margin);
-    return image && darkest(image->at(expected.x + width / 2, expected.y + height / 2)) < 0x40;
-  })) << "the card is drawn";
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / "11-compositor-stopped.png"));
-  const int middleX = expected.x + width / 2, middleY = expected.y + height / 2;
-  const int bottom = expected.y + height;
-  for (const auto& [where, pixel] : {std::pair{"below", image->at(middleX, bottom + 3)},
-                                     std::pair{"far below", image->at(middleX, bottom + 20)},
-                                     std::pair{"beside", image->at(expected.x - 3, middleY)},
-                                     std::pair{"far beside", image->at(expected.x - 20, middleY)},
-                                     std::pair{"above", image->at(middleX, expected.y - 3)}}) {
+  // The window manager replaced by one with its compositor off or on; the panel shown again
+  // where the new window manager hid it (taking the windows on, it may take the keyboard from
+  // the panel, which hides it: the user calls it up again). Gives a picture of the card's
+  // surroundings once the card stands where it belongs and is drawn.
+  std::vector<std::unique_ptr<test::ChildProcess>> windowManagers;
+  const auto turnCompositor = [&](bool on, const std::string& picture) {
+    test::ChildProcess::Options options;
+    options.arguments = {"--replace", on ? "--compositor=on" : "--compositor=off",
+                         "--sm-client-disable"};
+    windowManagers.push_back(std::make_unique<test::ChildProcess>("/usr/bin/xfwm4", options));
+    std::optional<test::ScreenImage> image;
+    const bool compositing = runMainLoopUntil([&] { return test::compositingManagerRuns() == on; },
+                                              std::chrono::seconds(20));
+    EXPECT_TRUE(compositing) << windowManagers.back()->standardError();
+    if (!compositing) return image;
+    runMainLoopUntil([] { return false; }, 1s);
+    if (!controller->hasVisiblePanel()) showPanel();
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      return window.has_css_class(FloatingPanel::compositedClass) == on;
+    })) << "the panel follows the compositor";
+    std::optional<test::ScreenPoint> origin;
+    EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
+        << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
+    if (!test::settledMiddle(card) || !cardOrigin()) return image;
+    const int width = int(bounds.size.width), height = int(bounds.size.height), margin = 60;
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      image = test::captureScreen({expected.x - margin, expected.y - margin}, width + 2 * margin,
+                                  height + 2 * margin);
+      return image && darkest(image->at(expected.x + width / 2, expected.y + height / 2)) < 0x40;
+    })) << "the card is drawn";
+    if (image) EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / picture));
+    return image;
+  };
+  const auto around = [&](const test::ScreenImage& image) {
+    const int width = int(bounds.size.width), height = int(bounds.size.height);
+    const int middleX = expected.x + width / 2, middleY = expected.y + height / 2;
+    const int bottom = expected.y + height;
+    return std::vector<std::pair<const char*, std::uint32_t>>{
+        {"below", image.at(middleX, bottom + 3)},
+        {"far below", image.at(middleX, bottom + 20)},
+        {"beside", image.at(expected.x - 3, middleY)},
+        {"far beside", image.at(expected.x - 20, middleY)},
+        {"above", image.at(middleX, expected.y - 3)}};
+  };
+
+  const auto plain = turnCompositor(false, "11-compositor-stopped.png");
+  ASSERT_TRUE(plain);
+  for (const auto& [where, pixel] : around(*plain)) {
     EXPECT_EQ(pixel, 0xFFFFFFu) << where
                                 << " the card: the window behind, not a frame: " << std::hex
                                 << pixel;
   }
-  EXPECT_NE(image->at(expected.x, expected.y), 0u) << "no black corner";
+  EXPECT_NE(plain->at(expected.x, expected.y), 0u) << "no black corner";
+
+  const auto shadowed = turnCompositor(true, "11-compositor-started-again.png");
+  ASSERT_TRUE(shadowed);
+  const auto pixels = around(*shadowed);
+  EXPECT_LT(darkest(pixels[0].second), 0xE0)
+      << "a shadow under the card again: " << std::hex << pixels[0].second;
+  EXPECT_LT(darkest(pixels[2].second), 0xF0) << "and beside it: " << std::hex << pixels[2].second;
 }
 
 TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
@@ -499,8 +521,8 @@ TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
 TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
   Published<bool> unavailable{false};
-  AskNBSettingsModel::Hotkey hotkey{
-      [] { return true; }, [] {}, [&]() -> Published<bool>& { return unavailable; }};
+  AskNBSettingsModel::Hotkey hotkey{[] { return true; }, [] {},
+                                    [&]() -> Published<bool>& { return unavailable; }};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());
