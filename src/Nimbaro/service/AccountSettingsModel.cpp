@@ -36,6 +36,7 @@ void AccountSettingsModel::notify() const {
 }
 
 Task<void> AccountSettingsModel::loadProfile() {
+  const std::uint64_t load = ++lastLoad_;
   loading_ = true;
   notify();
   std::optional<ProfileResponse> loaded;
@@ -49,6 +50,7 @@ Task<void> AccountSettingsModel::loadProfile() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
+  if (load != lastLoad_) co_return;  // a later load answers instead
   if (loaded) {
     profile_ = std::move(loaded);
     error_.reset();
@@ -56,6 +58,11 @@ Task<void> AccountSettingsModel::loadProfile() {
     error_ = std::move(failure);
   }
   loading_ = false;
+  notify();
+}
+
+void AccountSettingsModel::forgetProfile() {
+  profile_.reset();
   notify();
 }
 

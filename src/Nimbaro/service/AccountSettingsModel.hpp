@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,8 +49,12 @@ class AccountSettingsModel {
   // and "Role" "Admin" only for an administrator.
   static std::vector<Row> rows(const ProfileResponse& profile);
 
-  // Loads the profile and sets the three fields; `changed` runs after each change.
+  // Loads the profile and sets the three fields; `changed` runs after each change. A load
+  // started while another is under way supersedes it: the earlier one's outcome is dropped.
   Task<void> loadProfile();
+  // The page signed out: the profile shown belongs to nobody signed in any more, and a load
+  // that fails next must not leave it on screen.
+  void forgetProfile();
   // Opens the dashboard's profile page through the desktop (our own link).
   static void openProfile();
 
@@ -62,6 +67,7 @@ class AccountSettingsModel {
   std::optional<ProfileResponse> profile_;
   std::optional<std::string> error_;
   bool loading_ = false;
+  std::uint64_t lastLoad_ = 0;
 };
 
 }  // namespace nb

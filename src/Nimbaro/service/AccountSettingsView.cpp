@@ -2,8 +2,10 @@
 
 #include <gtkmm.h>
 
+#include "Nimbaro/service/PageSignIn.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
 #include "Nimbaro/shell/SettingsFormView.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -25,6 +27,17 @@ struct AccountSettingsView::Impl {
   SettingsFormView form;
   Gtk::Box account{Gtk::Orientation::VERTICAL, 8};
   TaskHandle loading;
+  // The page signing in or out while the pane is shown.
+  NotificationCenter::ObserverToken signIn;
+
+  void reload() {
+    loading.cancel();
+    loading = spawn(load(model));
+  }
+  void signInChanged(bool signedIn) {
+    if (!signedIn) model->forgetProfile();
+    reload();
+  }
 
   void showAccount() {
     while (Gtk::Widget* child = account.get_first_child()) account.remove(*child);
@@ -100,11 +113,25 @@ AccountSettingsView::AccountSettingsView(AccountSettingsModel::Fetch fetch)
   d.model->changed = [&d] { d.showAccount(); };
   d.showAccount();
   // One load each time the pane is shown; one still under way when it goes is cancelled.
-  form.widget().signal_map().connect([&d] { d.loading = spawn(load(d.model)); });
-  form.widget().signal_unmap().connect([&d] { d.loading.cancel(); });
+  // While it is shown, the page signing in or out loads again: the pane may have been shown
+  // (and told the user to sign in) before the page had handed over its token.
+  form.widget().signal_map().connect([&d] {
+    d.reload();
+    d.signIn = NotificationCenter::defaultCenter().addObserver(
+        PageSignIn::didChangeNotification, [&d](const Notification& n) {
+          const bool* signedIn = std::any_cast<bool>(&n.object);
+          d.signInChanged(signedIn && *signedIn);
+        });
+  });
+  form.widget().signal_unmap().connect([&d] {
+    NotificationCenter::defaultCenter().removeObserver(d.signIn);
+    d.signIn = {};
+    d.loading.cancel();
+  });
 }
 
 AccountSettingsView::~AccountSettingsView() {
+  NotificationCenter::defaultCenter().removeObserver(impl_->signIn);
   impl_->model->changed = nullptr;
   impl_->loading.cancel();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Nimbaro/service/APIClient.hpp"
+#include "Nimbaro/service/PageSignIn.hpp"
 #include "Nimbaro/shell/Log.hpp"
 #include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
@@ -455,10 +456,16 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
 void Coordinator::applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt) {
   APIClient* client = environment_.apiClient;
   if (!client) return;
+  NotificationCenter* center = environment_.notificationCenter;
   // The client reads its cache only on the main executor, between its own steps.
-  mainExecutor().post([client, token = std::move(token), expiresAt] {
+  mainExecutor().post([client, center, token = std::move(token), expiresAt] {
+    const bool wasSignedIn = client->cachedToken.has_value();
     client->cachedToken = token;
     client->cachedTokenExpiresAt = expiresAt;
+    // What shows who is signed in follows a sign-in or sign-out, not every refreshed token.
+    if (center && wasSignedIn != token.has_value()) {
+      center->post(PageSignIn::didChangeNotification, token.has_value());
+    }
   });
 }
 

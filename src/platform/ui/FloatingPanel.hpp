@@ -41,8 +41,9 @@ class FloatingPanel {
   // the compositor stops, and gets it back when one starts.
   static constexpr const char* compositedClass = "nb-composited";
   // Keeps `window`'s compositedClass, and whether it draws its own decoration (the shadow's
-  // margin with it), in step with its display for as long as the result is held. Whenever the class changes on a realized window, `marginChanged` is called once the
-  // window's surface has taken its new margin, so the window can be placed again.
+  // margin with it), in step with its display for as long as the result is held. Whenever the
+  // class changes on a realized window, `marginChanged` is called once the window's surface
+  // has taken its new margin, so the window can be placed again.
   [[nodiscard]] static Subscription followCompositing(Gtk::Window& window,
                                                       std::function<void()> marginChanged);
 };

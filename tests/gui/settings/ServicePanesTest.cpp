@@ -507,5 +507,44 @@ TEST_F(AccountPaneSignedInTest, ShowsTheUserSignedInInThePage) {
   ASSERT_FALSE(asked.empty());
 }
 
+// The pane shown before the page has signed in, so it asks the user to sign in; then the user
+// signs in inside the page and later out, while the pane stays open: it follows the page,
+// showing the user once the page has handed over its token and asking again once it is gone.
+TEST_F(AccountPaneSignedInTest, FollowsThePageSigningInAndOutWhileShown) {
+  page = WebViewContainer::makeWebView(
+      URL::parse(service.url("/pages/dashboard.html?user=user_signed_in&signin=off")),
+      std::make_shared<WebViewContainer::Coordinator>());
+  pageWindow = std::make_unique<Gtk::Window>();
+  pageWindow->set_default_size(900, 600);
+  pageWindow->set_child(WebKitView::widget(*page.webView));
+  pageWindow->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !page.webView->isLoading(); }));
+
+  AccountSettingsView pane;
+  host(pane.widget());
+  const auto shown = [&] {
+    std::string all;
+    for (const auto& t : visibleTexts(pane.widget())) all += t + " | ";
+    return all;
+  };
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return shows(pane.widget(), AccountSettingsModel::signInHint);
+  })) << shown();
+
+  page.webView->evaluateJavaScript("window.Clerk.signIn()");
+  ASSERT_TRUE(runMainLoopUntil([] { return APIClient::shared().cachedToken.has_value(); }))
+      << "the page pushed its session token";
+  EXPECT_TRUE(runMainLoopUntil([&] { return shows(pane.widget(), "user_signed_in"); })) << shown();
+  EXPECT_FALSE(shows(pane.widget(), AccountSettingsModel::signInHint));
+  screenshot("account-signed-in-later");
+
+  page.webView->evaluateJavaScript("window.Clerk.signOut()");
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return shows(pane.widget(), AccountSettingsModel::signInHint);
+  })) << shown();
+  EXPECT_FALSE(shows(pane.widget(), "user_signed_in")) << "the signed-out user's profile goes";
+  screenshot("account-signed-out-later");
+}
+
 }  // namespace
 }  // namespace nb
