@@ -419,7 +419,9 @@ TEST_F(AskNBPanelTest, TheShadowGoesAndComesBackWithTheCompositorUnderTheComposi
                                   height + 2 * margin);
       return image && darkest(image->at(expected.x + width / 2, expected.y + height / 2)) < 0x40;
     })) << "the card is drawn";
-    if (image) EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / picture));
+    if (image) {
+      EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / picture));
+    }
     return image;
   };
   const auto around = [&](const test::ScreenImage& image) {
