@@ -381,6 +381,8 @@ void AskNBView::Impl::build(AskNBView& view) {
   });
   answerBlock.append(answerScroll);
   chartChips.set_layout_manager(FlowLayoutManagerView::create(8));
+  // The rows are always as wide as the card's content (inside its 1-point border too).
+  chartChips.set_size_request(kInnerWidth - 2, -1);
   answerBlock.append(chartChips);
   card.append(answerBlock);
 

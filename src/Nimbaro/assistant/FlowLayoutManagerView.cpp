@@ -57,8 +57,12 @@ void FlowLayoutManagerView::measure_vfunc(const Gtk::Widget& widget, Gtk::Orient
   }
   // Asked without a width, the least height is the one the rows need at the least width (GTK
   // checks that none of the widths it may grant needs more), the natural one that of a single
-  // row.
-  minimum = heightAt(std::ceil(widest));
+  // row. The least width is the widest child's, or the width the widget asks for when that is
+  // more: many chips, one to a row at the widest chip's width, would ask for a panel taller
+  // than the screen.
+  int requestedWidth = -1, requestedHeight = -1;
+  widget.get_size_request(requestedWidth, requestedHeight);
+  minimum = heightAt(std::max(std::ceil(widest), double(requestedWidth)));
   natural = std::max(minimum, heightAt(row));
 }
 

@@ -254,10 +254,9 @@ TEST_F(AskNBPanelTest, ChartChipsWrapInsideThePanelsWidth) {
   Gtk::Window& window = panel->window();
   Gtk::Widget& card = panel->view().widget();
   const int expectedX = (1920 - AskNBView::width) / 2;
-  // Not yet forty: the rows past the panel's height get no room, and their chips are not drawn.
-  for (int count : {1, 5}) {
+  for (int count : {1, 5, 40}) {
     SCOPED_TRACE(std::to_string(count) + " chips");
-    std::string answer = "Charts worth a look:";
+    std::string answer = "Charts worth a look (" + std::to_string(count) + "):";
     std::vector<std::string> tickers;
     for (int i = 0; i < count; ++i) {
       const std::string ticker = std::string("Q") + char('A' + i / 26) + char('A' + i % 26) + "X";
