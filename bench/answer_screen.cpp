@@ -87,16 +87,19 @@ double threadCpuSeconds() {
 }
 
 // Reads a rectangle of one X window over and over on its own connection and notes the time of
-// every change of its pixels.
+// every change of its pixels. The main thread moves the rectangle with the answer's area.
 class PixelWatcher {
  public:
-  PixelWatcher(Window window, int x, int y, int width, int height)
-      : window_(window), x_(x), y_(y), width_(width), height_(height) {
+  explicit PixelWatcher(Window window) : window_(window) {
     thread_ = std::thread([this] { run(); });
   }
   ~PixelWatcher() {
     stop_ = true;
     thread_.join();
+  }
+  void watch(int x, int y, int width, int height) {
+    std::lock_guard lock(mutex_);
+    rect_ = {x, y, width, height};
   }
   // The time of the first change after `since`, if there was one yet.
   std::optional<Clock::time_point> changeAfter(Clock::time_point since) {
@@ -109,6 +112,9 @@ class PixelWatcher {
   bool ready() const { return ready_; }
 
  private:
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
   static int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
   void run() {
@@ -118,16 +124,28 @@ class PixelWatcher {
     std::uint64_t last = 0;
     bool first = true;
     while (!stop_) {
+      Rect r;
+      {
+        std::lock_guard lock(mutex_);
+        r = rect_;
+      }
       // The window may be smaller than the area for a while: read what there is of it.
       ::Window root = 0;
       int wx = 0, wy = 0;
       unsigned int ww = 0, wh = 0, border = 0, depth = 0;
       std::uint64_t hash = 1469598103934665603ULL;
       if (XGetGeometry(display, window_, &root, &wx, &wy, &ww, &wh, &border, &depth)) {
-        const int w = std::min<int>(width_, static_cast<int>(ww) - x_);
-        const int h = std::min<int>(height_, static_cast<int>(wh) - y_);
+        // Only what is on the screen has pixels: a window reaching past its edge would fail
+        // every read, and its changes would all count as missed.
+        ::Window child = 0;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(display, window_, root, r.x, r.y, &rx, &ry, &child);
+        const int screenH = DisplayHeight(display, DefaultScreen(display));
+        const int screenW = DisplayWidth(display, DefaultScreen(display));
+        const int w = std::min({r.width, static_cast<int>(ww) - r.x, screenW - rx});
+        const int h = std::min({r.height, static_cast<int>(wh) - r.y, screenH - ry});
         if (w > 0 && h > 0) {
-          if (XImage* image = XGetImage(display, window_, x_, y_, static_cast<unsigned>(w),
+          if (XImage* image = XGetImage(display, window_, r.x, r.y, static_cast<unsigned>(w),
                                         static_cast<unsigned>(h), AllPlanes, ZPixmap)) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(image->data);
             const std::size_t n = static_cast<std::size_t>(image->bytes_per_line) * image->height;
@@ -160,11 +178,11 @@ class PixelWatcher {
   }
 
   Window window_;
-  int x_, y_, width_, height_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ready_{false};
   std::mutex mutex_;
+  Rect rect_;
   std::vector<Clock::time_point> changes_;
 };
 
@@ -220,24 +238,56 @@ double median(std::vector<double> v) {
   return percentile(std::move(v), 0.5);
 }
 
-// Streams the pieces into a shown window: `give` hands one over; the watched area is the
-// widget `area` of `window` (its full width, `height` tall).
-RunResult stream(Gtk::Window& window, Gtk::Widget& area, int height,
+// Streams the pieces into a shown window: `give` hands one over. The watched rectangle is the
+// answer's area `area` (a scrolled window that grows to `height`, then scrolls and keeps the
+// answer's end in view), from its top, its full width and `height` tall, taken anew before
+// each piece: so it covers wherever the new text can appear.
+RunResult stream(const char* what, Gtk::Window& window, Gtk::Widget& area, int height,
                  const std::vector<std::string>& pieces,
                  const std::function<void(const std::string&)>& give) {
   RunResult result;
   runFor(300ms);
-  graphene_rect_t bounds;
-  if (!gtk_widget_compute_bounds(area.gobj(), GTK_WIDGET(window.gobj()), &bounds)) return result;
-  double sx = 0, sy = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &sx, &sy);
   const Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
-  PixelWatcher watcher(xid, static_cast<int>(bounds.origin.x + sx),
-                       static_cast<int>(bounds.origin.y + sy), static_cast<int>(bounds.size.width),
-                       height);
+  PixelWatcher watcher(xid);
+  int ax = 0, ay = 0, aw = 0;
+  const auto aim = [&] {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(area.gobj(), GTK_WIDGET(window.gobj()), &bounds)) return false;
+    double sx = 0, sy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &sx, &sy);
+    ax = static_cast<int>(bounds.origin.x + sx);
+    ay = static_cast<int>(bounds.origin.y + sy);
+    aw = static_cast<int>(bounds.size.width);
+    watcher.watch(ax, ay, aw, height);
+    return true;
+  };
+  // NB_BENCH_SHOTS=DIR: a screenshot of the screen halfway through each first run, with the
+  // watched rectangle in root coordinates on stdout, to check what is watched.
+  const char* shots = std::getenv("NB_BENCH_SHOTS");
+  static int shotCount = 0;
+  const bool shoot = shots && shotCount < 2;
+  if (shoot) ++shotCount;
+  if (!aim()) return result;
+  static bool toldRenderer = false;
+  if (!toldRenderer) {
+    toldRenderer = true;
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    std::printf("renderer: %s\n", renderer ? G_OBJECT_TYPE_NAME(renderer) : "none");
+  }
   runUntil([&] { return watcher.ready(); }, 2000ms);
   const double cpuStart = threadCpuSeconds();
-  for (const std::string& piece : pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
+    aim();
+    if (shoot && i == pieces.size() / 2) {
+      ::Window child = 0;
+      int rx = 0, ry = 0;
+      Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
+      XTranslateCoordinates(display, xid, DefaultRootWindow(display), ax, ay, &rx, &ry, &child);
+      const std::string file = std::string(shots) + "/" + what + ".png";
+      std::printf("shot %s: watched %d,%d %dx%d (root)\n", file.c_str(), rx, ry, aw, height);
+      std::system(("import -window root " + file).c_str());
+    }
     const Clock::time_point sent = Clock::now();
     give(piece);
     std::optional<Clock::time_point> seen;
@@ -259,19 +309,31 @@ RunResult stream(Gtk::Window& window, Gtk::Widget& area, int height,
   return result;
 }
 
+// The floor: an undecorated window of the panel's width and style (its card's background and
+// padding, the answer area's background, corners, font and padding), whose answer area is as
+// tall as the panel's can grow and keeps the end of the text in view; one label gets the text
+// so far at every piece.
 RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   Gtk::Window window;
   window.set_title("Answer floor");
-  // Resizable, so that the window keeps its width and the label wraps in it (a window that
-  // is not takes the label's natural, unwrapped width).
-  window.set_default_size(nb::AskNBView::width, height + 24);
+  window.set_decorated(false);
+  window.set_resizable(false);
   auto css = Gtk::CssProvider::create();
   css->load_from_data(
-      ".floor { background: #1c1c1e; } .floor-text { font-size: 13px; padding: 12px; color: "
-      "#f2f2f7; }");
+      "window.floor { background: #0d1117; } .floor-card { padding: 16px; border: 1px solid "
+      "transparent; } .floor-answer { background-color: #161b22; border-radius: 10px; } "
+      ".floor-text { font-size: 13px; padding: 12px; color: #e6edf3; }");
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   window.add_css_class("floor");
+  Gtk::Box card(Gtk::Orientation::VERTICAL, 0);
+  card.add_css_class("floor-card");
+  card.set_size_request(nb::AskNBView::width, -1);
+  Gtk::ScrolledWindow scroll;
+  scroll.add_css_class("floor-answer");
+  scroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroll.set_min_content_height(height);
+  scroll.set_max_content_height(height);
   Gtk::Label label;
   label.add_css_class("floor-text");
   label.set_wrap(true);
@@ -279,10 +341,16 @@ RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   label.set_xalign(0);
   label.set_yalign(0);
   label.set_valign(Gtk::Align::START);
-  window.set_child(label);
+  scroll.set_child(label);
+  auto adjustment = scroll.get_vadjustment();
+  adjustment->signal_changed().connect([adjustment] {
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  });
+  card.append(scroll);
+  window.set_child(card);
   window.present();
   std::string text;
-  RunResult r = stream(window, label, height, pieces, [&](const std::string& piece) {
+  RunResult r = stream("floor", window, scroll, height, pieces, [&](const std::string& piece) {
     text += piece;
     label.set_text(text);
   });
@@ -296,6 +364,11 @@ RunResult runPanel(const std::vector<std::string>& pieces, int height) {
   nb::AskNBPanelController::PanelRequest request{model, [] {}, [] {}};
   nb::AskNBPanelWindow panel(request);
   model->reset(std::string("user_bench"), std::string("NVDA"));
+  // The panel opens under the pointer: near the screen's top, so that all of it, grown to its
+  // tallest answer, is on the screen (the X server gives no pixels of a window off it).
+  Display* display = gdk_x11_display_get_xdisplay(Gdk::Display::get_default()->gobj());
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 400, 60);
+  XFlush(display);
   panel.present();
   // The answer block appears with the first piece: give it, then watch its area.
   model->handlePayload(nlohmann::json{{"type", "text"}, {"content", " "}}.dump());
@@ -303,7 +376,7 @@ RunResult runPanel(const std::vector<std::string>& pieces, int height) {
   Gtk::Widget* area = findByClass(panel.window(), "asknb-answer");
   RunResult r;
   if (area) {
-    r = stream(panel.window(), *area, height, pieces, [&](const std::string& piece) {
+    r = stream("panel", panel.window(), *area, height, pieces, [&](const std::string& piece) {
       model->handlePayload(nlohmann::json{{"type", "text"}, {"content", piece}}.dump());
     });
   }

@@ -16,6 +16,7 @@
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/ZonedCalendar.hpp"
+#include "platform/web/WebView.hpp"
 
 namespace nb {
 
@@ -256,7 +257,27 @@ bool MenuBarPoller::isMarketHours(Date date) {
 
 Task<std::optional<std::string>> MenuBarPoller::currentUserId() {
   std::shared_ptr<WebView> view = services_.dashboardView ? services_.dashboardView() : nullptr;
-  auto id = co_await UserIdScript::currentUserId(std::move(view));
+  if (!view) {
+    forgetUser();
+    co_return std::nullopt;
+  }
+  if (knownUser_ && knownUser_->view.lock() == view) co_return knownUser_->id;
+  auto id = co_await UserIdScript::currentUserId(view);
+  // Another refresh may have read it meanwhile, or the page moved on while the script ran:
+  // then this answer is used once and not kept.
+  if (!id) {
+    if (knownUser_ && knownUser_->view.lock() == view) forgetUser();
+    co_return id;
+  }
+  if (view->isLoading()) co_return id;
+  KnownUser known{view, *id, {}};
+  std::weak_ptr<MenuBarPoller> weak = weak_from_this();
+  const auto forget = [weak] {
+    if (auto self = weak.lock()) self->forgetUser();
+  };
+  known.observers.push_back(view->observeURL([forget](const std::optional<URL>&) { forget(); }));
+  known.observers.push_back(view->observeLoading([forget](const bool&) { forget(); }));
+  knownUser_ = std::move(known);
   co_return id;
 }
 
@@ -321,6 +342,8 @@ Task<void> MenuBarPoller::refreshPortfolio() {
     // The service refused the session (401 or 403): the hint to sign in is the glance's, not
     // an error text; the loop backs off while it lasts.
     ++portfolioFailures_;
+    // The page may have signed another user in, or none: its id is read again next time.
+    forgetUser();
     if (lastError.get()) lastError = std::nullopt;
     Log::menuBar().error("portfolio fetch refused: not signed in (401/403)");
   } else {
@@ -396,6 +419,7 @@ Task<void> MenuBarPoller::refreshWatchlist() {
   }
 
   if (!lists) {
+    if (isUnauthenticated(failure)) forgetUser();
     if (!isUnauthenticated(failure)) {
       Log::menuBar().error("watchlist fetch failed: %{public}s", describe(failure).c_str());
     }

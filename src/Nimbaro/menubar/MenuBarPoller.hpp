@@ -115,7 +115,9 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   static std::uint64_t tokenRetrySeconds(std::uint64_t intervalSeconds, int waits);
 
   // The signed-in user's id from the dashboard page (the application's one user-id script),
-  // none without a page or a signed-in user. Evaluated anew on every call.
+  // none without a page or a signed-in user. The id read is kept while the same page stays
+  // where it was: the script runs again once the page loads or changes its address, another
+  // view becomes the dashboard, or the service refuses the session.
   Task<std::optional<std::string>> currentUserId();
 
   // One refresh each; none fails: each handles and logs its own errors.
@@ -149,6 +151,16 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   bool signalsLackedToken_ = false;
   // The last-sync time last written to the shared container.
   std::optional<Date> storedSync_;
+  // The user id the dashboard page gave, with the page it came from and the observers that
+  // forget it when that page loads or moves: each refresh would otherwise run a script in the
+  // page's web process for the same answer.
+  struct KnownUser {
+    std::weak_ptr<WebView> view;
+    std::string id;
+    std::vector<Subscription> observers;
+  };
+  std::optional<KnownUser> knownUser_;
+  void forgetUser() { knownUser_.reset(); }
 };
 
 }  // namespace nb

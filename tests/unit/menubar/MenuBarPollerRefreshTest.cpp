@@ -210,6 +210,67 @@ TEST_F(MenuBarPollerRefreshTest, ARefreshThatBringsNothingNewWritesAndPublishesN
   EXPECT_EQ(published, 3u);
 }
 
+// The id of the signed-in user is read from the page once and kept while that page stays
+// where it was; whatever may have changed it makes the next refresh read it again.
+TEST_F(MenuBarPollerRefreshTest, TheUserIdIsReadAgainOnlyWhenThePageMayHaveChangedIt) {
+  struct Case {
+    const char* what;
+    std::function<void(PollerFixture&)> between;
+    std::size_t evaluations;  // in all, after a first and a second portfolio and watchlist refresh
+    std::string secondUser;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](PollerFixture&) {}, 1, "user_42"},
+      {"the page goes to another address",
+       [](PollerFixture& g) {
+         g.userId = JSValue::string("user_7");
+         g.page->setURL(URL::parse("https://app.example.com/other"));
+       },
+       2, "user_7"},
+      {"the page loads again",
+       [](PollerFixture& g) {
+         g.userId = JSValue::string("user_7");
+         g.page->setLoading(true);
+         g.page->setLoading(false);
+       },
+       2, "user_7"},
+      {"another view is the dashboard",
+       [](PollerFixture& g) {
+         g.userId = JSValue::string("user_7");
+         auto other = FakeWebView::make();
+         other->setResponder([](const FakeWebView::Evaluation&) {
+           return std::optional<FakeWebView::Answer>(
+               FakeWebView::Answer::result(JSValue::string("user_7")));
+         });
+         g.page = other;
+       },
+       1, "user_7"},
+      {"the service refuses the session",
+       [](PollerFixture& g) {
+         g.userId = JSValue::string("user_7");
+         g.service->portfolio.push_back(
+             {{}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())});
+       },
+       2, "user_7"},
+  };
+  for (const Case& c : cases) {
+    PollerFixture g(PollerFixture::tuesdayMorning, false);
+    const std::shared_ptr<FakeWebView> first = g.page;
+    MenuBarPoller& poller = g.make();
+    g.executor.run(poller.refreshPortfolio());
+    g.executor.run(poller.refreshWatchlist());
+    c.between(g);
+    // A refused session forgets the id only when its answer comes: one more round reads it.
+    g.executor.run(poller.refreshPortfolio());
+    g.executor.run(poller.refreshWatchlist());
+    g.executor.run(poller.refreshPortfolio());
+    EXPECT_EQ(first->evaluations.size(), c.evaluations) << c.what;
+    ASSERT_FALSE(g.service->watchlistUsers.empty()) << c.what;
+    EXPECT_EQ(g.service->watchlistUsers.back(), c.secondUser) << c.what;
+    EXPECT_EQ(g.service->portfolioRequests.back().user_id, c.secondUser) << c.what;
+  }
+}
+
 TEST_F(MenuBarPollerRefreshTest, WithoutASignedInUserOnlyTheSignalsAreFetched) {
   struct Case {
     const char* what;
@@ -245,7 +306,8 @@ TEST_F(MenuBarPollerRefreshTest, SignalRowsWithoutATickerAreSkipped) {
   SignalsOverlayResponse::Row bare;
   bare.t = "MSFT";
   f.service->signals.push_back(
-      {{}, std::vector{signalRow(""), signalRow(std::nullopt), signalRow("AAPL", 7.4), bare},
+      {{},
+       std::vector{signalRow(""), signalRow(std::nullopt), signalRow("AAPL", 7.4), bare},
        nullptr});
   MenuBarPoller& poller = f.make();
   run(poller.refreshSignals());
@@ -255,13 +317,12 @@ TEST_F(MenuBarPollerRefreshTest, SignalRowsWithoutATickerAreSkipped) {
   EXPECT_EQ(aapl.companyName, "AAPL Corp.");
   EXPECT_EQ(aapl.signal, "BUY");
   EXPECT_EQ(aapl.score, 7.4);
-  EXPECT_EQ(poller.topSignals.get()[1],
-            (SignalRow{"MSFT", std::nullopt, 0, 0, "Neutral", 0}));
+  EXPECT_EQ(poller.topSignals.get()[1], (SignalRow{"MSFT", std::nullopt, 0, 0, "Neutral", 0}));
   EXPECT_EQ(f.service->signalsLimits, (std::vector<std::int64_t>{10}));
   EXPECT_EQ(f.cache->topSignals, poller.topSignals.get());
-  EXPECT_EQ(AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey,
-                                                            *f.suite),
-            poller.topSignals.get());
+  EXPECT_EQ(
+      AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey, *f.suite),
+      poller.topSignals.get());
   EXPECT_TRUE(f.log.records().empty());
 }
 
@@ -296,9 +357,9 @@ TEST_F(MenuBarPollerRefreshTest, TheFirstWatchlistIsCutToEightAndEnrichedByExact
   f.service->watchlists.push_back({{}, std::vector<WatchlistsResponse::Watchlist>{}, nullptr});
   run(poller.refreshWatchlist());
   EXPECT_TRUE(poller.watchlist.get().empty());
-  EXPECT_TRUE(AppGroupContainer::read<std::vector<WatchlistRow>>(
-                  AppGroupContainer::kWatchlistKey, *f.suite)
-                  ->empty());
+  EXPECT_TRUE(
+      AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey, *f.suite)
+          ->empty());
 }
 
 TEST_F(MenuBarPollerRefreshTest, StartsFromThePreviousRunsRecords) {
