@@ -167,6 +167,25 @@ bool StandInWatcher::activate(const std::string& service, int x, int y) const {
   return true;
 }
 
+bool StandInWatcher::click(const std::string& service, const std::string& method, int x,
+                           int y) const {
+  GVariant* reply = callAndWait(connection_, service, kItemPath, kItemInterface, method.c_str(),
+                                g_variant_new("(ii)", x, y), nullptr);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+bool StandInWatcher::provideActivationToken(const std::string& service,
+                                            const std::string& token) const {
+  GVariant* reply =
+      callAndWait(connection_, service, kItemPath, kItemInterface, "ProvideXdgActivationToken",
+                  g_variant_new("(s)", token.c_str()), nullptr);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
 void StandInWatcher::registerHost() {
   host_ = true;
   g_dbus_connection_emit_signal(connection_, nullptr, "/StatusNotifierWatcher",

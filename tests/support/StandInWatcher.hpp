@@ -39,6 +39,11 @@ class StandInWatcher {
   std::optional<std::pair<std::string, std::string>> toolTip(const std::string& service) const;
   // Calls the item's Activate(x, y); false when the call fails.
   bool activate(const std::string& service, int x, int y) const;
+  // Calls another click method of the item (SecondaryActivate, ContextMenu) the same way.
+  bool click(const std::string& service, const std::string& method, int x, int y) const;
+  // Hands the item an activation token for its next click (ProvideXdgActivationToken), as
+  // KDE's tray does on Wayland; false when the call fails.
+  bool provideActivationToken(const std::string& service, const std::string& token) const;
   // Says a host has come (StatusNotifierHostRegistered).
   void registerHost();
 

@@ -35,7 +35,9 @@ MenuBarExtraScene MenuBarController::scene() {
     auto controller = std::make_shared<MenuBarController>(
         SettingsStore::shared(), MenuBarPoller::shared(),
         std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
-        [](int x, int y) { MenuBarPopoverWindow::toggle(x, y); });
+        [](int x, int y, const std::optional<std::string>& token) {
+          MenuBarPopoverWindow::toggle(x, y, token);
+        });
     controller->item().setMenu(menuEntries([] { MenuBarPopoverWindow::toggle(0, 0); },
                                            [] { MenuBarView::openDashboard(); },
                                            [] { MenuBarView::toggleAskPanel(); }));
@@ -51,8 +53,8 @@ MenuBarController::MenuBarController(SettingsStore& settings, MenuBarPoller& pol
       item_(std::move(item)),
       togglePopover_(std::move(togglePopover)) {
   gCurrent = this;
-  item_->onActivate = [this](int x, int y) {
-    if (togglePopover_) togglePopover_(x, y);
+  item_->onActivate = [this](const StatusItem::Activation& click) {
+    if (togglePopover_) togglePopover_(click.x, click.y, click.activationToken);
   };
   item_->onAvailabilityChanged = [this](StatusItem::Availability a) { availabilityChanged(a); };
   subscriptions_.push_back(poller_.snapshot.subscribe([this](const PortfolioSnapshot& snapshot) {

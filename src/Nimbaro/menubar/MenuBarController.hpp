@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,10 @@ class MenuBarController {
     bool operator==(const Label&) const = default;
   };
 
-  // Opens (or closes, when open) the glance near a screen position.
-  using PopoverToggle = std::function<void(int x, int y)>;
+  // Opens (or closes, when open) the glance near a screen position; an opening brings it
+  // forward with the tray's activation token, when the tray gave one for this click.
+  using PopoverToggle =
+      std::function<void(int x, int y, const std::optional<std::string>& activationToken)>;
 
   // The controller of the application, while one is installed; else null.
   static MenuBarController* current();

@@ -9,6 +9,7 @@
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
 #include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/ui/FloatingPanel.hpp"
+#include "platform/ui/WindowActivation.hpp"
 #include "platform/ui/WindowPlacement.hpp"
 
 namespace nb {
@@ -47,9 +48,9 @@ struct MenuBarPopoverWindow::Impl {
                            });
   }
 
-  void present() {
+  void present(const std::optional<std::string>& activationToken) {
     view.update();
-    window.present();
+    WindowActivation::bringForward(window, activationToken);
     // A window hidden while it had the focus may still read as active when it comes back, and
     // then no change of the active state announces it: count it as active from here, so that
     // the next loss of the focus puts it away again.
@@ -63,7 +64,7 @@ MenuBarPopoverWindow* MenuBarPopoverWindow::shared() {
   return sharedSlot().get();
 }
 
-void MenuBarPopoverWindow::toggle(int x, int y) {
+void MenuBarPopoverWindow::toggle(int x, int y, const std::optional<std::string>& activationToken) {
   auto& slot = sharedSlot();
   if (!slot) {
     slot = std::make_unique<MenuBarPopoverWindow>(MenuBarPoller::shared(), SettingsStore::shared());
@@ -71,7 +72,7 @@ void MenuBarPopoverWindow::toggle(int x, int y) {
   if (slot->isVisible()) {
     slot->hide();
   } else {
-    slot->show(x, y);
+    slot->show(x, y, activationToken);
   }
 }
 
@@ -126,12 +127,12 @@ MenuBarPopoverWindow::~MenuBarPopoverWindow() {
   impl_->window.destroy();
 }
 
-void MenuBarPopoverWindow::show(int x, int y) {
+void MenuBarPopoverWindow::show(int x, int y, const std::optional<std::string>& activationToken) {
   impl_->clickX = x;
   impl_->clickY = y;
   if (impl_->pendingPresent.connected()) return;
   if (!impl_->window.is_active()) {
-    impl_->present();
+    impl_->present(activationToken);
     return;
   }
   // Hidden a moment ago while it had the focus, the window reads as active until the display
@@ -139,8 +140,8 @@ void MenuBarPopoverWindow::show(int x, int y) {
   // would put the glance away at once. Wait for the server to have sent it, and show once the
   // toolkit has handled the events waiting (an idle source runs after them).
   impl_->window.get_display()->sync();
-  impl_->pendingPresent = Glib::signal_idle().connect([this] {
-    impl_->present();
+  impl_->pendingPresent = Glib::signal_idle().connect([this, activationToken] {
+    impl_->present(activationToken);
     return false;
   });
 }

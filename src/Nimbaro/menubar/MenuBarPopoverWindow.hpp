@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Gtk {
@@ -22,8 +23,10 @@ class SettingsStore;
 class MenuBarPopoverWindow {
  public:
   // The application's glance on MenuBarPoller::shared() and SettingsStore::shared(), made on
-  // first use: shows it at the click position, or hides it when it is shown.
-  static void toggle(int x, int y);
+  // first use: shows it at the click position, or hides it when it is shown. `activationToken`:
+  // what the desktop gave for bringing the glance forward on this click (Wayland's
+  // xdg-activation), if anything; a click that hides the glance drops it.
+  static void toggle(int x, int y, const std::optional<std::string>& activationToken = {});
   // The application's glance once made; else null.
   static MenuBarPopoverWindow* shared();
 
@@ -32,7 +35,7 @@ class MenuBarPopoverWindow {
   MenuBarPopoverWindow(const MenuBarPopoverWindow&) = delete;
   MenuBarPopoverWindow& operator=(const MenuBarPopoverWindow&) = delete;
 
-  void show(int x, int y);
+  void show(int x, int y, const std::optional<std::string>& activationToken = {});
   void hide();
   bool isVisible() const;
   Gtk::Window& window();

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace nb {
@@ -182,6 +185,9 @@ GVariant* iconPixmapVariant(const std::vector<IconImage>& images) {
 
 std::atomic<int> gItemCounter{0};
 
+// A Wayland message carries at most 4 KiB: a longer token can be no compositor's.
+constexpr std::size_t kMaxActivationTokenLength = 4000;
+
 }  // namespace
 
 struct StatusItem::Impl {
@@ -205,6 +211,18 @@ struct StatusItem::Impl {
   std::vector<IconImage> iconImages;
   bool nameAcquired = false;
   bool watcherPresent = false;
+  // The host's token for the next click, and when it came.
+  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> activationToken;
+
+  // The token for the click that comes now: taken, so that no later click reuses it.
+  std::optional<std::string> takeActivationToken() {
+    auto taken = std::exchange(activationToken, std::nullopt);
+    if (!taken ||
+        std::chrono::steady_clock::now() - taken->second > StatusItem::activationTokenLifetime) {
+      return std::nullopt;
+    }
+    return std::move(taken->first);
+  }
 
   ~Impl() { takeOff(); }
 
@@ -282,6 +300,7 @@ struct StatusItem::Impl {
     }
     g_clear_object(&connection);
     busName.clear();
+    activationToken.reset();
     nameAcquired = false;
     watcherPresent = false;
   }
@@ -578,11 +597,23 @@ struct StatusItem::Impl {
     auto* self = static_cast<Impl*>(data);
     const std::string name = method;
     if (name == "Activate" || name == "SecondaryActivate" || name == "ContextMenu") {
-      gint32 x = 0, y = 0;
-      g_variant_get(parameters, "(ii)", &x, &y);
+      Activation activation;
+      g_variant_get(parameters, "(ii)", &activation.x, &activation.y);
+      activation.activationToken = self->takeActivationToken();
       g_dbus_method_invocation_return_value(invocation, nullptr);
-      // The item has no menu of its own: every click opens the glance.
-      if (self->owner->onActivate) self->owner->onActivate(x, y);
+      // Every click is handled alike: the item's owner decides what it opens.
+      if (self->owner->onActivate) self->owner->onActivate(activation);
+      return;
+    }
+    if (name == "ProvideXdgActivationToken") {
+      const char* token = nullptr;
+      g_variant_get(parameters, "(&s)", &token);
+      if (token && *token && std::strlen(token) <= kMaxActivationTokenLength) {
+        self->activationToken.emplace(token, std::chrono::steady_clock::now());
+      } else {
+        self->activationToken.reset();
+      }
+      g_dbus_method_invocation_return_value(invocation, nullptr);
       return;
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);

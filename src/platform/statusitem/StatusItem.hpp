@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,12 @@ namespace nb {
 // The application's item in the desktop's status area (tray): a StatusNotifierItem on the
 // session bus, registered with the desktop's StatusNotifierWatcher. Hosts draw its icon (a
 // freedesktop icon name) and, where they support it, its label text; the title and tool tip
-// carry the same text for hosts that draw no label. A click on the item (Activate) is handed
-// to onActivate with the pointer's screen position as the host gives it.
+// carry the same text for hosts that draw no label. A click on the item (Activate, and the
+// secondary click and context-menu request, which this item answers the same way) is handed to
+// onActivate with the pointer's screen position as the host gives it. On Wayland a host (KDE's)
+// may first hand over an activation token for the window that click brings forward
+// (ProvideXdgActivationToken): it goes with that one click, and lapses unused after
+// activationTokenLifetime.
 //
 // Hosts that draw menus (GNOME Shell's AppIndicator extension, which drops an item without
 // one) read the item's menu (setMenu) over the standard menu interface (com.canonical.dbusmenu)
@@ -78,7 +84,17 @@ class StatusItem {
   std::string busName() const;
   static constexpr const char* objectPath = "/StatusNotifierItem";
 
-  std::function<void(int x, int y)> onActivate;
+  // A click on the item as the host reports it.
+  struct Activation {
+    int x = 0;
+    int y = 0;
+    // The token the host gave just before the click, to bring a window of ours forward
+    // (xdg-activation); none when it gave none, or gave it too long ago.
+    std::optional<std::string> activationToken;
+  };
+  static constexpr std::chrono::seconds activationTokenLifetime{10};
+
+  std::function<void(const Activation&)> onActivate;
   std::function<void(Availability)> onAvailabilityChanged;
 
  private:

@@ -28,6 +28,7 @@
 #include "support/ChildProcess.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
+#include "support/Screenshot.hpp"
 #include "support/StandInWatcher.hpp"
 #include "support/TempDir.hpp"
 #include "support/XScreen.hpp"
@@ -351,6 +352,47 @@ TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
   for (const std::string& id : appIds(protocolLog)) {
     EXPECT_EQ(id, Bundle::main().bundleIdentifier());
   }
+  app.terminate();
+  protocol.terminate();
+}
+
+// The first launch asks whether Nimbaro may send notifications: on Wayland, where no client
+// places its windows, the question is transient for the main window, so the compositor keeps
+// it over that window (weston centres it there) instead of wherever a new window goes.
+TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowOnWayland) {
+  TempDir logs("nb-weston-proto");
+  const auto protocolLog = logs.path() / "proto.txt";
+  ChildProcess::Options debugOptions;
+  debugOptions.arguments = {"proto", "-o", protocolLog.string()};
+  ChildProcess protocol("/usr/bin/weston-debug", debugOptions);
+  LocalService service;
+  DataHome data;
+  ChildProcess app(kProgram, applicationOptions(service, data));
+  // The main window's toplevel names its app id first; the question's names its parent.
+  const auto toplevelOf = [](const std::string& text, std::size_t call) {
+    const std::size_t at = text.rfind("xdg_toplevel@", call);
+    return at == std::string::npos ? std::string() : text.substr(at, call - at);
+  };
+  std::string mainToplevel, parent;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::string text = outputOf("cat '" + protocolLog.string() + "'");
+        const std::size_t named = text.find(".set_app_id(\"");
+        const std::string call = ".set_parent(xdg_toplevel@";
+        const std::size_t parented = text.find(call);
+        if (named == std::string::npos || parented == std::string::npos) return false;
+        mainToplevel = toplevelOf(text, named);
+        const std::size_t from = parented + std::string(".set_parent(").size();
+        parent = text.substr(from, text.find(')', from) - from);
+        return true;
+      },
+      std::chrono::seconds(60)))
+      << app.standardError();
+  EXPECT_FALSE(mainToplevel.empty());
+  EXPECT_EQ(parent, mainToplevel);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // drawn, for the picture
+  std::filesystem::create_directories(test::artifactsDir("app"));
+  EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("app") / "wayland-question.png"));
   app.terminate();
   protocol.terminate();
 }

@@ -186,11 +186,12 @@ class MenuBarPopoverTest : public GuiTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return watcher->ready(); }));
     controller = std::make_unique<MenuBarController>(
         *settings, *poller, std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
-        [this](int x, int y) {
+        [this](int x, int y, const std::optional<std::string>& token) {
+          clickTokens.push_back(token);
           if (popover->isVisible()) {
             popover->hide();
           } else {
-            popover->show(x, y);
+            popover->show(x, y, token);
           }
         });
     ASSERT_TRUE(runMainLoopUntil([&] { return controller->isItemVisible(); }));
@@ -223,6 +224,8 @@ class MenuBarPopoverTest : public GuiTest {
   }
 
   Gtk::Window& window() { return popover->window(); }
+  // The activation token each click on the item came with, in order.
+  std::vector<std::optional<std::string>> clickTokens;
 
   std::size_t portfolioRequests() const {
     return service_->requests("/api/portfolio/snapshot").size();
@@ -492,6 +495,32 @@ TEST_F(MenuBarPopoverTest, TheTrayMenuAndTheTrayClickOpenTheGlanceOnWayland) {
   EXPECT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
   clickTrayItem();
   EXPECT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
+  popover->hide();
+}
+
+// A tray such as KDE's hands the item an xdg-activation token just before each click: the
+// glance comes forward with the click that follows, and with that one alone. A token that no
+// click follows lapses, so a later click does not bring a stale one.
+TEST_F(MenuBarPopoverTest, TheTraysActivationTokenGoesWithTheNextClickAloneOnWayland) {
+  startMenuBar();
+  ASSERT_TRUE(watcher->provideActivationToken(item(), "tray-token-1"));
+  openFromTray();
+  ASSERT_TRUE(watcher->click(item(), "SecondaryActivate", kClickX, kClickY));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
+  ASSERT_TRUE(watcher->provideActivationToken(item(), "tray-token-2"));
+  ASSERT_TRUE(watcher->click(item(), "ContextMenu", kClickX, kClickY));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().get_mapped(); }));
+  clickTrayItem();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !popover->isVisible(); }));
+
+  ASSERT_TRUE(watcher->provideActivationToken(item(), "tray-token-3"));
+  const auto lapsed = std::chrono::steady_clock::now() + StatusItem::activationTokenLifetime;
+  runMainLoopUntil([&] { return std::chrono::steady_clock::now() > lapsed + 200ms; },
+                   StatusItem::activationTokenLifetime + 5s);
+  openFromTray();
+  EXPECT_EQ(clickTokens,
+            (std::vector<std::optional<std::string>>{"tray-token-1", std::nullopt, "tray-token-2",
+                                                     std::nullopt, std::nullopt}));
   popover->hide();
 }
 

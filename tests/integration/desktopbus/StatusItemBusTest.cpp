@@ -66,7 +66,7 @@ TEST_F(StatusItemBusTest, RegistersWithTheWatcherAndShowsWhatATrayReads) {
   EXPECT_EQ(signals, (std::vector<std::string>{"NewTitle", "NewToolTip", "XAyatanaNewLabel"}));
 
   std::optional<std::pair<int, int>> clicked;
-  item.onActivate = [&](int x, int y) { clicked = std::make_pair(x, y); };
+  item.onActivate = [&](const StatusItem::Activation& a) { clicked = std::make_pair(a.x, a.y); };
   ASSERT_TRUE(watcher->activate(service, 640, 12));
   EXPECT_EQ(clicked, std::make_pair(640, 12));
 
