@@ -194,10 +194,11 @@ TEST_F(GnomeShellTest, TheTrayItemShowsInTheTopBarUnderGnomeShell) {
   const auto b = Picture::load(after);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->width(), b->width());
-  // The status area: right of the clock, left of the system menu (and of the remote-desktop
-  // indicator of the tests' virtual keyboard). The bar is about 32 pixels high.
+  // The status area: right of the clock, left of the remote-desktop indicator of the tests'
+  // virtual keyboard (about 70 pixels wide) and the system menu. The bar is about 32 pixels
+  // high.
   const int x0 = a->width() * 2 / 3;
-  const int x1 = a->width() - 160;
+  const int x1 = a->width() - 125;
   EXPECT_GT(b->differingPixels(*a, x0, 0, x1, 30), 50) << "no item drawn in the top bar";
   // The extension found everything it reads on the item: it logs nothing about it (what it
   // logs names its own files).
