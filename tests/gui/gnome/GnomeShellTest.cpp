@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,17 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return condition();
+}
+
+// Like waitFor, while this thread's main loop runs (this process shows a window of its own),
+// asking the Shell a few times a second rather than at every turn of the loop.
+bool runMainLoopUntilShell(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
   }
   return condition();
 }
@@ -273,7 +285,7 @@ class GnomeShellNotificationTest : public GnomeShellTest {
     other.set_title("Other application");
     other.set_default_size(900, 700);
     other.present();
-    ASSERT_TRUE(runMainLoopUntil(
+    ASSERT_TRUE(runMainLoopUntilShell(
         [&] {
           for (const auto& w : shell->windows()) {
             if (w.title == "Other application" && w.focused) return true;
@@ -310,7 +322,7 @@ TEST_F(GnomeShellNotificationTest, AClickOnTheBannerBringsTheMainWindowForwardUn
   shell->movePointer(kBannerBodyX, kBannerBodyY);
   screenshot("banner");
   shell->click(kBannerBodyX, kBannerBodyY);
-  EXPECT_TRUE(runMainLoopUntil([&] { return nimbaroFocused(); }, std::chrono::seconds(20)))
+  EXPECT_TRUE(runMainLoopUntilShell([&] { return nimbaroFocused(); }, std::chrono::seconds(20)))
       << describeWindows();
   screenshot("after-banner-click");
   EXPECT_TRUE(tickerPageOpened()) << app->standardError();
@@ -328,6 +340,7 @@ TEST_F(GnomeShellNotificationTest, ViewChartOnTheBannerOpensTheTickerUnderGnomeS
   EXPECT_TRUE(tickerPageOpened()) << app->standardError();
   runMainLoopUntil([] { return false; }, std::chrono::seconds(2));
   screenshot("after-view-chart");
+  std::cout << "windows after View Chart:\n" << describeWindows();
   EXPECT_TRUE(app->running());
 }
 
