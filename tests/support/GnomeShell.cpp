@@ -45,6 +45,11 @@ std::optional<std::string> GnomeShell::unavailable() {
   return std::nullopt;
 }
 
+std::filesystem::path GnomeShell::applicationsFolder() {
+  const char* folder = std::getenv("NB_GUI_GNOME_APPLICATIONS");
+  return folder ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
 GnomeShell::GnomeShell() {
   GError* error = nullptr;
   bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error), [](GDBusConnection* c) {

@@ -26,6 +26,9 @@ class GnomeShell {
 
   // Why the session has no GNOME Shell to test under, or none when it has one.
   static std::optional<std::string> unavailable();
+  // The folder the Shell reads desktop entries from (the session's, not this process's own
+  // XDG folders).
+  static std::filesystem::path applicationsFolder();
 
   // Opens the virtual keyboard and pointer, leaves the overview the Shell starts in (so windows
   // get the focus) and takes off the banner the Shell shows at start for a session of root's.

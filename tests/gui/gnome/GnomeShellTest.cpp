@@ -117,11 +117,14 @@ class GnomeShellTest : public GuiTest {
     GuiTest::SetUp();
     started = true;
     std::filesystem::create_directories(test::artifactsDir("gnome"));
+    // First: the Shell reads a new desktop entry a moment after it appears, and a window that
+    // opens before that stays unmatched.
+    installDesktopEntry();
     shell = std::make_unique<GnomeShell>();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     // The user allowed notifications at an earlier launch: no question stands over the window.
     DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
                                    std::string("authorized"));
-    installDesktopEntry();
   }
 
   void TearDown() override {
@@ -132,15 +135,19 @@ class GnomeShellTest : public GuiTest {
   }
 
   // The desktop entry, where the Shell looks for applications: it matches Nimbaro's windows
-  // and notifications to it, as it does for an installed Nimbaro.
+  // and notifications to it, as it does for an installed Nimbaro. Its command names the
+  // program of this build (the Shell ignores an entry whose program it cannot find).
   static void installDesktopEntry() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(dataHome, nullptr);
-    const std::filesystem::path folder = std::filesystem::path(dataHome) / "applications";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = GnomeShell::applicationsFolder();
+    ASSERT_FALSE(folder.empty());
     const std::string name = Bundle::main().bundleIdentifier() + ".desktop";
-    std::filesystem::copy_file(std::filesystem::path(NB_BINARY_DIR) / "data" / name, folder / name,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(std::filesystem::path(NB_BINARY_DIR) / "data" / name);
+    ASSERT_TRUE(in) << name;
+    std::ofstream out(folder / name);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Exec=", 0) == 0) line = "Exec=" + kProgram + " %u";
+      out << line << "\n";
+    }
   }
 
   static std::string desktopId() { return Bundle::main().bundleIdentifier() + ".desktop"; }
@@ -271,20 +278,26 @@ TEST_F(GnomeShellTest, ClosingTheLastWindowQuitsOnlyWithoutATrayItemUnderGnomeSh
 // below the body while the pointer rests on the banner.
 constexpr int kBannerBodyX = 860;
 constexpr int kBannerBodyY = 70;
-constexpr int kBannerButtonX = 960;
-constexpr int kBannerButtonY = 132;
+constexpr int kBannerButtonX = 790;
+constexpr int kBannerButtonY = 150;
 
 class GnomeShellNotificationTest : public GnomeShellTest {
  protected:
+  void TearDown() override {
+    other.reset();
+    GnomeShellTest::TearDown();
+  }
+
   // Nimbaro runs and shows a signal alert's banner, while another application's window has
   // the focus.
   void showBannerOverAnotherApplication() {
     startApplication();
     ASSERT_TRUE(waitFor([&] { return nimbaroFocused(); }, std::chrono::seconds(30)))
         << describeWindows();
-    other.set_title("Other application");
-    other.set_default_size(900, 700);
-    other.present();
+    other = std::make_unique<Gtk::Window>();
+    other->set_title("Other application");
+    other->set_default_size(900, 700);
+    other->present();
     ASSERT_TRUE(runMainLoopUntilShell(
         [&] {
           for (const auto& w : shell->windows()) {
@@ -296,9 +309,16 @@ class GnomeShellNotificationTest : public GnomeShellTest {
         << describeWindows();
     ChildProcess cli(kProgram,
                      options({"--deliver-notification", kFixtures + "signal-alert.json"}));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !cli.running(); }, std::chrono::seconds(60)));
-    ASSERT_EQ(cli.waitForExit(std::chrono::seconds(1)), std::optional<int>(0))
+    // The command waits for the banner; this process's window goes on being drawn meanwhile.
+    std::optional<int> status;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+          status = cli.waitForExit(std::chrono::milliseconds(0));
+          return !cli.running();
+        },
+        std::chrono::seconds(60)))
         << cli.standardError();
+    ASSERT_EQ(status, std::optional<int>(0)) << cli.standardError();
     runMainLoopUntil([] { return false; }, std::chrono::seconds(1));
     EXPECT_FALSE(nimbaroFocused());
   }
@@ -311,7 +331,7 @@ class GnomeShellNotificationTest : public GnomeShellTest {
         .has_value();
   }
 
-  Gtk::Window other;
+  std::unique_ptr<Gtk::Window> other;
 };
 
 // A click on the banner's body: the Shell brings Nimbaro forward itself, through its desktop
