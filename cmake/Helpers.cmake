@@ -66,7 +66,7 @@ function(nb_add_test_dirs kind)
         gtest_discover_tests(${target}
           TEST_PREFIX "${kind}.${area}."
           NO_PRETTY_VALUES
-          TEST_FILTER "-*UnderTheCompositor:*OnWayland"
+          TEST_FILTER "-*UnderTheCompositor:*OnWayland:*UnderGnomeShell"
           PROPERTIES ${properties}
           DISCOVERY_TIMEOUT 300)
         gtest_discover_tests(${target}
@@ -89,6 +89,22 @@ function(nb_add_test_dirs kind)
             NO_PRETTY_VALUES
             TEST_FILTER "*OnWayland"
             PROPERTIES ${properties} ENVIRONMENT NB_GUI_WAYLAND=1
+            DISCOVERY_TIMEOUT 300)
+        endif()
+        # A GUI case named ...UnderGnomeShell runs under a headless GNOME Shell with its
+        # AppIndicator tray (tests/support/gui-session); it skips, saying why, where the Shell
+        # cannot start.
+        set(gnome_cases "")
+        foreach(src ${srcs})
+          file(STRINGS ${src} found REGEX "UnderGnomeShell\\)")
+          list(APPEND gnome_cases ${found})
+        endforeach()
+        if(gnome_cases)
+          gtest_discover_tests(${target}
+            TEST_PREFIX "${kind}.${area}."
+            NO_PRETTY_VALUES
+            TEST_FILTER "*UnderGnomeShell"
+            PROPERTIES ${properties} ENVIRONMENT NB_GUI_GNOME=1
             DISCOVERY_TIMEOUT 300)
         endif()
       else()
