@@ -13,7 +13,8 @@
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "Nimbaro/assistant/StreamingAnswerRenderer.hpp"
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/FloatingPanel.hpp"
@@ -832,7 +833,7 @@ void AskNBView::saveTranscript() {
 }
 
 std::optional<URL> AskNBView::tickerURL(const std::string& ticker) {
-  return URL::parse("nimbaro://stock-detail?ticker=" + text::uppercased(ticker));
+  return URL::parse(StockDetailLink::text(text::uppercased(ticker)));
 }
 
 bool AskNBView::canSend(const std::string& prompt) {

@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "Nimbaro/base/SettingsFormView.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"

@@ -1,6 +1,6 @@
 #include "Nimbaro/web/TabBarModel.hpp"
 
-#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+#include "Nimbaro/base/CommandShortcuts.hpp"
 
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/WebState.hpp"
@@ -135,7 +135,7 @@ std::string_view TabBarModel::sidebarToggleSymbol(TabBarStyle style) {
 }
 
 std::string TabBarModel::sidebarToggleHelp(TabBarStyle style) {
-  const std::string keys = NBKeyboardCommands::toggleSidebarShortcut().displayText();
+  const std::string keys = CommandShortcuts::toggleSidebar().displayText();
   return (style == TabBarStyle::both ? "Hide Sidebar (" : "Show Sidebar (") + keys + ")";
 }
 

@@ -17,7 +17,7 @@
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
 #include "Nimbaro/assistant/AskNBSettingsView.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "gui/assistant/AskNBPanelFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -499,8 +499,8 @@ TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
 TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
   Published<bool> unavailable{false};
-  AskNBSettingsModel::Hotkey hotkey{
-      [] { return true; }, [] {}, [&]() -> Published<bool>& { return unavailable; }};
+  AskNBSettingsModel::Hotkey hotkey{[] { return true; }, [] {},
+                                    [&]() -> Published<bool>& { return unavailable; }};
   AskNBSettingsView pane(settings, hotkey, controller.get());
   Gtk::Window host;
   host.set_child(pane.widget());

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Nimbaro/service/APIError.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "PollerFixture.hpp"
 
 namespace nb {
@@ -245,7 +245,8 @@ TEST_F(MenuBarPollerRefreshTest, SignalRowsWithoutATickerAreSkipped) {
   SignalsOverlayResponse::Row bare;
   bare.t = "MSFT";
   f.service->signals.push_back(
-      {{}, std::vector{signalRow(""), signalRow(std::nullopt), signalRow("AAPL", 7.4), bare},
+      {{},
+       std::vector{signalRow(""), signalRow(std::nullopt), signalRow("AAPL", 7.4), bare},
        nullptr});
   MenuBarPoller& poller = f.make();
   run(poller.refreshSignals());
@@ -255,13 +256,12 @@ TEST_F(MenuBarPollerRefreshTest, SignalRowsWithoutATickerAreSkipped) {
   EXPECT_EQ(aapl.companyName, "AAPL Corp.");
   EXPECT_EQ(aapl.signal, "BUY");
   EXPECT_EQ(aapl.score, 7.4);
-  EXPECT_EQ(poller.topSignals.get()[1],
-            (SignalRow{"MSFT", std::nullopt, 0, 0, "Neutral", 0}));
+  EXPECT_EQ(poller.topSignals.get()[1], (SignalRow{"MSFT", std::nullopt, 0, 0, "Neutral", 0}));
   EXPECT_EQ(f.service->signalsLimits, (std::vector<std::int64_t>{10}));
   EXPECT_EQ(f.cache->topSignals, poller.topSignals.get());
-  EXPECT_EQ(AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey,
-                                                            *f.suite),
-            poller.topSignals.get());
+  EXPECT_EQ(
+      AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey, *f.suite),
+      poller.topSignals.get());
   EXPECT_TRUE(f.log.records().empty());
 }
 
@@ -296,9 +296,9 @@ TEST_F(MenuBarPollerRefreshTest, TheFirstWatchlistIsCutToEightAndEnrichedByExact
   f.service->watchlists.push_back({{}, std::vector<WatchlistsResponse::Watchlist>{}, nullptr});
   run(poller.refreshWatchlist());
   EXPECT_TRUE(poller.watchlist.get().empty());
-  EXPECT_TRUE(AppGroupContainer::read<std::vector<WatchlistRow>>(
-                  AppGroupContainer::kWatchlistKey, *f.suite)
-                  ->empty());
+  EXPECT_TRUE(
+      AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey, *f.suite)
+          ->empty());
 }
 
 TEST_F(MenuBarPollerRefreshTest, StartsFromThePreviousRunsRecords) {
