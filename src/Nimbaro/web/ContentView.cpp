@@ -128,7 +128,7 @@ void ContentView::renderShell() {
     // The single page's view was the current one and is gone now: menu commands, deep links
     // and the page scripts go to the active tab's page again.
     shownSinglePage_ = false;
-    if (auto active = controller_.activeTab()) webState_.setWebView(controller_.webView(*active));
+    controller_.activateActiveTab();
   }
 
   if (!shell_) {

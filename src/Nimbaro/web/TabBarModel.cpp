@@ -12,8 +12,8 @@ using MenuItem = TabBarModel::MenuItem;
 using Tab = WorkspaceStore::Tab;
 
 TabBarModel::TabBarModel(WorkspaceController& controller, SettingsStore& settings,
-                         WebState& webState)
-    : controller_(controller), settings_(settings), webState_(webState) {}
+                         WebState& /*webState*/)
+    : controller_(controller), settings_(settings) {}
 
 std::vector<MenuItem> TabBarModel::workspaceMenu(Bar bar) const {
   WorkspaceController* controller = &controller_;
@@ -104,10 +104,7 @@ std::optional<std::string> TabBarModel::hoveredAfterLeaving(
 }
 
 void TabBarModel::activateTab(const Tab& tab) const {
-  controller_.selectTab(tab.id);
-  std::optional<Tab> active = controller_.activeTab();
-  if (!active) return;
-  webState_.setWebView(controller_.webView(*active));
+  controller_.activateTab(tab.id);
 }
 
 void TabBarModel::clickTab(const Tab& tab, int presses) const {
