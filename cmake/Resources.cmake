@@ -1,8 +1,8 @@
-# nb_embed_resources(TARGET DIR): every *.js file under DIR becomes a constant
+# nb_embed_resources(TARGET DIR): every *.js and *.css file under DIR becomes a constant
 #   std::string_view nb::resources::<name>  (name = file stem, non-identifier characters as "_")
 # declared in the generated header <NimbaroResources.hpp>.
 function(nb_embed_resources target dir)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*.js)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*.js ${dir}/*.css)
   set(gen ${CMAKE_BINARY_DIR}/generated)
   set(header ${gen}/NimbaroResources.hpp)
   set(decls "")

@@ -1,7 +1,7 @@
 #include "NimbaroWidgets/DailyBrief.hpp"
 
-#include "Nimbaro/service/RecordDecoder.hpp"
-#include "Nimbaro/service/RecordEncoder.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
+#include "Nimbaro/shared/RecordEncoder.hpp"
 
 namespace nb {
 

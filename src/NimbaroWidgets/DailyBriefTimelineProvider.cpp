@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 
 namespace nb {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/URL.hpp"
@@ -40,7 +41,7 @@ std::string DailyBriefViewModel::footerText(Date generatedAt, const std::string&
 
 std::optional<std::string> DailyBriefViewModel::widgetURL(const DailyBriefEntry& entry) {
   if (!entry.brief) return std::string(kDashboardURL);
-  const std::string text = "nimbaro://stock-detail?ticker=" + entry.brief->ticker;
+  const std::string text = StockDetailLink::text(entry.brief->ticker);
   if (!URL::parse(text)) return std::nullopt;
   return text;
 }

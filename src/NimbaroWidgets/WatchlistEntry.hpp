@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "platform/widgethost/Timeline.hpp"
 
 namespace nb {

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "platform/foundation/CurrencyFormatter.hpp"
 #include "platform/foundation/RelativeDateTimeFormatter.hpp"
 #include "platform/foundation/URL.hpp"
@@ -76,7 +77,7 @@ std::optional<std::string> WatchlistGlanceViewModel::widgetURL(const WatchlistEn
   if (layout(family) != Layout::small) return std::string(kDashboardURL);
   const std::vector<AppGroupContainer::WatchlistRow> rows = shownRows(entry, family);
   if (rows.empty()) return std::nullopt;
-  const std::string text = "nimbaro://stock-detail?ticker=" + rows.front().ticker;
+  const std::string text = StockDetailLink::text(rows.front().ticker);
   if (!URL::parse(text)) return std::nullopt;
   return text;
 }

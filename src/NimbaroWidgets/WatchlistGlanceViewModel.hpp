@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/WatchlistEntry.hpp"
 #include "platform/foundation/Color.hpp"
 #include "platform/widgethost/WidgetFamily.hpp"

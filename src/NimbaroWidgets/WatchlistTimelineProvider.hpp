@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/WatchlistEntry.hpp"
 #include "platform/widgethost/TimelineProvider.hpp"
 

@@ -11,10 +11,10 @@
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/base/UnsavedChangesAlert.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/CommandLineHelp.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
-#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/async/MainExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"

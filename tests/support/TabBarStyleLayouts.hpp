@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 
 namespace nb::test {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "Nimbaro/web/UserIdScript.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Continuation.hpp"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsFormView.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 
 namespace nb {

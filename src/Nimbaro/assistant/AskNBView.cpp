@@ -3,17 +3,24 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <NimbaroResources.hpp>
 
 #include "Nimbaro/assistant/AskNBViewModel.hpp"
 #include "Nimbaro/assistant/FlowLayoutManagerView.hpp"
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "Nimbaro/assistant/StreamingAnswerRenderer.hpp"
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/FloatingPanel.hpp"
@@ -31,94 +38,46 @@ std::string rgba(const Color& c, double opacity = 1.0) {
   return buf;
 }
 
-// Sizes are in points, one logical pixel each here.
+// The palette colour a stylesheet names ("accent", "textPrimary"...); none for any other name.
+std::optional<Color> paletteColor(std::string_view name) {
+  if (name == "accent") return Palette::accent();
+  if (name == "textPrimary") return Palette::textPrimary();
+  if (name == "textSecondary") return Palette::textSecondary();
+  if (name == "bearish") return Palette::bearish();
+  if (name == "background") return Palette::background();
+  if (name == "surface") return Palette::surface();
+  return std::nullopt;
+}
+
+// The stylesheet resource with its "{{...}}" fields filled in (see AskNBStyle.css).
 std::string styles() {
-  const std::string accent = rgba(Palette::accent());
-  const std::string secondary = rgba(Palette::textSecondary());
-  const std::string bearish = rgba(Palette::bearish());
-  return std::string() +
-         "window.asknb-panel { background: transparent; }\n"
-         // The window's own shadow, around the card's rounded edge, while the display is
-         // composited; none while it is not, also when the compositor stops after the window
-         // was made (GTK keeps the kind of decoration it chose then).
-         "window.asknb-panel.csd." +
-         std::string(FloatingPanel::compositedClass) +
-         " { border-radius: 14px; box-shadow: 0 8px 28px 2px "
-         "rgba(0,0,0,0.45), 0 2px 6px rgba(0,0,0,0.3); }\n"
-         "window.asknb-panel.solid-csd, window.asknb-panel:not(." +
-         FloatingPanel::compositedClass +
-         ") { border-radius: 0; border: none; padding: 0; margin: 0; box-shadow: none; }\n"
-         // Nothing shows through an uncomposited window: its corners would be black.
-         "window.asknb-panel.solid-csd > .asknb-card, window.asknb-panel:not(." +
-         FloatingPanel::compositedClass +
-         ") > .asknb-card { border-radius: 0; }\n"
-         ".asknb-card { background-color: " +
-         rgba(Palette::background(), 0.96) + "; color: " + rgba(Palette::textPrimary()) +
-         "; border-radius: 14px; border: 1px solid " + rgba(Palette::accent(), 0.35) +
-         "; padding: 16px; }\n"
-         ".asknb-card button { min-height: 0; min-width: 0; padding: 0; }\n"
-         ".asknb-card button.flat { background: none; box-shadow: none; border: none; }\n"
-         ".asknb-title { font-size: 14px; font-weight: 600; }\n"
-         ".asknb-accent { color: " +
-         accent +
-         "; }\n"
-         ".asknb-secondary { color: " +
-         secondary +
-         "; }\n"
-         ".asknb-bearish { color: " +
-         bearish +
-         "; }\n"
-         ".asknb-badge { font-size: 11px; font-weight: 600; font-family: monospace; color: " +
-         accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
-         "; border-radius: 4px; padding: 2px 8px; }\n"
-         ".asknb-hint { font-size: 10px; color: " +
-         secondary +
-         "; }\n"
-         ".asknb-prompt { background-color: " +
-         rgba(Palette::surface()) +
-         "; border-radius: 10px; padding: 12px; }\n"
-         ".asknb-prompt textview, .asknb-prompt textview text { background: transparent; color: " +
-         rgba(Palette::textPrimary()) + "; font-size: 16px; caret-color: " + accent +
-         "; }\n"
-         ".asknb-placeholder { font-size: 16px; color: " +
-         secondary +
-         "; }\n"
-         ".asknb-divider { background-color: rgba(255,255,255,0.08); min-height: 1px; }\n"
-         ".asknb-reasoning { background-color: rgba(128,0,128,0.08); border-radius: 8px; "
-         "padding: 8px; }\n"
-         ".asknb-reasoning-heading { color: rgba(128,0,128,0.85); font-size: 11px; "
-         "font-weight: 600; }\n"
-         ".asknb-reasoning-heading label { color: rgba(190,120,230,0.95); }\n"
-         ".asknb-thinking { font-size: 11px; color: " +
-         secondary +
-         "; margin-top: 4px; }\n"
-         ".asknb-answer { background-color: " +
-         rgba(Palette::surface()) +
-         "; border-radius: 10px; }\n"
-         ".asknb-answer-text { font-size: 13px; padding: 12px; color: " +
-         rgba(Palette::textPrimary()) +
-         "; }\n"
-         ".asknb-answer-text link { color: " +
-         accent +
-         "; }\n"
-         ".asknb-chart-chip { font-size: 11px; font-weight: 500; color: " +
-         accent + "; background-color: " + rgba(Palette::accent(), 0.18) +
-         "; border-radius: 4px; padding: 4px 8px; }\n"
-         ".asknb-caption { font-size: 9px; font-weight: 600; color: " +
-         secondary +
-         "; }\n"
-         ".asknb-followup { font-size: 11px; font-weight: 500; color: " +
-         accent + "; background-color: " + rgba(Palette::accent(), 0.12) +
-         "; border-radius: 6px; padding: 6px 8px; }\n"
-         ".asknb-error { background-color: " +
-         rgba(Palette::bearish(), 0.1) + "; border-radius: 6px; padding: 8px; color: " + bearish +
-         "; font-size: 11px; }\n"
-         ".asknb-card button.asknb-save { font-size: 11px; font-weight: 500; padding: 3px 10px; "
-         "background: rgba(255,255,255,0.08); color: " +
-         rgba(Palette::textPrimary()) +
-         "; border: 1px solid rgba(255,255,255,0.16); border-radius: 6px; box-shadow: none; }\n"
-         ".asknb-card button.asknb-save:disabled { color: " +
-         secondary + "; }\n";
+  const std::string_view sheet = resources::AskNBStyle;
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = sheet.find("{{", at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = sheet.find("}}", open + 2);
+    if (close == std::string_view::npos) break;
+    out.append(sheet.substr(at, open - at));
+    const std::string_view field = sheet.substr(open + 2, close - open - 2);
+    const std::size_t space = field.find(' ');
+    const std::string_view name = field.substr(0, space);
+    if (name == "composited") {
+      out.append(FloatingPanel::compositedClass);
+    } else if (auto color = paletteColor(name)) {
+      // Read in the C locale's notation whatever the process's locale is.
+      double opacity = 1.0;
+      if (space != std::string_view::npos) {
+        const std::string_view share = field.substr(space + 1);
+        std::from_chars(share.data(), share.data() + share.size(), opacity);
+      }
+      out.append(rgba(*color, opacity));
+    }
+    at = close + 2;
+  }
+  out.append(sheet.substr(at));
+  return out;
 }
 
 // The card's width inside its 16-point margins.
@@ -834,7 +793,7 @@ void AskNBView::saveTranscript() {
 }
 
 std::optional<URL> AskNBView::tickerURL(const std::string& ticker) {
-  return URL::parse("nimbaro://stock-detail?ticker=" + text::uppercased(ticker));
+  return URL::parse(StockDetailLink::text(text::uppercased(ticker)));
 }
 
 bool AskNBView::canSend(const std::string& prompt) {

@@ -6,7 +6,7 @@
 #include "Nimbaro/assistant/SSEEnvelope.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/APIError.hpp"
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/async/Continuation.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/net/URLError.hpp"

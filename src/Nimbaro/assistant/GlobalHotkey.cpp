@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"

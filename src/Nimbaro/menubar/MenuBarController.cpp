@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdio>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
 #include "Nimbaro/menubar/MenuBarView.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NumberFormatting.hpp"
 #include "platform/ui/Application.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/service/PortfolioSnapshot.hpp"
+#include "Nimbaro/shared/PortfolioSnapshot.hpp"
 #include "platform/foundation/Color.hpp"
 #include "platform/foundation/Published.hpp"
 #include "platform/statusitem/StatusItem.hpp"

@@ -5,12 +5,12 @@
 #include <map>
 #include <utility>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/APIError.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "Nimbaro/web/UserIdScript.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Executor.hpp"
@@ -351,7 +351,7 @@ Task<void> MenuBarPoller::refreshPortfolio() {
     const std::string text = describe(failure);
     if (lastError.get() != text) lastError = text;
     cache_.lastError = text;
-    Log::menuBar().error("portfolio fetch failed: %{public}s", text.c_str());
+    Log::menuBar().error("portfolio fetch failed: %s", text.c_str());
   }
   isLoading = false;
 }
@@ -377,7 +377,7 @@ Task<void> MenuBarPoller::refreshSignals() {
     if (isUnauthenticated(failure)) {
       Log::menuBar().error("signals overlay 401 — not expected");
     } else {
-      Log::menuBar().error("signals fetch failed: %{public}s", describe(failure).c_str());
+      Log::menuBar().error("signals fetch failed: %s", describe(failure).c_str());
     }
     co_return;
   }
@@ -421,7 +421,7 @@ Task<void> MenuBarPoller::refreshWatchlist() {
   if (!lists) {
     if (isUnauthenticated(failure)) forgetUser();
     if (!isUnauthenticated(failure)) {
-      Log::menuBar().error("watchlist fetch failed: %{public}s", describe(failure).c_str());
+      Log::menuBar().error("watchlist fetch failed: %s", describe(failure).c_str());
     }
     co_return;
   }

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/service/PortfolioSnapshot.hpp"
 #include "Nimbaro/service/PortfolioSnapshotRequest.hpp"
 #include "Nimbaro/service/PortfolioSnapshotResponse.hpp"
-#include "Nimbaro/service/SignalRow.hpp"
 #include "Nimbaro/service/SignalsOverlayResponse.hpp"
-#include "Nimbaro/service/WatchlistRow.hpp"
 #include "Nimbaro/service/WatchlistsResponse.hpp"
+#include "Nimbaro/shared/PortfolioSnapshot.hpp"
+#include "Nimbaro/shared/SignalRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Published.hpp"

@@ -4,10 +4,10 @@
 
 #include <optional>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/MenuBarView.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/WindowActivation.hpp"
 #include "platform/ui/WindowPlacement.hpp"

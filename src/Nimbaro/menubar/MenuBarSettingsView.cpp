@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "Nimbaro/base/SettingsFormView.hpp"
 #include "Nimbaro/menubar/MenuBarSettingsModel.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
 
 namespace nb {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/ui/View.hpp"
 
 namespace nb {

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/ui/Workspace.hpp"

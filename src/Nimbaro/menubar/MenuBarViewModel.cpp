@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SignalColor.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/SignalColor.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "platform/foundation/CurrencyFormatter.hpp"
 #include "platform/foundation/NumberFormatting.hpp"
 #include "platform/foundation/RelativeDateTimeFormatter.hpp"
@@ -62,7 +63,7 @@ std::optional<std::string> MenuBarViewModel::scoreText(double score) {
 }
 
 std::optional<URL> MenuBarViewModel::stockDetailLink(const std::string& ticker) {
-  return URL::parse("nimbaro://stock-detail?ticker=" + text::uppercased(ticker));
+  return URL::parse(StockDetailLink::text(text::uppercased(ticker)));
 }
 
 MenuBarViewModel::Card MenuBarViewModel::card(const PortfolioSnapshot& s,

@@ -1,6 +1,6 @@
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 
 namespace nb {
 

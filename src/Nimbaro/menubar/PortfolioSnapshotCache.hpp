@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/service/PortfolioSnapshot.hpp"
-#include "Nimbaro/service/SignalRow.hpp"
-#include "Nimbaro/service/WatchlistRow.hpp"
+#include "Nimbaro/shared/PortfolioSnapshot.hpp"
+#include "Nimbaro/shared/SignalRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 
 namespace nb {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NumberFormatting.hpp"
 #include "platform/search/SearchableIndex.hpp"
@@ -102,7 +102,7 @@ Task<void> SpotlightIndexer::reindex() {
     index_.deleteSearchableItems(domains);
     index_.indexSearchableItems(items);
   } catch (const std::exception& e) {
-    Log::spotlight().error("Spotlight indexing failed: %{public}s", e.what());
+    Log::spotlight().error("Spotlight indexing failed: %s", e.what());
     co_return;
   }
   Log::spotlight().info("indexed %ld tickers to Spotlight", static_cast<long>(items.size()));

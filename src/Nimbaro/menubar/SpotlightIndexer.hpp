@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/service/SignalRow.hpp"
-#include "Nimbaro/service/WatchlistRow.hpp"
+#include "Nimbaro/shared/SignalRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Published.hpp"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Nimbaro/service/SSEParser.hpp"
-#include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Cancellation.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
@@ -40,16 +39,23 @@ bool isFitForHeader(std::string_view token) {
 }  // namespace
 
 APIClient& APIClient::shared() {
-  static APIClient client(nullptr, Bundle::main().serviceBaseURLString(),
-                          [] { return WebState::shared().webView(); });
+  static APIClient client(ByRequest{}, nullptr, Bundle::main().serviceBaseURLString(),
+                          [] { return SessionSource::shared().pageToken(); });
   return client;
 }
 
 APIClient::APIClient(std::shared_ptr<URLSession> session, std::string baseURL,
                      TokenPageSource tokenPage)
+    : APIClient(ByRequest{}, std::move(session), std::move(baseURL),
+                [tokenPage = std::move(tokenPage)] {
+                  return SessionSource::askForToken(tokenPage ? tokenPage() : nullptr);
+                }) {}
+
+APIClient::APIClient(ByRequest, std::shared_ptr<URLSession> session, std::string baseURL,
+                     PageTokenRequest pageToken)
     : session_(std::move(session)),
       baseURL_(std::move(baseURL)),
-      tokenPage_(std::move(tokenPage)),
+      pageToken_(std::move(pageToken)),
       lifetime_(std::make_shared<APIClient*>(this)) {}
 
 APIClient::~APIClient() = default;
@@ -198,16 +204,9 @@ Task<void> APIClient::runFallback(std::weak_ptr<APIClient*> client,
 }
 
 Task<std::optional<std::string>> APIClient::fetchTokenViaJS() {
-  std::shared_ptr<WebView> page = tokenPage_ ? tokenPage_() : nullptr;
-  if (!page) co_return std::nullopt;
-  try {
-    // The script's value is a promise; the asynchronous call waits for it to settle.
-    JSValue value = co_await page->callAsync(std::string("return ") + sessionTokenScript + ";");
-    if (auto token = value.asString(); token && !token->empty()) co_return token;
-  } catch (...) {
-    // A failing or vanished page has no token to give.
-  }
-  co_return std::nullopt;
+  // Not a coroutine of the client's own: the page is looked up now, and the client may go
+  // while the page answers.
+  return pageToken_();
 }
 
 // MARK: - Endpoints
@@ -289,7 +288,9 @@ Task<void> APIClient::produceEvents(std::weak_ptr<APIClient*> client, std::strin
 
     SSEParser parser;
     while (true) {
-      if (co_await isCancelled()) throw APIError::canceled();
+      // Awaited into a name first: g++ 12 miscompiles co_await inside an if condition.
+      const bool cancelled = co_await isCancelled();
+      if (cancelled) throw APIError::canceled();
       std::optional<std::string> line;
       try {
         line = co_await opened->lines.next();

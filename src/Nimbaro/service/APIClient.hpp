@@ -17,9 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Nimbaro/service/APIError.hpp"
-#include "Nimbaro/service/DecodingError.hpp"
 #include "Nimbaro/service/EmptyResponse.hpp"
-#include "Nimbaro/service/EncodingError.hpp"
 #include "Nimbaro/service/EventAlertsPatchRequest.hpp"
 #include "Nimbaro/service/PortfolioSnapshotRequest.hpp"
 #include "Nimbaro/service/PortfolioSnapshotResponse.hpp"
@@ -27,10 +25,14 @@
 #include "Nimbaro/service/SSEEvent.hpp"
 #include "Nimbaro/service/SaveReportRequest.hpp"
 #include "Nimbaro/service/SaveReportResponse.hpp"
+#include "Nimbaro/service/SessionSource.hpp"
 #include "Nimbaro/service/SignalsOverlayResponse.hpp"
+#include "Nimbaro/service/TokenCache.hpp"
 #include "Nimbaro/service/TokenFallback.hpp"
 #include "Nimbaro/service/WatchlistsResponse.hpp"
 #include "Nimbaro/service/WireReader.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/EncodingError.hpp"
 #include "platform/async/AsyncStream.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Data.hpp"
@@ -56,8 +58,8 @@ concept EncodableRecord = std::copy_constructible<T> && requires(const T& t) {
 };
 
 // The application's one client of the service's HTTP API, with the bearer-token cache that
-// the page bridge fills. Main thread only; every call is a Task that resumes there.
-class APIClient final {
+// the page bridge fills (TokenCache). Main thread only; every call is a Task that resumes there.
+class APIClient final : public TokenCache {
  public:
   using APIError = nb::APIError;
   using SSEEvent = nb::SSEEvent;
@@ -84,12 +86,10 @@ class APIClient final {
   static constexpr std::size_t maximumStreamLineBytes = 1024 * 1024;
 
   // Asks the page's sign-in library for the session token; settles to the token or null.
-  static constexpr const char* sessionTokenScript =
-      "(async () => { try { return (window.Clerk && window.Clerk.session) ? await "
-      "window.Clerk.session.getToken() : null; } catch (e) { return null; } })()";
+  static constexpr const char* sessionTokenScript = SessionSource::sessionTokenScript;
 
   // The process's client: the service base URL of the bundle, its own session (made on first
-  // request) and the current dashboard web view of WebState as the token page.
+  // request) and the installed SessionSource as the page to ask for a token.
   static APIClient& shared();
 
   // A client of its own. `session` null: one is made with makeSession() on first request.
@@ -99,10 +99,6 @@ class APIClient final {
   APIClient(const APIClient&) = delete;
   APIClient& operator=(const APIClient&) = delete;
 
-  // The token cache. The page bridge writes both fields together on every push; an absent
-  // expiry means the token does not run out.
-  std::optional<std::string> cachedToken;
-  std::optional<Date> cachedTokenExpiresAt;
   // The page-token request under way, shared by concurrent callers.
   std::shared_ptr<TokenFallback> fallbackInFlight;
 
@@ -137,8 +133,7 @@ class APIClient final {
   // (at most one page request at a time; a token from the page is kept for 3000 s). Never
   // throws; none when no token is available.
   Task<std::optional<std::string>> bearerToken();
-  // Evaluates sessionTokenScript in the token page and waits for the promise to settle. A
-  // non-empty string is the token; anything else, or no page, is none. Never throws.
+  // Asks the token page for the session token (SessionSource::askForToken). Never throws.
   Task<std::optional<std::string>> fetchTokenViaJS();
 
   // Top signals: the rows that have a signal and a price above 0, highest score first (a
@@ -179,9 +174,15 @@ class APIClient final {
                                   std::function<Data()> encodeBody,
                                   AsyncStream<SSEEvent>::Continuation out);
 
+  using PageTokenRequest = std::function<Task<std::optional<std::string>>()>;
+  // Tagged, so that an empty token page ({}) still picks the public constructor.
+  struct ByRequest {};
+  APIClient(ByRequest, std::shared_ptr<URLSession> session, std::string baseURL,
+            PageTokenRequest pageToken);
+
   std::shared_ptr<URLSession> session_;
   std::string baseURL_;
-  TokenPageSource tokenPage_;
+  PageTokenRequest pageToken_;
   Lifetime lifetime_;
 };
 

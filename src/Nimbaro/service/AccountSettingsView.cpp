@@ -2,9 +2,9 @@
 
 #include <gtkmm.h>
 
+#include "Nimbaro/base/SettingsFormView.hpp"
 #include "Nimbaro/service/PageSignIn.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/SymbolImage.hpp"
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/notify/SystemNotificationSettings.hpp"
 
 namespace nb {
@@ -65,7 +65,7 @@ Task<void> AlertsSettingsModel::requestPermission() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (failure) Log::settings().error("UN authorization failed: %{public}s", failure->c_str());
+  if (failure) Log::settings().error("UN authorization failed: %s", failure->c_str());
   refreshStatus();
 }
 

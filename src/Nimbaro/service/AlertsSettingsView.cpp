@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "Nimbaro/base/SettingsFormView.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/AlertsSettingsModel.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {

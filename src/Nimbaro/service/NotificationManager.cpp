@@ -5,10 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/APIClient.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
-#include "Nimbaro/web/UserIdScript.hpp"
+#include "Nimbaro/service/SessionSource.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -46,7 +47,7 @@ NotificationManager::Environment NotificationManager::Environment::shared() {
   e.activateApplication = [] {
     if (Application* app = Application::current()) app->activate();
   };
-  e.currentUserId = [] { return UserIdScript::currentUserId(); };
+  e.currentUserId = [] { return SessionSource::shared().userId(); };
   e.patchEventAlert = [](EventAlertsPatchRequest body) {
     return APIClient::shared().patch(eventAlertsPath, std::move(body));
   };
@@ -100,7 +101,7 @@ Task<bool> NotificationManager::requestAuthorization() {
     failure = e.what();
   }
   if (failure) {
-    Log::push().error("UN authorization request failed: %{public}s", failure->c_str());
+    Log::push().error("UN authorization request failed: %s", failure->c_str());
     co_return false;
   }
   if (!granted) co_return false;
@@ -166,7 +167,7 @@ void NotificationManager::didReceive(UserNotificationCenter&,
     if (alertId) spawn(mute(environment_, *alertId));
   } else if (action == "SET_NEW_TARGET") {
     if (ticker) {
-      if (auto link = URL::parse(stockDetailPrefix + *ticker + newTargetSuffix)) {
+      if (auto link = URL::parse(StockDetailLink::text(*ticker) + newTargetSuffix)) {
         if (environment_.openURL) environment_.openURL(*link);
         if (environment_.activateApplication) environment_.activateApplication();
       }
@@ -179,7 +180,7 @@ void NotificationManager::didReceive(UserNotificationCenter&,
 }
 
 void NotificationManager::openStockDetail(const std::string& ticker) {
-  std::optional<URL> link = URL::parse(stockDetailPrefix + ticker);
+  std::optional<URL> link = URL::parse(StockDetailLink::text(ticker));
   if (!link) return;
   if (environment_.openURL) environment_.openURL(*link);
   if (environment_.activateApplication) environment_.activateApplication();
@@ -209,9 +210,9 @@ Task<void> NotificationManager::mute(Environment environment, std::string id) {
     failure = e.what();
   }
   if (failure) {
-    Log::push().error("mute failed for %{public}s: %{public}s", id.c_str(), failure->c_str());
+    Log::push().error("mute failed for %s: %s", id.c_str(), failure->c_str());
   } else {
-    Log::push().info("muted alert %{public}s", id.c_str());
+    Log::push().info("muted alert %s", id.c_str());
   }
 }
 

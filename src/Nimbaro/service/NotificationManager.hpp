@@ -44,7 +44,6 @@ class NotificationManager final : public UserNotificationCenterDelegate {
   };
 
   static constexpr const char* eventAlertsPath = "/api/push/event-alerts";
-  static constexpr const char* stockDetailPrefix = "nimbaro://stock-detail?ticker=";
   static constexpr const char* newTargetSuffix = "&action=set_alert";
 
   // The process's manager on the current notification centre; made on first use and kept.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Nimbaro/service/PaneStyle.hpp"
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 
 namespace nb {
 

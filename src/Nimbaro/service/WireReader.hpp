@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/DecodingError.hpp"
-#include "Nimbaro/service/JSONChecks.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/JSONChecks.hpp"
 
 namespace nb {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/shell/AboutSettingsModel.hpp"
-#include "Nimbaro/shell/Palette.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/Workspace.hpp"

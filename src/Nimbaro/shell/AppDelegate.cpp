@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/shared/StockDetailLink.hpp"
 #include "platform/foundation/Color.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
@@ -90,7 +91,7 @@ Task<void> AppDelegate::runLaunchTask(LaunchSteps steps) {
     try {
       (void)co_await steps.requestNotificationAuthorization();
     } catch (const std::exception& e) {
-      Log::push().error("UN authorization request failed: %{public}s", e.what());
+      Log::push().error("UN authorization request failed: %s", e.what());
     }
   }
   if (steps.startMenuBarPoller) steps.startMenuBarPoller();
@@ -151,7 +152,7 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& err
 }
 
 void AppDelegate::logRegistrationFailure(const std::string& error) {
-  Log::push().error("APNs registration failed: %{public}s", error.c_str());
+  Log::push().error("APNs registration failed: %s", error.c_str());
 }
 
 bool AppDelegate::continueUserActivity(const UserActivity& activity) {
@@ -162,7 +163,7 @@ bool AppDelegate::openStockDetail(const UserActivity& activity) {
   if (!environment_.tickerFromActivity) return false;
   const std::optional<std::string> ticker = environment_.tickerFromActivity(activity);
   if (!ticker) return false;
-  const std::optional<URL> link = URL::parse("nimbaro://stock-detail?ticker=" + *ticker);
+  const std::optional<URL> link = URL::parse(StockDetailLink::text(*ticker));
   if (!link) return false;
   // The identifier comes from another program on the bus: a "ticker" that brings query items
   // or a fragment of its own ("X&a=b#f") would change the page the link opens. It is no

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/ui/Theme.hpp"
 
 namespace nb {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "Nimbaro/base/SettingsFormView.hpp"
 #include "Nimbaro/shell/GeneralSettingsModel.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
 #include "platform/ui/Theme.hpp"
 
 namespace nb {

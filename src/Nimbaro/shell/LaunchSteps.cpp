@@ -4,8 +4,8 @@
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
 #include "Nimbaro/service/NotificationManager.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 
 namespace nb {
 

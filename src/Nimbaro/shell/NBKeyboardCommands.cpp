@@ -5,8 +5,9 @@
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/base/CommandShortcuts.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
@@ -266,15 +267,15 @@ CommandItem NBKeyboardCommands::tabBarStyleItem(TabBarStyle style) const {
 }
 
 MenuShortcut NBKeyboardCommands::newTabShortcut() {
-  return command("t");
+  return CommandShortcuts::newTab();
 }
 
 MenuShortcut NBKeyboardCommands::toggleSidebarShortcut() {
-  return command("\\");
+  return CommandShortcuts::toggleSidebar();
 }
 
 MenuShortcut NBKeyboardCommands::askPanelShortcut() {
-  return shiftCommand(" ");
+  return CommandShortcuts::askPanel();
 }
 
 std::string NBKeyboardCommands::askPanelTitle() {
@@ -436,7 +437,7 @@ void NBKeyboardCommands::openTickerBySymbol() const {
 void NBKeyboardCommands::openSymbol(std::string_view typed) const {
   const std::string symbol = normalizedSymbol(typed);
   if (!isAcceptedSymbol(symbol)) {
-    Log::app().error("Cmd+L rejected invalid symbol: %{public}s", symbol.c_str());
+    Log::app().error("Cmd+L rejected invalid symbol: %s", symbol.c_str());
     return;
   }
   const std::optional<URL> url =

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/ui/CommandGroup.hpp"
 
 namespace nb {

@@ -5,14 +5,16 @@
 #include <tuple>
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
+#include "Nimbaro/service/SessionSource.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/ContentView.hpp"
+#include "Nimbaro/web/DashboardSession.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
@@ -30,6 +32,8 @@ NimbaroApp::NimbaroApp()
   // Our own links (from notifications, the Account pane, widgets) reach the main window's
   // handler in this process, installed or not.
   Workspace::shared().setOwnScheme(kDeepLinkScheme, [](const URL& link) { handleOpenURL(link); });
+  // The service client asks the current dashboard page for the session token and the user id.
+  SessionSource::install(std::make_shared<DashboardSession>(WebState::shared()));
   // The main windows' titles follow the current page. Every other window (settings, the
   // permission questions, the assistant panel) keeps its own: the taskbar and the window
   // switcher show titles here, and a settings window named after a web page would be wrong.

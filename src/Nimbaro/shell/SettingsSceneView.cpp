@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "Nimbaro/assistant/AskNBSettingsView.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
+#include "Nimbaro/menubar/MenuBarSettingsView.hpp"
 #include "Nimbaro/service/AccountSettingsView.hpp"
 #include "Nimbaro/service/AlertsSettingsView.hpp"
-#include "Nimbaro/menubar/MenuBarSettingsView.hpp"
-#include "Nimbaro/assistant/AskNBSettingsView.hpp"
 #include "Nimbaro/shell/AboutSettingsView.hpp"
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/shell/UpdaterSettingsView.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/updater/Updater.hpp"

@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SettingsFormView.hpp"
+#include "Nimbaro/base/SettingsFormView.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/updater/Updater.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"
@@ -128,7 +128,7 @@ void ContentView::renderShell() {
     // The single page's view was the current one and is gone now: menu commands, deep links
     // and the page scripts go to the active tab's page again.
     shownSinglePage_ = false;
-    if (auto active = controller_.activeTab()) webState_.setWebView(controller_.webView(*active));
+    controller_.activateActiveTab();
   }
 
   if (!shell_) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
 
 namespace nb {

@@ -4,22 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/PageSignIn.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/service/TokenCache.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "Nimbaro/web/NewTabRequestHandler.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/PopoutWindow.hpp"
-#include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/RunnableFile.hpp"
+#include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -149,13 +150,13 @@ std::optional<URL> Coordinator::addressOf(const std::optional<URL>& url, const s
 
 void Coordinator::openOutside(const URL& url, bool userStarted) {
   if (!userStarted) {
-    Log::app().error("link to %{public}s not opened: the user did not start it",
+    Log::app().error("link to %s not opened: the user did not start it",
                      forLog(url.absoluteString()).c_str());
     return;
   }
   if (!Workspace::canHandOver(url)) {
     Log::app().error(
-        "link to %{public}s not opened: only http, https and mailto addresses leave "
+        "link to %s not opened: only http, https and mailto addresses leave "
         "the application",
         forLog(url.absoluteString()).c_str());
     return;
@@ -275,7 +276,7 @@ PermissionDecision Coordinator::decideMediaCapturePermission(WebView& /*webView*
   if (request.origin && WebViewContainer::isServiceOrigin(*request.origin)) {
     return PermissionDecision::grant;
   }
-  Log::app().error("camera or microphone refused to %{public}s: not the service's origin",
+  Log::app().error("camera or microphone refused to %s: not the service's origin",
                    forLog(request.origin.value_or("a page without an origin")).c_str());
   return PermissionDecision::deny;
 }
@@ -397,7 +398,7 @@ void Coordinator::openFileExternally(std::string path, std::string contentType) 
     const std::string name = file.filename().string();
     const std::string saved = "It was saved in " + file.parent_path().string() + ".";
     if (RunnableFile::isRunnable(file, contentType)) {
-      Log::app().error("download %{public}s not opened: it can run programs", path.c_str());
+      Log::app().error("download %s not opened: it can run programs", path.c_str());
       if (tell) {
         tell("“" + name + "” was downloaded but not opened",
              "Files that can run programs are never opened from a page. " + saved);
@@ -415,7 +416,7 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
   // payment page, a sandboxed frame ("null") or a frame of another origin is not the service.
   if (!WebViewContainer::isServiceOrigin(message.frameOrigin)) {
     Log::app().error(
-        "bridge message from %{public}s ignored: not the service's origin",
+        "bridge message from %s ignored: not the service's origin",
         forLog(message.frameOrigin.empty() ? "an unknown origin" : message.frameOrigin).c_str());
     return;
   }
@@ -434,7 +435,7 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
     const std::string lower = text::lowercased(*scheme);
     if (lower != "https" && lower != "http") return;
     if (!Workspace::canHandOver(*url)) {
-      Log::app().error("bridge address %{public}s not opened: malformed",
+      Log::app().error("bridge address %s not opened: malformed",
                        forLog(url->absoluteString()).c_str());
       return;
     }
@@ -454,17 +455,17 @@ void Coordinator::didReceiveScriptMessage(const ScriptMessage& message) {
 }
 
 void Coordinator::applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt) {
-  APIClient* client = environment_.apiClient;
-  if (!client) return;
+  TokenCache* cache = environment_.apiClient;
+  if (!cache) return;
   NotificationCenter* center = environment_.notificationCenter;
   // The client reads its cache only on the main executor, between its own steps.
-  mainExecutor().post([client, center, token = std::move(token), expiresAt] {
-    const bool wasSignedIn = client->cachedToken.has_value();
-    client->cachedToken = token;
-    client->cachedTokenExpiresAt = expiresAt;
+  mainExecutor().post([cache, center, token = std::move(token), expiresAt] {
+    const bool wasSignedIn = cache->cachedToken.has_value();
+    const bool signedIn = token.has_value();
+    cache->storeToken(std::move(token), expiresAt);
     // What shows who is signed in follows a sign-in or sign-out, not every refreshed token.
-    if (center && wasSignedIn != token.has_value()) {
-      center->post(PageSignIn::didChangeNotification, token.has_value());
+    if (center && wasSignedIn != signedIn) {
+      center->post(PageSignIn::didChangeNotification, signedIn);
     }
   });
 }

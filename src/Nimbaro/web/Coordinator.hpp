@@ -21,8 +21,8 @@
 
 namespace nb {
 
-class APIClient;
 class Download;
+class TokenCache;
 class WebProcessRecovery;
 class WebState;
 class WebView;
@@ -51,7 +51,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   // What a coordinator works with; shared() gives the process's own. Tests give their own.
   struct Environment {
     WebState* webState = nullptr;
-    APIClient* apiClient = nullptr;
+    // The service client's token cache, which the page pushes its session token into.
+    TokenCache* apiClient = nullptr;
     NotificationCenter* notificationCenter = nullptr;
     std::function<void()> refreshOwnerGate;
     std::function<bool()> workspacesEnabled;

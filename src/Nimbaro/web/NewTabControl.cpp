@@ -1,6 +1,6 @@
 #include "Nimbaro/web/NewTabControl.hpp"
 
-#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+#include "Nimbaro/base/CommandShortcuts.hpp"
 
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
@@ -8,7 +8,7 @@
 namespace nb {
 
 std::string NewTabControl::shortcutText() {
-  return NBKeyboardCommands::newTabShortcut().displayText();
+  return CommandShortcuts::newTab().displayText();
 }
 
 std::string NewTabControl::tooltip() {

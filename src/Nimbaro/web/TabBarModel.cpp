@@ -1,6 +1,6 @@
 #include "Nimbaro/web/TabBarModel.hpp"
 
-#include "Nimbaro/shell/NBKeyboardCommands.hpp"
+#include "Nimbaro/base/CommandShortcuts.hpp"
 
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/WebState.hpp"
@@ -12,8 +12,8 @@ using MenuItem = TabBarModel::MenuItem;
 using Tab = WorkspaceStore::Tab;
 
 TabBarModel::TabBarModel(WorkspaceController& controller, SettingsStore& settings,
-                         WebState& webState)
-    : controller_(controller), settings_(settings), webState_(webState) {}
+                         WebState& /*webState*/)
+    : controller_(controller), settings_(settings) {}
 
 std::vector<MenuItem> TabBarModel::workspaceMenu(Bar bar) const {
   WorkspaceController* controller = &controller_;
@@ -104,10 +104,7 @@ std::optional<std::string> TabBarModel::hoveredAfterLeaving(
 }
 
 void TabBarModel::activateTab(const Tab& tab) const {
-  controller_.selectTab(tab.id);
-  std::optional<Tab> active = controller_.activeTab();
-  if (!active) return;
-  webState_.setWebView(controller_.webView(*active));
+  controller_.activateTab(tab.id);
 }
 
 void TabBarModel::clickTab(const Tab& tab, int presses) const {
@@ -135,7 +132,7 @@ std::string_view TabBarModel::sidebarToggleSymbol(TabBarStyle style) {
 }
 
 std::string TabBarModel::sidebarToggleHelp(TabBarStyle style) {
-  const std::string keys = NBKeyboardCommands::toggleSidebarShortcut().displayText();
+  const std::string keys = CommandShortcuts::toggleSidebar().displayText();
   return (style == TabBarStyle::both ? "Hide Sidebar (" : "Show Sidebar (") + keys + ")";
 }
 

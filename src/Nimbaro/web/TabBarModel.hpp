@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
 
 namespace nb {
@@ -43,6 +43,8 @@ class TabBarModel {
 
   static constexpr std::string_view defaultWorkspaceId = WorkspaceStore::defaultWorkspaceId;
 
+  // `webState` is the controller's own: activating a tab makes its view current there through
+  // the controller, the one writer at tab activation.
   TabBarModel(WorkspaceController& controller, SettingsStore& settings, WebState& webState);
 
   // The workspace menu: one item per workspace (the active one checked), then saving, renaming
@@ -88,7 +90,6 @@ class TabBarModel {
  private:
   WorkspaceController& controller_;
   SettingsStore& settings_;
-  WebState& webState_;
 };
 
 }  // namespace nb

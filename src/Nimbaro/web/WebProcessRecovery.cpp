@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/web/WebLoadRequest.hpp"
 #include "platform/web/WebView.hpp"
 
@@ -38,20 +38,20 @@ void WebProcessRecovery::processTerminated(WebProcessTermination reason) {
   const std::string why(description(reason));
   if (again) {
     Log::app().error(
-        "The web process of %{public}s %{public}s again within a minute; the tab shows a "
+        "The web process of %s %s again within a minute; the tab shows a "
         "Reload button instead of reloading",
         page.c_str(), why.c_str());
     state = State::stopped;
     return;
   }
   if (isShown()) {
-    Log::app().error("The web process of %{public}s %{public}s; reloading the page", page.c_str(),
+    Log::app().error("The web process of %s %s; reloading the page", page.c_str(),
                      why.c_str());
     reload(false);
     return;
   }
   Log::app().error(
-      "The web process of %{public}s %{public}s; the page reloads when its tab is shown",
+      "The web process of %s %s; the page reloads when its tab is shown",
       page.c_str(), why.c_str());
   state = State::reloadWhenShown;
 }

@@ -40,6 +40,15 @@ class WebState {
   // Points the state at `view` (or at nothing) and attaches it: a pending deep link is loaded
   // into it and window titles follow it from now on. Every assignment attaches, also the same
   // view again; callers never attach by hand.
+  //
+  // Two writers, in this order:
+  //  1. the web-view factory (WebViewContainer::makeWebView), for every view it makes, once
+  //     the view's first load has started, so that a deep link held pending wins over it;
+  //  2. the workspace controller at every tab activation (WorkspaceController::
+  //     activateActiveTab: selecting, opening and closing tabs, switching and deleting
+  //     workspaces, leaving a single page), and after the factory whenever it had a view made,
+  //     so that a view made for a tab that is not active (the split pane's) hands back.
+  // Whatever the factory made last is current until the controller writes next.
   void setWebView(const std::shared_ptr<WebView>& view);
 
   const std::optional<URL>& pendingDeepLink() const { return pendingDeepLink_; }

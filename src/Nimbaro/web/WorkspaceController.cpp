@@ -430,16 +430,9 @@ std::shared_ptr<WebView> WorkspaceController::webView(const Tab& tab) {
         handleTitleChange(tabId, title, observed);
       });
 
-  // Only the active tab's view stays the web state's view; one made for another tab (the
-  // split pane's) hands it back.
-  const auto active = activeTab();
-  if (active && active->id == tabId) {
-    webState_.setWebView(view);
-  } else if (active) {
-    if (auto activeView = webViews_.find(active->id); activeView != webViews_.end()) {
-      webState_.setWebView(activeView->second);
-    }
-  }
+  // The factory made the new view current; only the active tab's view stays so, and one made
+  // for another tab (the split pane's) hands it back.
+  publishActiveView();
   return view;
 }
 
@@ -456,7 +449,7 @@ std::string WorkspaceController::openNewTab(const URL& url, std::optional<std::s
     w.tabs.push_back(tab);
     w.activeTabId = tab.id;
   });
-  webState_.setWebView(webView(tab));
+  activateActiveTab();
   return tab.id;
 }
 
@@ -511,10 +504,24 @@ void WorkspaceController::openSplit(const std::string& tabId) {
   splitTabId = tabId;
 }
 
+void WorkspaceController::activateTab(const std::string& id) {
+  selectTab(id);
+  activateActiveTab();
+}
+
 void WorkspaceController::activateActiveTab() {
   const auto tab = activeTab();
   if (!tab) return;
-  webState_.setWebView(webView(*tab));
+  webView(*tab);
+  publishActiveView();
+}
+
+void WorkspaceController::publishActiveView() {
+  const auto active = activeTab();
+  if (!active) return;
+  if (auto view = webViews_.find(active->id); view != webViews_.end()) {
+    webState_.setWebView(view->second);
+  }
 }
 
 void WorkspaceController::tearDownTabView(const std::string& tabId) {

@@ -95,8 +95,13 @@ class WorkspaceController : public ObservableObject {
   // MARK: Tabs and workspaces
 
   // Selects a tab of the active workspace; an unknown id keeps the selection but still stamps,
-  // publishes and saves. The caller makes the tab's view current.
+  // publishes and saves. The caller makes the tab's view current (activateActiveTab).
   void selectTab(const std::string& id);
+  // Selects a tab as the user does (selectTab), then makes the active tab's view current.
+  void activateTab(const std::string& id);
+  // The active tab's view becomes the web state's view (made first when needed). Every tab
+  // activation ends here: see WebState::setWebView for who else writes the current view.
+  void activateActiveTab();
   // Moves a tab just before `before`, or to the end when `before` is not in the workspace.
   void moveTab(const std::string& id, const std::string& before);
   // Moves a tab by `by` places, kept within the list.
@@ -146,8 +151,9 @@ class WorkspaceController : public ObservableObject {
                          const std::weak_ptr<WebView>& view);
 
   void publishAndSave(WorkspaceStore::Payload next);
-  // The active tab's view becomes the web state's view (made first when needed).
-  void activateActiveTab();
+  // Points the web state at the active tab's view when it has one; the controller's one
+  // writer of the current view.
+  void publishActiveView();
   // Drops the view, its observers, its live URL and its delegate object, in that order.
   void tearDownTabView(const std::string& tabId);
   // The URL the tab's cached view reports, when it has a view that reports one.

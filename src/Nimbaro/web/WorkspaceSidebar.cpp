@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
 #include "Nimbaro/web/WebState.hpp"

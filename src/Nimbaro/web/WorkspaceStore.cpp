@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "Nimbaro/service/DecodingError.hpp"
-#include "Nimbaro/service/RecordDecoder.hpp"
-#include "Nimbaro/service/RecordEncoder.hpp"
-#include "Nimbaro/shell/Log.hpp"
-#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
+#include "Nimbaro/base/UnsavedChangesAlert.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
+#include "Nimbaro/shared/RecordEncoder.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 
@@ -194,7 +194,7 @@ WorkspaceStore::Payload WorkspaceStore::load(DefaultsSuite& suite) {
     payload = decode(*stored);
   } catch (const std::exception& e) {
     // The unreadable document stays until the next save replaces it.
-    Log::app().error("WorkspaceStore decode failed: %{public}s", e.what());
+    Log::app().error("WorkspaceStore decode failed: %s", e.what());
     return defaultPayload();
   }
   if (payload.workspaces.empty()) return defaultPayload();
@@ -220,7 +220,7 @@ void WorkspaceStore::save(const Payload& payload, DefaultsSuite& suite) {
   try {
     bytes = encode(payload);
   } catch (const std::exception& e) {
-    Log::app().error("WorkspaceStore encode failed: %{public}s", e.what());
+    Log::app().error("WorkspaceStore encode failed: %s", e.what());
     return;
   }
   if (const std::optional<Data> stored = suite.data(key())) {

@@ -1,5 +1,5 @@
 // The daily brief's configuration parts that draw: its background and its view.
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "NimbaroWidgets/DailyBriefWidget.hpp"
 #include "NimbaroWidgets/views/DailyBriefView.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SignalColor.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/SignalColor.hpp"
 #include "NimbaroWidgets/WatchlistGlanceViewModel.hpp"
 #include "NimbaroWidgets/views/WidgetDrawing.hpp"
 

@@ -1,5 +1,5 @@
 // The watchlist glance's configuration parts that draw: its background and its view.
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "NimbaroWidgets/WatchlistGlanceWidget.hpp"
 #include "NimbaroWidgets/views/WatchlistGlanceView.hpp"
 

@@ -17,16 +17,18 @@ struct LogRecord {
   std::string message;
 };
 
-// A logger of one subsystem and category. Formats are printf-style; the platform's privacy
-// markers ("%{public}s", "%{private}d") are accepted and written as the plain conversion.
+// A logger of one subsystem and category. Formats are printf-style and checked as such by the
+// compiler (a wrong argument fails the build), so call sites write plain conversions; the
+// platform's privacy markers ("%{public}s", "%{private}d"), which the compiler does not know,
+// are still accepted at run time and written as the plain conversion.
 // Lines go to the systemd journal when it is reachable, else to stderr, and to every
 // LogCapture alive in the process.
 class Logger {
  public:
   Logger(std::string subsystem, std::string category);
 
-  void info(const char* format, ...) const;
-  void error(const char* format, ...) const;
+  void info(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void error(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   void log(LogLevel level, const std::string& message) const;
 
   const std::string& subsystem() const { return subsystem_; }

@@ -88,7 +88,7 @@ void DesktopNotifications::Impl::signal(const Glib::ustring& name,
       if (ours.count(id.get()) && tokenSink) tokenSink(token.get());
     }
   } catch (const std::exception& e) {
-    log().error("unreadable %{public}s signal: %{public}s", name.c_str(), e.what());
+    log().error("unreadable %s signal: %s", name.c_str(), e.what());
   }
 }
 
@@ -173,11 +173,11 @@ void DesktopNotifications::Impl::notify(Notification notification,
             id = value.get();
             self->ours.insert(*id);
           } else {
-            log().error("cannot show a notification: unexpected answer %{public}s",
+            log().error("cannot show a notification: unexpected answer %s",
                         reply.get_type_string().c_str());
           }
         } catch (const Glib::Error& e) {
-          log().error("cannot show a notification: %{public}s", e.what());
+          log().error("cannot show a notification: %s", e.what());
         }
         if (shown) shown(id);
       },
@@ -220,7 +220,7 @@ void DesktopNotifications::close(std::uint32_t id) {
           self->connection->call_finish(result);
         } catch (const Glib::Error& e) {
           // Already gone (the service took it off itself) or no service: nothing to take off.
-          log().info("closing a notification: %{public}s", e.what());
+          log().info("closing a notification: %s", e.what());
         }
       },
       busName, kCallTimeoutMs);

@@ -35,7 +35,7 @@ std::string introspection(const std::string& interface) {
 
 void fail(const std::string& message) {
   std::fprintf(stderr, "nimbaro: %s\n", message.c_str());
-  log().error("%{public}s", message.c_str());
+  log().error("%s", message.c_str());
 }
 
 }  // namespace
@@ -84,13 +84,13 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
         try {
           content = RemoteNotificationPayload::parse(payload.get().raw());
         } catch (const RemoteNotificationPayload::InvalidPayload& e) {
-          log().error("refused a pushed notification from %{public}s: %{public}s", sender.c_str(),
+          log().error("refused a pushed notification from %s: %s", sender.c_str(),
                       e.what());
           invocation->return_error(Gio::DBus::Error(Gio::DBus::Error::INVALID_ARGS, e.what()));
           return;
         }
         const std::string identifier = UUID::random().uuidString();
-        log().info("pushed notification %{public}s received (category %{public}s)",
+        log().info("pushed notification %s received (category %s)",
                    identifier.c_str(), content.categoryIdentifier.c_str());
         // The answer waits for what became of it, so a caller learns when nothing showed.
         target->deliver(UserNotificationRequest{identifier, std::move(content)},
@@ -101,7 +101,7 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
                             return;
                           }
                           const std::string why(UserNotificationCenter::reason(delivery));
-                          log().info("pushed notification %{public}s not shown: %{public}s",
+                          log().info("pushed notification %s not shown: %s",
                                      identifier.c_str(), why.c_str());
                           invocation->return_dbus_error(error, "not shown: " + why);
                         });
@@ -111,7 +111,7 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
     impl_->registration = connection->register_object(
         objectPath(applicationId), node->lookup_interface(interface), *impl_->vtable);
   } catch (const Glib::Error& e) {
-    log().error("cannot offer the notification entry point: %{public}s", e.what());
+    log().error("cannot offer the notification entry point: %s", e.what());
   }
 }
 

@@ -85,7 +85,7 @@ bool SystemNotificationSettings::open() {
   const gboolean started = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH,
                                          nullptr, nullptr, nullptr, &error);
   if (!started) {
-    log().error("cannot open the notification settings: %{public}s",
+    log().error("cannot open the notification settings: %s",
                 error && error->message ? error->message : "unknown error");
     if (error) g_error_free(error);
     return false;

@@ -91,7 +91,7 @@ void UserNotificationCenter::deliver(UserNotificationRequest request,
   };
   if (const AuthorizationStatus status = authorizationStatus();
       status != AuthorizationStatus::authorized) {
-    log().info("notification %{public}s not shown: notifications are not allowed",
+    log().info("notification %s not shown: notifications are not allowed",
                request.identifier.c_str());
     return tell(status == AuthorizationStatus::denied ? Delivery::notAllowed
                                                       : Delivery::notYetAllowed);

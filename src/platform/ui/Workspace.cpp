@@ -22,7 +22,7 @@ const Logger& log() {
 bool launch(const std::string& uri) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
-  log().error("cannot open %{public}s: %{public}s", uri.c_str(),
+  log().error("cannot open %s: %s", uri.c_str(),
               error && error->message ? error->message : "no handler");
   if (error) g_error_free(error);
   return false;
@@ -70,7 +70,7 @@ void Workspace::setOwnScheme(const std::string& scheme, std::function<void(const
 bool Workspace::openFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, ec)) {
-    log().error("cannot open %{public}s: no such file", path.c_str());
+    log().error("cannot open %s: no such file", path.c_str());
     return false;
   }
   if (recording_) {
@@ -81,7 +81,7 @@ bool Workspace::openFile(const std::string& path) {
   std::unique_ptr<char, void (*)(void*)> uri(g_filename_to_uri(path.c_str(), nullptr, &error),
                                              g_free);
   if (!uri) {
-    log().error("cannot open %{public}s: %{public}s", path.c_str(),
+    log().error("cannot open %s: %s", path.c_str(),
                 error && error->message ? error->message : "bad path");
     if (error) g_error_free(error);
     return false;

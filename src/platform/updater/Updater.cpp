@@ -159,18 +159,18 @@ Task<void> Updater::runUserCheck() {
     failure = e.what();
   }
   if (!result) {
-    log().error("Update check failed: %{public}s", failure.c_str());
+    log().error("Update check failed: %s", failure.c_str());
     driver->showError(failure);
     co_return;
   }
   if (!result->update) {
-    log().info("Update check: %{public}s is up to date",
+    log().info("Update check: %s is up to date",
                config_.currentVersion->description().c_str());
     driver->showUpToDate(*config_.currentVersion);
     co_return;
   }
   const UpdateItem item = *result->update;
-  log().info("Update check: %{public}s is available", item.version.description().c_str());
+  log().info("Update check: %s is available", item.version.description().c_str());
   driver->showUpdateFound(item, *config_.currentVersion, [this, item] { beginDownload(item); });
 }
 
@@ -189,15 +189,15 @@ Task<void> Updater::runBackgroundCheck() {
     co_return;
   } catch (const URLError& e) {
     if (isCancellation(e)) co_return;
-    log().error("Scheduled update check failed: %{public}s", e.localizedDescription().c_str());
+    log().error("Scheduled update check failed: %s", e.localizedDescription().c_str());
     co_return;
   } catch (const std::exception& e) {
-    log().error("Scheduled update check failed: %{public}s", e.what());
+    log().error("Scheduled update check failed: %s", e.what());
     co_return;
   }
   if (!result->update) co_return;
   const UpdateItem item = *result->update;
-  log().info("Scheduled update check: %{public}s is available", item.version.description().c_str());
+  log().info("Scheduled update check: %s is available", item.version.description().c_str());
   if (automaticallyDownloadsUpdates()) {
     co_await runDownload(item, false);
   } else {
@@ -225,13 +225,13 @@ Task<void> Updater::runDownload(UpdateItem item, bool showProgress) {
     failure = std::string("The update could not be downloaded: ") + e.what();
   }
   if (!path) {
-    log().error("%{public}s", failure.c_str());
+    log().error("%s", failure.c_str());
     // A scheduled download that failed is retried at the next check; only the user's own
     // download reports it.
     if (showProgress) driver->showError(failure);
     co_return;
   }
-  log().info("Update %{public}s downloaded and verified: %{public}s",
+  log().info("Update %s downloaded and verified: %s",
              item.version.description().c_str(), path->c_str());
   driver->showDownloaded(item, path->string());
 }

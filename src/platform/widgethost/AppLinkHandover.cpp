@@ -76,12 +76,12 @@ struct AppLinkHandover::Impl {
     GError* error = nullptr;
     if (!g_spawn_async(nullptr, argv.data(), envp.get(), flags, nullptr, nullptr, nullptr,
                        &error)) {
-      widgetHostLog().error("cannot start %{public}s for %{public}s: %{public}s", program.c_str(),
+      widgetHostLog().error("cannot start %s for %s: %s", program.c_str(),
                             link.c_str(), error && error->message ? error->message : "unknown");
       if (error) g_error_free(error);
       return;
     }
-    widgetHostLog().info("started %{public}s for %{public}s", program.c_str(), link.c_str());
+    widgetHostLog().info("started %s for %s", program.c_str(), link.c_str());
   }
 };
 
@@ -96,7 +96,7 @@ void AppLinkHandover::open(const URL& link) {
   try {
     bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
   } catch (const Glib::Error& e) {
-    widgetHostLog().error("no session bus for %{public}s: %{public}s", text.c_str(), e.what());
+    widgetHostLog().error("no session bus for %s: %s", text.c_str(), e.what());
   }
   const std::string token = activationToken(impl_->program);
   if (!bus) return impl_->start(text, token);
@@ -122,7 +122,7 @@ void AppLinkHandover::open(const URL& link) {
         if (!self) return;
         try {
           bus->call_finish(result);
-          widgetHostLog().info("handed %{public}s to the running %{public}s", text.c_str(),
+          widgetHostLog().info("handed %s to the running %s", text.c_str(),
                                self->applicationId.c_str());
           return;
         } catch (const Glib::Error& e) {
@@ -133,7 +133,7 @@ void AppLinkHandover::open(const URL& link) {
           // Any other failure starts the program too: a second instance hands the link on to
           // the first itself.
           if (!notRunning) {
-            widgetHostLog().error("%{public}s did not take %{public}s: %{public}s",
+            widgetHostLog().error("%s did not take %s: %s",
                                   self->applicationId.c_str(), text.c_str(), e.what());
           }
         }

@@ -73,7 +73,7 @@ std::vector<PlacedWidget> PlacedWidgetStore::all() const {
     widgets = nlohmann::json::parse(stringFromData(*bytes)).at("widgets");
     if (!widgets.is_array()) throw std::runtime_error("\"widgets\" is not a list");
   } catch (const std::exception& e) {
-    widgetHostLog().error("The placed widgets cannot be read: %{public}s", e.what());
+    widgetHostLog().error("The placed widgets cannot be read: %s", e.what());
     return {};
   }
   std::vector<PlacedWidget> out;
@@ -86,7 +86,7 @@ std::vector<PlacedWidget> PlacedWidgetStore::all() const {
       }
       out.push_back(std::move(w));
     } catch (const std::exception& e) {
-      widgetHostLog().error("The placed widgets cannot be read: widget %zu: %{public}s", i,
+      widgetHostLog().error("The placed widgets cannot be read: widget %zu: %s", i,
                             e.what());
     }
   }
@@ -149,7 +149,7 @@ std::vector<PlacedWidget> PlacedWidgetStore::arrange(const WorkArea& area) {
     try {
       save(widgets);
     } catch (const std::runtime_error& e) {
-      widgetHostLog().error("%{public}s", e.what());
+      widgetHostLog().error("%s", e.what());
     }
   }
   return widgets;

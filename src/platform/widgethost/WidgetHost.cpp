@@ -66,13 +66,13 @@ void WidgetHost::syncWithStore() {
 void WidgetHost::show(const PlacedWidget& placed, const WorkArea& area) {
   std::shared_ptr<const WidgetConfiguration> widget = extension_.widget(placed.kind);
   if (!widget) {
-    widgetHostLog().error("Widget %d: the extension offers no widget of kind %{public}s", placed.id,
+    widgetHostLog().error("Widget %d: the extension offers no widget of kind %s", placed.id,
                           placed.kind.c_str());
     return;
   }
   const std::vector<WidgetFamily> families = widget->supportedFamilies();
   if (std::find(families.begin(), families.end(), placed.family) == families.end()) {
-    widgetHostLog().error("Widget %d: %{public}s does not come in the %{public}s size", placed.id,
+    widgetHostLog().error("Widget %d: %s does not come in the %s size", placed.id,
                           placed.kind.c_str(),
                           std::string(widgetFamilyName(placed.family)).c_str());
     return;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzTarget.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBrief.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"

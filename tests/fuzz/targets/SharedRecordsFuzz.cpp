@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FuzzTarget.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
-#include "Nimbaro/service/DecodingError.hpp"
-#include "Nimbaro/service/RecordDecoder.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 
 namespace {

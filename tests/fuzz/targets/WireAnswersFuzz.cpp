@@ -5,7 +5,6 @@
 #include <string>
 
 #include "FuzzTarget.hpp"
-#include "Nimbaro/service/DecodingError.hpp"
 #include "Nimbaro/service/EmptyResponse.hpp"
 #include "Nimbaro/service/PortfolioSnapshotResponse.hpp"
 #include "Nimbaro/service/ProfileResponse.hpp"
@@ -13,6 +12,7 @@
 #include "Nimbaro/service/SignalsOverlayResponse.hpp"
 #include "Nimbaro/service/WatchlistsResponse.hpp"
 #include "Nimbaro/service/WireReader.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
 #include "platform/foundation/Text.hpp"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "FuzzTarget.hpp"
 #include "Nimbaro/service/APIClient.hpp"
-#include "Nimbaro/service/EncodingError.hpp"
 #include "Nimbaro/service/EventAlertsPatchRequest.hpp"
 #include "Nimbaro/service/PortfolioSnapshotRequest.hpp"
 #include "Nimbaro/service/SaveReportRequest.hpp"
+#include "Nimbaro/shared/EncodingError.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Text.hpp"
 

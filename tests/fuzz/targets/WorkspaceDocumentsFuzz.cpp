@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FuzzTarget.hpp"
-#include "Nimbaro/service/DecodingError.hpp"
-#include "Nimbaro/service/EncodingError.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/EncodingError.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "platform/foundation/Data.hpp"
 

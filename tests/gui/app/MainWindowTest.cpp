@@ -14,9 +14,9 @@
 
 #include "Nimbaro/assistant/AskNBView.hpp"
 #include "Nimbaro/assistant/AskNBViewModel.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/ContentView.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"

@@ -21,11 +21,11 @@
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/log/Logger.hpp"

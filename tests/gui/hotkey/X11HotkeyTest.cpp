@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "gui/hotkey/HotkeyFixture.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"

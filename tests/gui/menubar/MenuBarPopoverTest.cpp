@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "gui/app/WindowManagerProperties.hpp"
 #include "platform/foundation/Bundle.hpp"

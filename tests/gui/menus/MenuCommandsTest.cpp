@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"

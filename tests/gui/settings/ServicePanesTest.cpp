@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/service/AccountSettingsView.hpp"
 #include "Nimbaro/service/AlertsSettingsModel.hpp"
 #include "Nimbaro/service/AlertsSettingsView.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"

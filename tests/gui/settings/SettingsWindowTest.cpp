@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/shell/AppDelegate.hpp"
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsSceneView.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"

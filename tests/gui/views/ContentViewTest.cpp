@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/ContentView.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
 #include "Nimbaro/web/WebProcessRecovery.hpp"

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Nimbaro/service/APIClient.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/PopoutWindow.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
@@ -317,7 +317,8 @@ TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     evaluate(c.script);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
     auto popout =
         std::dynamic_pointer_cast<PopoutWindow>(made.coordinator->popoutWindowControllers.back());
     ASSERT_TRUE(popout);
@@ -325,7 +326,8 @@ TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
     EXPECT_EQ(popout->defaultHeight(), c.height);
     popout->requestClose();
     popout.reset();
-    ASSERT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
   }
 }
 

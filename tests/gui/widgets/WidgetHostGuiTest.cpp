@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBrief.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/widgethost/MonitorWorkArea.hpp"

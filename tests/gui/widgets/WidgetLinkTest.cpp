@@ -21,7 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
 #include "Nimbaro/service/APIClient.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"

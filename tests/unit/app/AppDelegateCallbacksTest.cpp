@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "FakeWindow.hpp"
-#include "Nimbaro/shell/AppDelegate.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/SpotlightIndexer.hpp"
+#include "Nimbaro/shell/AppDelegate.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"

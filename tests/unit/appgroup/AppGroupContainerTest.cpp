@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Nimbaro/assistant/GlobalHotkey.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"

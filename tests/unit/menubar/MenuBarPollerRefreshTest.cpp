@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Nimbaro/service/APIError.hpp"
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "PollerFixture.hpp"
 
 namespace nb {

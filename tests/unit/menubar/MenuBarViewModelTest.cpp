@@ -6,7 +6,7 @@
 
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 
 namespace nb {
 namespace {

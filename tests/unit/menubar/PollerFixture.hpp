@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/menubar/PortfolioSnapshotCache.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"
@@ -84,9 +84,9 @@ class PollerFixture {
     settings->menuBarEnabled = menuBarEnabled;
     page = FakeWebView::make();
     page->setResponder([this](const FakeWebView::Evaluation&) {
-      return std::optional<FakeWebView::Answer>(
-          userId ? FakeWebView::Answer::result(*userId)
-                 : FakeWebView::Answer::result(JSValue::null()));
+      return std::optional<FakeWebView::Answer>(userId
+                                                    ? FakeWebView::Answer::result(*userId)
+                                                    : FakeWebView::Answer::result(JSValue::null()));
     });
   }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
-#include "Nimbaro/shell/OwnerGate.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/ui/CommandGroup.hpp"

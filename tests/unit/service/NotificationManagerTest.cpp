@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/APIError.hpp"
 #include "Nimbaro/service/NotificationManager.hpp"
-#include "Nimbaro/shell/SettingsStore.hpp"
 #include "Nimbaro/web/UserIdScript.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"

@@ -10,13 +10,13 @@
 #include <functional>
 #include <string>
 
-#include "Nimbaro/service/DecodingError.hpp"
 #include "Nimbaro/service/EmptyResponse.hpp"
-#include "Nimbaro/service/PortfolioSnapshot.hpp"
 #include "Nimbaro/service/PortfolioSnapshotResponse.hpp"
-#include "Nimbaro/service/RecordDecoder.hpp"
 #include "Nimbaro/service/SignalsOverlayResponse.hpp"
 #include "Nimbaro/service/WireReader.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/PortfolioSnapshot.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Text.hpp"

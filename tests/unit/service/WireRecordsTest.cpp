@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "Nimbaro/service/DecodingError.hpp"
 #include "Nimbaro/service/EmptyResponse.hpp"
 #include "Nimbaro/service/EventAlertsPatchRequest.hpp"
 #include "Nimbaro/service/PortfolioSnapshotRequest.hpp"
@@ -14,6 +13,7 @@
 #include "Nimbaro/service/SignalsOverlayResponse.hpp"
 #include "Nimbaro/service/WatchlistsResponse.hpp"
 #include "Nimbaro/service/WireReader.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
 
 namespace nb {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 #include "platform/foundation/Bundle.hpp"
 
 namespace nb {

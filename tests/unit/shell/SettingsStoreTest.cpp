@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 
 namespace nb {

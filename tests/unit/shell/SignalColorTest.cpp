@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "Nimbaro/shell/Palette.hpp"
-#include "Nimbaro/shell/SignalColor.hpp"
+#include "Nimbaro/shared/Palette.hpp"
+#include "Nimbaro/shared/SignalColor.hpp"
 
 namespace nb {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
-#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
+#include "Nimbaro/base/UnsavedChangesAlert.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "unit/controller/ControllerFixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/web/FakeWebView.hpp"
 

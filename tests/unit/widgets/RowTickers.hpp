@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/service/WatchlistRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 
 namespace nb::test {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBriefTimelineProvider.hpp"
 #include "NimbaroWidgets/WatchlistTimelineProvider.hpp"
 #include "platform/async/ManualExecutor.hpp"

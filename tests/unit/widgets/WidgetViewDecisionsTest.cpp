@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "NimbaroWidgets/DailyBriefViewModel.hpp"
 #include "NimbaroWidgets/DailyBriefWidget.hpp"
 #include "NimbaroWidgets/NimbaroWidgetsBundle.hpp"

@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 
 namespace nb {
 

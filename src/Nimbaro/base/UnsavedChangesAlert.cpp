@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/UnsavedChangesAlert.hpp"
+#include "Nimbaro/base/UnsavedChangesAlert.hpp"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "Nimbaro/service/AppGroupContainer.hpp"
+#include "Nimbaro/shared/AppGroupContainer.hpp"
 
 #include <exception>
 
-#include "Nimbaro/service/DecodingError.hpp"
-#include "Nimbaro/service/RecordDecoder.hpp"
-#include "Nimbaro/service/RecordEncoder.hpp"
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
+#include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
+#include "Nimbaro/shared/RecordEncoder.hpp"
 
 namespace nb {
 
@@ -18,7 +18,7 @@ std::optional<Data> AppGroupContainer::encode(const std::string& key,
   try {
     return RecordEncoder::bytes(make());
   } catch (const std::exception& e) {
-    Log::app().error("AppGroup encode failed for %{public}s: %{public}s", key.c_str(), e.what());
+    Log::app().error("AppGroup encode failed for %s: %s", key.c_str(), e.what());
     return std::nullopt;
   }
 }
@@ -28,7 +28,7 @@ void AppGroupContainer::decode(const std::string& key, const Data& bytes,
   try {
     use(RecordDecoder::parse(stringFromData(bytes)));
   } catch (const std::exception& e) {
-    Log::app().error("AppGroup decode failed for %{public}s: %{public}s", key.c_str(), e.what());
+    Log::app().error("AppGroup decode failed for %s: %s", key.c_str(), e.what());
   }
 }
 

@@ -1,4 +1,4 @@
-#include "Nimbaro/service/RecordEncoder.hpp"
+#include "Nimbaro/shared/RecordEncoder.hpp"
 
 #include <cmath>
 #include <stdexcept>

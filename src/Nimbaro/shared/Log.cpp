@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/Log.hpp"
+#include "Nimbaro/shared/Log.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 

@@ -8,7 +8,7 @@ namespace nb {
 
 // The application's loggers, one per feature category, all under the bundle identifier as the
 // logging subsystem. Each is made once, on first use (safe from any thread), and kept for the
-// life of the process. String arguments are written with "%{public}s".
+// life of the process. Formats are plain printf, checked by the compiler (see Logger).
 class Log {
  public:
   Log() = delete;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/RecordEncoder.hpp"
+#include "Nimbaro/shared/RecordEncoder.hpp"
 
 namespace nb {
 

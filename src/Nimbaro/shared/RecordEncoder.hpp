@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/EncodingError.hpp"
+#include "Nimbaro/shared/EncodingError.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 

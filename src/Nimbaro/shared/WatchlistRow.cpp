@@ -1,7 +1,7 @@
-#include "Nimbaro/service/WatchlistRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 
-#include "Nimbaro/service/RecordDecoder.hpp"
-#include "Nimbaro/service/TickerRowCoding.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
+#include "Nimbaro/shared/TickerRowCoding.hpp"
 
 namespace nb {
 

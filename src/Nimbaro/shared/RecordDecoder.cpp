@@ -1,6 +1,6 @@
-#include "Nimbaro/service/RecordDecoder.hpp"
+#include "Nimbaro/shared/RecordDecoder.hpp"
 
-#include "Nimbaro/service/JSONChecks.hpp"
+#include "Nimbaro/shared/JSONChecks.hpp"
 
 namespace nb {
 

@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/SettingsStore.hpp"
+#include "Nimbaro/base/SettingsStore.hpp"
 
 #include <array>
 #include <stdexcept>

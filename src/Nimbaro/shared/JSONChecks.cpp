@@ -1,9 +1,9 @@
-#include "Nimbaro/service/JSONChecks.hpp"
+#include "Nimbaro/shared/JSONChecks.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "Nimbaro/service/DecodingError.hpp"
+#include "Nimbaro/shared/DecodingError.hpp"
 #include "platform/foundation/StrictJSON.hpp"
 
 namespace nb::json_checks {

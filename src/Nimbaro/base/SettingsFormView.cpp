@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/SettingsFormView.hpp"
+#include "Nimbaro/base/SettingsFormView.hpp"
 
 #include <gtkmm.h>
 

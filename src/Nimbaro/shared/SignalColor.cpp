@@ -1,8 +1,8 @@
-#include "Nimbaro/shell/SignalColor.hpp"
+#include "Nimbaro/shared/SignalColor.hpp"
 
 #include <string>
 
-#include "Nimbaro/shell/Palette.hpp"
+#include "Nimbaro/shared/Palette.hpp"
 #include "platform/foundation/Text.hpp"
 
 namespace nb {

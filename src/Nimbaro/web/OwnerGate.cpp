@@ -1,4 +1,4 @@
-#include "Nimbaro/shell/OwnerGate.hpp"
+#include "Nimbaro/web/OwnerGate.hpp"
 
 #include <cmath>
 #include <utility>

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Nimbaro/service/PortfolioSnapshot.hpp"
-#include "Nimbaro/service/SignalRow.hpp"
-#include "Nimbaro/service/WatchlistRow.hpp"
+#include "Nimbaro/shared/PortfolioSnapshot.hpp"
+#include "Nimbaro/shared/SignalRow.hpp"
+#include "Nimbaro/shared/WatchlistRow.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
