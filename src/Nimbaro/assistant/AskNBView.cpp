@@ -22,6 +22,7 @@
 #include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/shared/StockDetailLink.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
+#include "platform/foundation/CssColor.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/ModalDialog.hpp"
@@ -32,10 +33,7 @@ namespace nb {
 namespace {
 
 std::string rgba(const Color& c, double opacity = 1.0) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.3f)", int(c.r * 255 + 0.5), int(c.g * 255 + 0.5),
-                int(c.b * 255 + 0.5), c.a * opacity);
-  return buf;
+  return cssColor(c, opacity);
 }
 
 // The palette colour a stylesheet names ("accent", "textPrimary"...); none for any other name.

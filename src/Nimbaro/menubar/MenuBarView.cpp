@@ -8,6 +8,7 @@
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/shared/Palette.hpp"
+#include "platform/foundation/CssColor.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -24,10 +25,7 @@ std::string hex(const Color& c) {
 }
 
 std::string rgba(const Color& c, double alpha) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.2f)", static_cast<int>(c.r * 255 + 0.5),
-                static_cast<int>(c.g * 255 + 0.5), static_cast<int>(c.b * 255 + 0.5), alpha);
-  return buf;
+  return cssColor({c.r, c.g, c.b, alpha});
 }
 
 // The tone classes of the colours a badge can have.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/CssColor.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb::widget_drawing {
@@ -45,18 +46,7 @@ class StyleSheet {
   std::set<std::string> rules_;
 };
 
-int channel(double v) {
-  return static_cast<int>(v * 255.0 + 0.5);
-}
-
 }  // namespace
-
-std::string cssColor(Color c) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
-                channel(c.b), c.a);
-  return buffer;
-}
 
 Gtk::Label* text(const std::string& content, Font font, std::optional<Color> color, int maxLines) {
   auto* label = Gtk::make_managed<Gtk::Label>(content);

@@ -40,7 +40,5 @@ Gtk::Widget* badge(const std::string& content, Color color, double fontSize, int
 Gtk::Image* symbol(const std::string& symbolName, int pixelSize, Color color);
 // A thin horizontal line on white at opacity 0.04.
 Gtk::Widget* divider();
-// "#RRGGBB" or "rgba(…)" for CSS.
-std::string cssColor(Color color);
 
 }  // namespace nb::widget_drawing

@@ -1,4 +1,5 @@
 #include "platform/ui/WindowChromeCss.hpp"
+#include "platform/foundation/CssColor.hpp"
 
 #include <gtkmm.h>
 
@@ -68,13 +69,7 @@ void WindowChromeCss::installSharedRules() {
 }
 
 std::string WindowChromeCss::cssColor(const Color& color) {
-  auto channel = [](double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-  };
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.3f)", channel(color.r), channel(color.g),
-                channel(color.b), std::clamp(color.a, 0.0, 1.0));
-  return buffer;
+  return nb::cssColor(color);
 }
 
 void WindowChromeCss::preferDarkTheme() {

@@ -1,4 +1,5 @@
 #include "platform/widgethost/WidgetWindowStyle.hpp"
+#include "platform/foundation/CssColor.hpp"
 
 #include <cstdio>
 
@@ -11,10 +12,7 @@ int channel(double v) {
 }
 
 std::string css(Color c) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "rgba(%d, %d, %d, %.3f)", channel(c.r), channel(c.g),
-                channel(c.b), c.a);
-  return buffer;
+  return cssColor(c);
 }
 
 }  // namespace
