@@ -76,37 +76,27 @@ function(nb_add_test_dirs kind)
           PROPERTIES ${properties} ENVIRONMENT NB_GUI_COMPOSITOR=1
           DISCOVERY_TIMEOUT 300)
         # A GUI case named ...OnWayland runs on a Wayland desktop (weston's headless
-        # compositor, tests/support/gui-session) instead of the X display's window manager.
-        # Only programs that have such cases list their cases a third time.
-        set(wayland_cases "")
-        foreach(src ${srcs})
-          file(STRINGS ${src} found REGEX "OnWayland\\)")
-          list(APPEND wayland_cases ${found})
+        # compositor), one named ...UnderGnomeShell under a headless GNOME Shell with its
+        # AppIndicator tray, which skips, saying why, where the Shell cannot start (both in
+        # tests/support/gui-session) instead of the X display's window manager. Only programs
+        # that have such cases list their cases once more for each kind.
+        foreach(session "OnWayland;NB_GUI_WAYLAND" "UnderGnomeShell;NB_GUI_GNOME")
+          list(GET session 0 suffix)
+          list(GET session 1 variable)
+          set(session_cases "")
+          foreach(src ${srcs})
+            file(STRINGS ${src} found REGEX "${suffix}\\)")
+            list(APPEND session_cases ${found})
+          endforeach()
+          if(session_cases)
+            gtest_discover_tests(${target}
+              TEST_PREFIX "${kind}.${area}."
+              NO_PRETTY_VALUES
+              TEST_FILTER "*${suffix}"
+              PROPERTIES ${properties} ENVIRONMENT ${variable}=1
+              DISCOVERY_TIMEOUT 300)
+          endif()
         endforeach()
-        if(wayland_cases)
-          gtest_discover_tests(${target}
-            TEST_PREFIX "${kind}.${area}."
-            NO_PRETTY_VALUES
-            TEST_FILTER "*OnWayland"
-            PROPERTIES ${properties} ENVIRONMENT NB_GUI_WAYLAND=1
-            DISCOVERY_TIMEOUT 300)
-        endif()
-        # A GUI case named ...UnderGnomeShell runs under a headless GNOME Shell with its
-        # AppIndicator tray (tests/support/gui-session); it skips, saying why, where the Shell
-        # cannot start.
-        set(gnome_cases "")
-        foreach(src ${srcs})
-          file(STRINGS ${src} found REGEX "UnderGnomeShell\\)")
-          list(APPEND gnome_cases ${found})
-        endforeach()
-        if(gnome_cases)
-          gtest_discover_tests(${target}
-            TEST_PREFIX "${kind}.${area}."
-            NO_PRETTY_VALUES
-            TEST_FILTER "*UnderGnomeShell"
-            PROPERTIES ${properties} ENVIRONMENT NB_GUI_GNOME=1
-            DISCOVERY_TIMEOUT 300)
-        endif()
       else()
         gtest_discover_tests(${target}
           TEST_PREFIX "${kind}.${area}."
