@@ -263,7 +263,7 @@ TEST_F(BringForwardTest, AChartChipClickedOverAnotherApplicationBringsTheMainWin
         runMainLoopUntil([&] { return pageOf(view) == service_->url("/stock-detail?ticker=NVDA"); },
                          std::chrono::seconds(30)))
         << pageOf(view);
-    EXPECT_TRUE(test::hasKeyboardFocus(main));
+    EXPECT_TRUE(runMainLoopUntil([&] { return test::hasKeyboardFocus(main); }));
   });
   EXPECT_EQ(status, 0);
 }
