@@ -254,9 +254,7 @@ TEST_F(AskNBPanelTest, ChartChipsWrapInsideThePanelsWidth) {
   Gtk::Window& window = panel->window();
   Gtk::Widget& card = panel->view().widget();
   const int expectedX = (1920 - AskNBView::width) / 2;
-  // Not yet forty: under load the last rows of forty chips were still not allocated after 20
-  // seconds (they were in a run on an idle machine).
-  for (int count : {1, 5}) {
+  for (int count : {1, 5, 40}) {
     SCOPED_TRACE(std::to_string(count) + " chips");
     std::string answer = "Charts worth a look (" + std::to_string(count) + "):";
     std::vector<std::string> tickers;
@@ -269,18 +267,23 @@ TEST_F(AskNBPanelTest, ChartChipsWrapInsideThePanelsWidth) {
     model().answer = "";
     drainMainLoop();
     model().answer = answer;
+    // The chips are looked for once a frame: a search through forty chips takes longer than
+    // the wait's wake-up interval (under the sanitizers), and run on every turn of the main
+    // loop it would keep the frame clock, whose layout places the chips, from ever running.
     std::vector<Gtk::Button*> chips;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-          chips.clear();
-          for (const std::string& ticker : tickers) {
-            if (auto* chip = buttonWithText(card, "Open " + ticker + " chart \u2192"))
-              chips.push_back(chip);
-          }
-          return chips.size() == tickers.size() && chips.back()->get_width() > 0;
-        },
-        std::chrono::seconds(20)))
-        << chips.size() << " chips shown";
+    bool allPlaced = false;
+    const guint search = card.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+      chips.clear();
+      for (const std::string& ticker : tickers) {
+        if (auto* chip = buttonWithText(card, "Open " + ticker + " chart \u2192"))
+          chips.push_back(chip);
+      }
+      allPlaced = chips.size() == tickers.size() && chips.back()->get_width() > 0;
+      return true;
+    });
+    const bool placed = runMainLoopUntil([&] { return allPlaced; }, std::chrono::seconds(20));
+    card.remove_tick_callback(search);
+    ASSERT_TRUE(placed) << chips.size() << " chips shown";
     ASSERT_TRUE(test::settledMiddle(card));
     EXPECT_EQ(window.get_width(), AskNBView::width);
     // The card's content, inside its margin: the chips stand there.
