@@ -38,10 +38,10 @@ void AllowQuestionDialog::ask(const std::string& message, const std::string& det
   ModalDialog::present(question(message, detail), answering(std::move(answer)));
 }
 
-void AllowQuestionDialog::ask(const std::string& message, const std::string& detail,
-                              std::function<void(std::optional<bool>)> answer,
-                              Gtk::Window& parent) {
-  ModalDialog::present(question(message, detail), answering(std::move(answer)), parent);
+void AllowQuestionDialog::askModal(const std::string& message, const std::string& detail,
+                                   std::function<void(std::optional<bool>)> answer) {
+  ModalDialog::present(question(message, detail), answering(std::move(answer)),
+                       ModalDialog::Owner::windowInUse);
 }
 
 }  // namespace nb

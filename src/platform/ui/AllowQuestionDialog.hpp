@@ -4,10 +4,6 @@
 #include <optional>
 #include <string>
 
-namespace Gtk {
-class Window;
-}  // namespace Gtk
-
 namespace nb {
 
 // A question asking the user to allow something: a dialog in front of the application's
@@ -20,9 +16,10 @@ class AllowQuestionDialog {
 
   static void ask(const std::string& message, const std::string& detail,
                   std::function<void(std::optional<bool>)> answer);
-  // The same question, modal for `parent` and kept in front of it.
-  static void ask(const std::string& message, const std::string& detail,
-                  std::function<void(std::optional<bool>)> answer, Gtk::Window& parent);
+  // The same question, modal for the window the user works in and kept in front of it: the
+  // application's window that has the keyboard, else its main window.
+  static void askModal(const std::string& message, const std::string& detail,
+                       std::function<void(std::optional<bool>)> answer);
 };
 
 }  // namespace nb

@@ -3,11 +3,15 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Window.hpp"
+
 // After gtkmm: Xlib's macros break glibmm's headers.
 #include <gdk/x11/gdkx.h>
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <utility>
 
 namespace nb {
@@ -29,21 +33,26 @@ void show(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered
 
 }  // namespace
 
-void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered) {
-  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
-    if (Gtk::Window* parent = app->get_active_window()) dialog->set_transient_for(*parent);
-    app->add_window(*dialog);
-  }
-  show(std::move(dialog), std::move(answered));
-}
-
 void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered,
-                          Gtk::Window& parent) {
-  dialog->set_transient_for(parent);
-  dialog->set_modal(true);
-  if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
-    app->add_window(*dialog);
+                          Owner owner) {
+  auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+  Gtk::Window* active = app ? app->get_active_window() : nullptr;
+  Gtk::Window* parent = active;
+  bool modal = false;
+  if (owner == Owner::windowInUse) {
+    if (active && active->get_visible() && active->is_active()) {
+      modal = true;
+    } else if (Application* application = Application::current()) {
+      const std::shared_ptr<Window> main = application->currentMainWindow();
+      if (auto* mainWindow = dynamic_cast<Gtk::Window*>(main.get())) {
+        parent = mainWindow;
+        modal = true;
+      }
+    }
   }
+  if (parent) dialog->set_transient_for(*parent);
+  if (modal) dialog->set_modal(true);
+  if (app) app->add_window(*dialog);
   show(std::move(dialog), std::move(answered));
 }
 

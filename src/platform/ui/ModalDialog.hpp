@@ -15,11 +15,20 @@ class ModalDialog {
  public:
   ModalDialog() = delete;
 
-  static void present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered);
-  // The same over `parent`, for which the dialog is modal: it stays in front of that window
-  // (the window manager keeps it there) and the window takes no input while it is open.
+  // Which window a dialog stands over.
+  enum class Owner {
+    // The application's active window, when it has one; the dialog is not modal.
+    activeWindow,
+    // The window the user works in, for which the dialog is modal: it stays in front of that
+    // window (the window manager keeps it there) and the window takes no input while it is
+    // open. That is the application's window that has the keyboard (the assistant's panel,
+    // say), else its main window, which at a launch is not active yet; with neither, the
+    // dialog stands as for `activeWindow`.
+    windowInUse,
+  };
+
   static void present(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered,
-                      Gtk::Window& parent);
+                      Owner owner = Owner::activeWindow);
 
   // Gives the keyboard from `dialog`, which has it, to the shown window it stands over, before
   // the dialog goes: a window manager left to choose when the dialog goes may give it to
