@@ -198,7 +198,11 @@ struct StatusItem::Impl {
   Availability availability = Availability::pending;
 
   GDBusConnection* connection = nullptr;
-  GCancellable* cancellable = nullptr;
+  // The question now put to the watcher (the registration, then whether a host is there, then
+  // whether the watcher lists the item). A newer question, or the watcher going or coming,
+  // cancels it: only the answer to the last one asked of the present watcher decides, so a
+  // failure from a watcher that has gone is never taken for "shown".
+  GCancellable* question = nullptr;
   std::string busName;
   unsigned registration = 0;
   unsigned nameOwner = 0;
@@ -246,7 +250,6 @@ struct StatusItem::Impl {
       setAvailability(Availability::noWatcher);
       return;
     }
-    cancellable = g_cancellable_new();
     static const GDBusInterfaceVTable vtable = {&Impl::methodCall, &Impl::getProperty, nullptr, {}};
     registration = g_dbus_connection_register_object(
         connection, StatusItem::objectPath, itemInterface(), &vtable, this, nullptr, &error);
@@ -280,10 +283,7 @@ struct StatusItem::Impl {
   }
 
   void takeOff() {
-    if (cancellable) {
-      g_cancellable_cancel(cancellable);
-      g_clear_object(&cancellable);
-    }
+    dropQuestion();
     if (hostSignal) g_dbus_connection_signal_unsubscribe(connection, std::exchange(hostSignal, 0));
     for (unsigned& subscription : itemSignals) {
       if (subscription) {
@@ -305,11 +305,22 @@ struct StatusItem::Impl {
     watcherPresent = false;
   }
 
+  void dropQuestion() {
+    if (!question) return;
+    g_cancellable_cancel(question);
+    g_clear_object(&question);
+  }
+  GCancellable* newQuestion() {
+    dropQuestion();
+    question = g_cancellable_new();
+    return question;
+  }
+
   void registerWithWatcher() {
     if (!nameAcquired || !watcherPresent) return;
     g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherInterface,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::registered,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, newQuestion(), &Impl::registered,
                            this);
   }
 
@@ -317,7 +328,8 @@ struct StatusItem::Impl {
     g_dbus_connection_call(
         connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::hostAnswer, this);
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, newQuestion(), &Impl::hostAnswer,
+        this);
   }
 
   // MARK: GDBus callbacks
@@ -333,18 +345,21 @@ struct StatusItem::Impl {
   static void watcherAppeared(GDBusConnection*, const char*, const char*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->watcherPresent = true;
+    self->dropQuestion();
     self->setAvailability(Availability::pending);
     self->registerWithWatcher();
   }
   static void watcherVanished(GDBusConnection*, const char*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->watcherPresent = false;
+    self->dropQuestion();
     self->setAvailability(Availability::noWatcher);
   }
   static void hostRegistered(GDBusConnection*, const char*, const char*, const char*, const char*,
                              GVariant*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (self->availability == Availability::noHost) self->setAvailability(Availability::shown);
+    // Whether the new host took the item the watcher's list tells, as for any host.
+    if (self->availability == Availability::noHost) self->askForHost();
   }
   static void registered(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
@@ -383,7 +398,7 @@ struct StatusItem::Impl {
     g_dbus_connection_call(
         self->connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kWatcherInterface, "RegisteredStatusNotifierItems"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, self->cancellable, &Impl::listAnswer,
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, self->question, &Impl::listAnswer,
         self);
   }
 
