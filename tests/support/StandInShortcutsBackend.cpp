@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace nb::test {
 
@@ -62,11 +63,9 @@ StandInShortcutsBackend::StandInShortcutsBackend() {
     portal << "[portal]\nDBusName=" << kBackendName << "\nInterfaces=" << kShortcutsImpl
            << ";\nUseIn=nbtest\n";
   }
-  thread_ = std::thread([this] { run(); });
-  {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return started_; });
-  }
+  info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  backend_ =
+      std::make_unique<BusThread>([this](GDBusConnection* bus) { setUp(bus); }, kBackendName);
   // The frontend picks its backends when it starts: the backend is on the bus by now.
   ChildProcess::Options options;
   options.arguments = {"--replace"};
@@ -77,14 +76,8 @@ StandInShortcutsBackend::StandInShortcutsBackend() {
 
 StandInShortcutsBackend::~StandInShortcutsBackend() {
   if (frontend_) frontend_->terminate();
-  g_main_context_invoke(
-      context_,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      loop_);
-  thread_.join();
+  backend_.reset();
+  g_dbus_node_info_unref(info_);
 }
 
 bool StandInShortcutsBackend::waitUntilReady(int seconds) {
@@ -130,39 +123,12 @@ void StandInShortcutsBackend::activate(const std::string& shortcut) {
   g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
-void StandInShortcutsBackend::run() {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
-  loop_ = g_main_loop_new(context_, FALSE);
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  bus_ = g_dbus_connection_new_for_address_sync(
-      address,
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
-  g_free(address);
-  info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+void StandInShortcutsBackend::setUp(GDBusConnection* bus) {
+  bus_ = bus;
   static const GDBusInterfaceVTable vtable{
       &StandInShortcutsBackend::call, &StandInShortcutsBackend::property, nullptr, {}};
   g_dbus_connection_register_object(bus_, kDesktopPath, info_->interfaces[0], &vtable, this,
                                     nullptr, nullptr);
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", kBackendName, 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      nullptr);
-  if (reply) g_variant_unref(reply);
-  {
-    std::lock_guard lock(mutex_);
-    started_ = true;
-  }
-  ready_.notify_all();
-  g_main_loop_run(loop_);
-  g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-  g_object_unref(bus_);
-  g_dbus_node_info_unref(info_);
-  g_main_loop_unref(loop_);
-  g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
 }
 
 void StandInShortcutsBackend::call(GDBusConnection*, const char*, const char*,

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/BusThread.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/TempDir.hpp"
 
 typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GDBusNodeInfo GDBusNodeInfo;
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
 typedef struct _GVariant GVariant;
 typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
 typedef struct _GError GError;
@@ -50,23 +46,19 @@ class StandInShortcutsBackend {
   std::string frontendLog() const;
 
  private:
-  void run();
+  void setUp(GDBusConnection* bus);
   static void call(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
                    GDBusMethodInvocation*, void*);
   static GVariant* property(GDBusConnection*, const char*, const char*, const char*, const char*,
                             GError**, void*);
 
   TempDir portals_{"nb-portals"};
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  bool started_ = false;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* bus_ = nullptr;
   GDBusNodeInfo* info_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
   std::vector<std::string> calls_;
   std::string session_;
+  std::unique_ptr<BusThread> backend_;
   std::unique_ptr<ChildProcess> frontend_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include <stdexcept>
+#include <utility>
 
 namespace nb {
 
@@ -13,38 +13,15 @@ SearchBusObject::SearchBusObject(GDBusConnection* connection, std::string object
     : index_(index),
       activation_(std::move(activation)),
       fallbackIconName_(std::move(fallbackIconName)),
-      connection_(connection),
-      objectPath_(std::move(objectPath)) {
-  static const GDBusInterfaceVTable vtable = {
-      reinterpret_cast<GDBusInterfaceMethodCallFunc>(&dispatch), nullptr, nullptr, {}};
-  GError* error = nullptr;
-  const std::string introspection = std::string("<node><interface name=\"") + interfaceName +
-                                    "\">" + methodsXml + "</interface></node>";
-  node_ = g_dbus_node_info_new_for_xml(introspection.c_str(), &error);
-  if (node_ && node_->interfaces && node_->interfaces[0]) {
-    registration_ = g_dbus_connection_register_object(
-        connection_, objectPath_.c_str(), node_->interfaces[0], &vtable, this, nullptr, &error);
-  }
-  if (!registration_) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    if (node_) g_dbus_node_info_unref(node_);
-    throw std::runtime_error(what + " not registered: " + message);
-  }
-  g_object_ref(connection_);
-}
-
-SearchBusObject::~SearchBusObject() {
-  g_dbus_connection_unregister_object(connection_, registration_);
-  g_dbus_node_info_unref(node_);
-  g_object_unref(connection_);
-}
-
-void SearchBusObject::dispatch(GDBusConnection*, const char*, const char*, const char*,
-                               const char* method, GVariant* parameters,
-                               GDBusMethodInvocation* invocation, void* self) {
-  static_cast<SearchBusObject*>(self)->handleMethodCall(method, parameters, invocation);
-}
+      object_(connection, std::move(objectPath),
+              (std::string("<node><interface name=\"") + interfaceName + "\">" + methodsXml +
+               "</interface></node>")
+                  .c_str(),
+              what,
+              [this](const std::string& method, GVariant* parameters,
+                     GDBusMethodInvocation* invocation) {
+                handleMethodCall(method, parameters, invocation);
+              }) {}
 
 void SearchBusObject::activateResult(GVariant* parameters,
                                      GDBusMethodInvocation* invocation) const {

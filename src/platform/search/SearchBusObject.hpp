@@ -2,12 +2,8 @@
 
 #include <string>
 
+#include "platform/bus/BusObject.hpp"
 #include "platform/search/SearchActivation.hpp"
-
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
-typedef struct _GDBusNodeInfo GDBusNodeInfo;
-typedef struct _GVariant GVariant;
 
 namespace nb {
 
@@ -18,11 +14,11 @@ class SearchableIndex;
 // class answers each call from the index. Holds a reference on the connection.
 class SearchBusObject {
  public:
-  virtual ~SearchBusObject();
+  virtual ~SearchBusObject() = default;
   SearchBusObject(const SearchBusObject&) = delete;
   SearchBusObject& operator=(const SearchBusObject&) = delete;
 
-  const std::string& objectPath() const { return objectPath_; }
+  const std::string& objectPath() const { return object_.objectPath(); }
 
  protected:
   // `methodsXml` gives the introspection of the methods of `interfaceName`. Throws
@@ -49,13 +45,8 @@ class SearchBusObject {
   std::string fallbackIconName_;
 
  private:
-  static void dispatch(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                       GVariant* parameters, GDBusMethodInvocation* invocation, void* self);
-
-  GDBusConnection* connection_;
-  std::string objectPath_;
-  GDBusNodeInfo* node_ = nullptr;
-  unsigned registration_ = 0;
+  // Last: it leaves the bus first.
+  BusObject object_;
 };
 
 }  // namespace nb

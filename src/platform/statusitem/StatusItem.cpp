@@ -10,13 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <utility>
+
+#include "platform/bus/BusObject.hpp"
 
 namespace nb {
 
 namespace {
 
-constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
@@ -54,14 +56,8 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GDBusInterfaceInfo* itemInterface() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  return node->interfaces[0];
-}
-
 // The standard menu of status items: a tree of entries with properties, read by GetLayout and
 // clicked through Event.
-constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 constexpr const char* kMenuIntrospection = R"xml(<node>
   <interface name="com.canonical.dbusmenu">
     <method name="GetLayout">
@@ -118,11 +114,6 @@ constexpr const char* kMenuIntrospection = R"xml(<node>
     <property name="IconThemePath" type="as" access="read"/>
   </interface>
 </node>)xml";
-
-GDBusInterfaceInfo* menuInterface() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMenuIntrospection, nullptr);
-  return node->interfaces[0];
-}
 
 // One size of the icon as IconPixmap carries it: ARGB32 in network byte order.
 struct IconImage {
@@ -198,14 +189,18 @@ struct StatusItem::Impl {
   Availability availability = Availability::pending;
 
   GDBusConnection* connection = nullptr;
-  GCancellable* cancellable = nullptr;
+  // The question now put to the watcher (the registration, then whether a host is there, then
+  // whether the watcher lists the item). A newer question, or the watcher going or coming,
+  // cancels it: only the answer to the last one asked of the present watcher decides, so a
+  // failure from a watcher that has gone is never taken for "shown".
+  GCancellable* question = nullptr;
   std::string busName;
-  unsigned registration = 0;
+  std::unique_ptr<BusObject> itemObject;
   unsigned nameOwner = 0;
   unsigned watcherWatch = 0;
   unsigned hostSignal = 0;
   unsigned itemSignals[2] = {0, 0};
-  unsigned menuRegistration = 0;
+  std::unique_ptr<BusObject> menuObject;
   std::vector<MenuEntry> menu;
   std::uint32_t menuRevision = 1;
   std::vector<IconImage> iconImages;
@@ -233,9 +228,7 @@ struct StatusItem::Impl {
   }
 
   void emit(const char* signal, GVariant* parameters) {
-    if (!connection || !registration) return;
-    g_dbus_connection_emit_signal(connection, nullptr, StatusItem::objectPath, kItemInterface,
-                                  signal, parameters, nullptr);
+    if (itemObject) itemObject->emitSignal(signal, parameters);
   }
 
   void putOn() {
@@ -246,19 +239,27 @@ struct StatusItem::Impl {
       setAvailability(Availability::noWatcher);
       return;
     }
-    cancellable = g_cancellable_new();
-    static const GDBusInterfaceVTable vtable = {&Impl::methodCall, &Impl::getProperty, nullptr, {}};
-    registration = g_dbus_connection_register_object(
-        connection, StatusItem::objectPath, itemInterface(), &vtable, this, nullptr, &error);
-    if (!registration) {
-      g_clear_error(&error);
+    try {
+      itemObject = std::make_unique<BusObject>(
+          connection, StatusItem::objectPath, kIntrospection, "status item",
+          [this](const std::string& method, GVariant* parameters,
+                 GDBusMethodInvocation* invocation) { methodCall(method, parameters, invocation); },
+          [this](const std::string& property, GError** failure) {
+            return getProperty(property, failure);
+          });
+    } catch (const std::runtime_error&) {
       setAvailability(Availability::noWatcher);
       return;
     }
-    static const GDBusInterfaceVTable menuTable = {
-        &Impl::menuCall, &Impl::menuProperty, nullptr, {}};
-    menuRegistration = g_dbus_connection_register_object(
-        connection, StatusItem::menuPath, menuInterface(), &menuTable, this, nullptr, nullptr);
+    // Without its menu the item still shows and takes clicks.
+    try {
+      menuObject = std::make_unique<BusObject>(
+          connection, StatusItem::menuPath, kMenuIntrospection, "status item menu",
+          [this](const std::string& method, GVariant* parameters,
+                 GDBusMethodInvocation* invocation) { menuCall(method, parameters, invocation); },
+          &Impl::menuProperty);
+    } catch (const std::runtime_error&) {
+    }
     busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
               std::to_string(++gItemCounter);
     nameOwner =
@@ -280,24 +281,17 @@ struct StatusItem::Impl {
   }
 
   void takeOff() {
-    if (cancellable) {
-      g_cancellable_cancel(cancellable);
-      g_clear_object(&cancellable);
-    }
+    dropQuestion();
     if (hostSignal) g_dbus_connection_signal_unsubscribe(connection, std::exchange(hostSignal, 0));
     for (unsigned& subscription : itemSignals) {
       if (subscription) {
         g_dbus_connection_signal_unsubscribe(connection, std::exchange(subscription, 0));
       }
     }
-    if (menuRegistration) {
-      g_dbus_connection_unregister_object(connection, std::exchange(menuRegistration, 0));
-    }
+    menuObject.reset();
     if (watcherWatch) g_bus_unwatch_name(std::exchange(watcherWatch, 0));
     if (nameOwner) g_bus_unown_name(std::exchange(nameOwner, 0));
-    if (registration) {
-      g_dbus_connection_unregister_object(connection, std::exchange(registration, 0));
-    }
+    itemObject.reset();
     g_clear_object(&connection);
     busName.clear();
     activationToken.reset();
@@ -305,11 +299,22 @@ struct StatusItem::Impl {
     watcherPresent = false;
   }
 
+  void dropQuestion() {
+    if (!question) return;
+    g_cancellable_cancel(question);
+    g_clear_object(&question);
+  }
+  GCancellable* newQuestion() {
+    dropQuestion();
+    question = g_cancellable_new();
+    return question;
+  }
+
   void registerWithWatcher() {
     if (!nameAcquired || !watcherPresent) return;
     g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherInterface,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::registered,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, newQuestion(), &Impl::registered,
                            this);
   }
 
@@ -317,7 +322,8 @@ struct StatusItem::Impl {
     g_dbus_connection_call(
         connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable, &Impl::hostAnswer, this);
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, newQuestion(), &Impl::hostAnswer,
+        this);
   }
 
   // MARK: GDBus callbacks
@@ -333,18 +339,21 @@ struct StatusItem::Impl {
   static void watcherAppeared(GDBusConnection*, const char*, const char*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->watcherPresent = true;
+    self->dropQuestion();
     self->setAvailability(Availability::pending);
     self->registerWithWatcher();
   }
   static void watcherVanished(GDBusConnection*, const char*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->watcherPresent = false;
+    self->dropQuestion();
     self->setAvailability(Availability::noWatcher);
   }
   static void hostRegistered(GDBusConnection*, const char*, const char*, const char*, const char*,
                              GVariant*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (self->availability == Availability::noHost) self->setAvailability(Availability::shown);
+    // Whether the new host took the item the watcher's list tells, as for any host.
+    if (self->availability == Availability::noHost) self->askForHost();
   }
   static void registered(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
@@ -383,7 +392,7 @@ struct StatusItem::Impl {
     g_dbus_connection_call(
         self->connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kWatcherInterface, "RegisteredStatusNotifierItems"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, self->cancellable, &Impl::listAnswer,
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, self->question, &Impl::listAnswer,
         self);
   }
 
@@ -481,21 +490,17 @@ struct StatusItem::Impl {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  static void menuCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const std::string name = method;
+  void menuCall(const std::string& name, GVariant* parameters, GDBusMethodInvocation* invocation) {
     if (name == "GetLayout") {
       gint32 parent = 0, depth = -1;
       g_variant_get(parameters, "(ii@as)", &parent, &depth, nullptr);
-      if (!self->knownEntry(parent)) {
+      if (!knownEntry(parent)) {
         g_dbus_method_invocation_return_dbus_error(
             invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such menu entry");
         return;
       }
       g_dbus_method_invocation_return_value(
-          invocation,
-          g_variant_new("(u@(ia{sv}av))", self->menuRevision, self->menuLayout(parent, depth)));
+          invocation, g_variant_new("(u@(ia{sv}av))", menuRevision, menuLayout(parent, depth)));
       return;
     }
     if (name == "GetGroupProperties") {
@@ -507,8 +512,8 @@ struct StatusItem::Impl {
       const gint32* list =
           static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
       for (gsize i = 0; i < count; ++i) {
-        if (self->knownEntry(list[i])) {
-          g_variant_builder_add(&out, "(i@a{sv})", list[i], self->menuEntryProperties(list[i]));
+        if (knownEntry(list[i])) {
+          g_variant_builder_add(&out, "(i@a{sv})", list[i], menuEntryProperties(list[i]));
         }
       }
       g_variant_unref(ids);
@@ -520,8 +525,8 @@ struct StatusItem::Impl {
       const char* property = nullptr;
       g_variant_get(parameters, "(i&s)", &id, &property);
       GVariant* value = nullptr;
-      if (self->knownEntry(id)) {
-        GVariant* properties = g_variant_ref_sink(self->menuEntryProperties(id));
+      if (knownEntry(id)) {
+        GVariant* properties = g_variant_ref_sink(menuEntryProperties(id));
         value = g_variant_lookup_value(properties, property, nullptr);
         g_variant_unref(properties);
       }
@@ -540,7 +545,7 @@ struct StatusItem::Impl {
       g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
       const bool clicked = std::string(event) == "clicked";
       g_dbus_method_invocation_return_value(invocation, nullptr);
-      if (clicked) self->runEntry(id);
+      if (clicked) runEntry(id);
       return;
     }
     if (name == "EventGroup") {
@@ -555,7 +560,7 @@ struct StatusItem::Impl {
       guint32 timestamp = 0;
       while (g_variant_iter_next(events, "(i&svu)", &id, &event, &payload, &timestamp)) {
         g_variant_unref(payload);
-        if (!self->knownEntry(id)) {
+        if (!knownEntry(id)) {
           g_variant_builder_add(&errors, "i", id);
         } else if (std::string(event) == "clicked") {
           clicked.push_back(id);
@@ -563,7 +568,7 @@ struct StatusItem::Impl {
       }
       g_variant_iter_free(events);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-      for (int entry : clicked) self->runEntry(entry);
+      for (int entry : clicked) runEntry(entry);
       return;
     }
     if (name == "AboutToShow") {
@@ -580,38 +585,33 @@ struct StatusItem::Impl {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
 
-  static GVariant* menuProperty(GDBusConnection*, const char*, const char*, const char*,
-                                const char* property, GError** error, gpointer) {
-    const std::string name = property;
+  static GVariant* menuProperty(const std::string& name, GError** error) {
     if (name == "Version") return g_variant_new_uint32(3);
     if (name == "TextDirection") return g_variant_new_string("ltr");
     if (name == "Status") return g_variant_new_string("normal");
     if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name.c_str());
     return nullptr;
   }
 
-  static void methodCall(GDBusConnection*, const char*, const char*, const char*,
-                         const char* method, GVariant* parameters,
-                         GDBusMethodInvocation* invocation, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const std::string name = method;
+  void methodCall(const std::string& name, GVariant* parameters,
+                  GDBusMethodInvocation* invocation) {
     if (name == "Activate" || name == "SecondaryActivate" || name == "ContextMenu") {
       Activation activation;
       g_variant_get(parameters, "(ii)", &activation.x, &activation.y);
-      activation.activationToken = self->takeActivationToken();
+      activation.activationToken = takeActivationToken();
       g_dbus_method_invocation_return_value(invocation, nullptr);
       // Every click is handled alike: the item's owner decides what it opens.
-      if (self->owner->onActivate) self->owner->onActivate(activation);
+      if (owner->onActivate) owner->onActivate(activation);
       return;
     }
     if (name == "ProvideXdgActivationToken") {
       const char* token = nullptr;
       g_variant_get(parameters, "(&s)", &token);
       if (token && *token && std::strlen(token) <= kMaxActivationTokenLength) {
-        self->activationToken.emplace(token, std::chrono::steady_clock::now());
+        activationToken.emplace(token, std::chrono::steady_clock::now());
       } else {
-        self->activationToken.reset();
+        activationToken.reset();
       }
       g_dbus_method_invocation_return_value(invocation, nullptr);
       return;
@@ -619,14 +619,11 @@ struct StatusItem::Impl {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
 
-  static GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*,
-                               const char* property, GError** error, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const Appearance& a = self->appearance;
-    const std::string name = property;
+  GVariant* getProperty(const std::string& name, GError** error) const {
+    const Appearance& a = appearance;
     auto text = [](const std::string& s) { return g_variant_new_string(s.c_str()); };
     if (name == "Category") return text("ApplicationStatus");
-    if (name == "Id") return text(self->id);
+    if (name == "Id") return text(id);
     if (name == "Title") return text(a.title);
     if (name == "Status") return text("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
@@ -635,7 +632,7 @@ struct StatusItem::Impl {
     if (name == "OverlayIconName" || name == "AttentionIconName") {
       return text("");
     }
-    if (name == "IconPixmap") return iconPixmapVariant(self->iconImages);
+    if (name == "IconPixmap") return iconPixmapVariant(iconImages);
     if (name == "ToolTip") {
       return g_variant_new("(s@a(iiay)ss)", a.iconName.c_str(),
                            g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
@@ -646,7 +643,7 @@ struct StatusItem::Impl {
     if (name == "XAyatanaLabel") return text(a.label);
     if (name == "XAyatanaLabelGuide") return text(a.labelGuide);
     if (name == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name.c_str());
     return nullptr;
   }
 };
@@ -697,10 +694,8 @@ const StatusItem::Appearance& StatusItem::appearance() const {
 void StatusItem::setMenu(std::vector<MenuEntry> entries) {
   impl_->menu = std::move(entries);
   ++impl_->menuRevision;
-  if (impl_->connection && impl_->menuRegistration) {
-    g_dbus_connection_emit_signal(impl_->connection, nullptr, StatusItem::menuPath, kMenuInterface,
-                                  "LayoutUpdated", g_variant_new("(ui)", impl_->menuRevision, 0),
-                                  nullptr);
+  if (impl_->menuObject) {
+    impl_->menuObject->emitSignal("LayoutUpdated", g_variant_new("(ui)", impl_->menuRevision, 0));
   }
 }
 

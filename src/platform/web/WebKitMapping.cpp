@@ -208,14 +208,6 @@ JSValue WebKitMapping::jsValue(JSCValue* value) {
   throw JavaScriptError("the script's result has a type that cannot be returned");
 }
 
-std::optional<std::string> WebKitMapping::host(std::string_view uriOrOrigin) {
-  auto url = URL::parseEncodingInvalidCharacters(uriOrOrigin);
-  if (!url) return std::nullopt;
-  auto h = url->host();
-  if (!h || h->empty()) return std::nullopt;
-  return lowerTrimmed(*h);
-}
-
 std::string WebKitMapping::mimeTypeEssence(std::string_view mimeType) {
   return lowerTrimmed(mimeType.substr(0, mimeType.find(';')));
 }

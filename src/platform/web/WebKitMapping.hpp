@@ -44,8 +44,6 @@ class WebKitMapping {
   // A script result; throws JavaScriptError for values that cannot be carried back.
   static JSValue jsValue(JSCValue* value);
 
-  // Lower-case host of an address or an origin; none when it has none.
-  static std::optional<std::string> host(std::string_view uriOrOrigin);
   // "text/html; charset=utf-8" -> "text/html".
   static std::string mimeTypeEssence(std::string_view mimeType);
 };

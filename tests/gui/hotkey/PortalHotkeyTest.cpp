@@ -7,7 +7,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +21,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/hotkey/PortalHotKeyService.hpp"
 #include "platform/log/Logger.hpp"
+#include "support/BusThread.hpp"
 #include "support/GuiTest.hpp"
 #include "support/StandInShortcutsBackend.hpp"
 
@@ -59,20 +60,14 @@ class StandInPortal {
     bool slow = false;          // takes seconds to answer the version question
   };
 
-  explicit StandInPortal(Options options) : options_(options) {
-    thread_ = std::thread([this] { run(); });
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return started_; });
+  explicit StandInPortal(Options options)
+      : options_(options), info_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
+    portal_ = std::make_unique<BusThread>([this](GDBusConnection* bus) { setUp(bus); },
+                                          "org.freedesktop.portal.Desktop");
   }
   ~StandInPortal() {
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
+    portal_.reset();
+    g_dbus_node_info_unref(info_);
   }
 
   std::string trigger() const {
@@ -95,42 +90,14 @@ class StandInPortal {
   }
 
  private:
-  void run() {
-    context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
-    loop_ = g_main_loop_new(context_, FALSE);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
-    info_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-
+  void setUp(GDBusConnection* bus) {
+    bus_ = bus;
     if (options_.withShortcuts) {
       static const GDBusInterfaceVTable vtable{
           &StandInPortal::call, &StandInPortal::property, nullptr, {}};
       g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop",
                                         info_->interfaces[0], &vtable, this, nullptr, nullptr);
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
-    {
-      std::lock_guard lock(mutex_);
-      started_ = true;
-    }
-    ready_.notify_all();
-    g_main_loop_run(loop_);
-    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-    g_object_unref(bus_);
-    g_dbus_node_info_unref(info_);
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
   }
 
   static std::string senderPart(const gchar* sender) {
@@ -232,14 +199,10 @@ class StandInPortal {
   }
 
   Options options_;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  bool started_ = false;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* bus_ = nullptr;
   GDBusNodeInfo* info_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  std::unique_ptr<BusThread> portal_;
   std::string trigger_, session_;
   std::atomic<int> binds_{0}, closes_{0};
 };

@@ -29,6 +29,25 @@ class StatusItemBusTest : public test::PrivateBusTest {
     previous.reset();
     return startWatcher();
   }
+  // Runs the main context until the bus has answered a call sent now on the item's connection:
+  // the answers to everything the item asked before have been handled by then.
+  static void settle() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    bool answered = false;
+    g_dbus_connection_call(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer done) {
+          GVariant* reply =
+              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+          if (reply) g_variant_unref(reply);
+          *static_cast<bool*>(done) = true;
+        },
+        &answered);
+    EXPECT_TRUE(pumpUntil([&] { return answered; }));
+    g_object_unref(bus);
+  }
   static StatusItem::Appearance look(std::string label) {
     return {"app.nimbaro.desktop", label, "▲ +100.0%", label.empty() ? "Nimbaro" : label, label};
   }
@@ -89,14 +108,20 @@ TEST_F(StatusItemBusTest, WithoutAWatcherTheItemCannotBeSeenUntilOneComes) {
   EXPECT_TRUE(pumpUntil([&] { return item.availability() == A::noWatcher; }));
 }
 
+// A host that comes later shows the item only if the watcher lists it then.
 TEST_F(StatusItemBusTest, AWatcherWithoutAHostIsNoTray) {
-  auto watcher = startWatcher(false);
-  StatusItem item("app.nimbaro.desktop");
-  item.setInserted(true);
-  ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::noHost; }));
-  EXPECT_FALSE(item.isVisible());
-  watcher->registerHost();
-  EXPECT_TRUE(pumpUntil([&] { return item.isVisible(); }));
+  for (const bool lists : {true, false}) {
+    SCOPED_TRACE(lists ? "the host lists the item" : "the host drops the item");
+    auto watcher = startWatcher(false, lists);
+    StatusItem item("app.nimbaro.desktop");
+    item.setInserted(true);
+    ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::noHost; }));
+    EXPECT_FALSE(item.isVisible());
+    watcher->registerHost();
+    EXPECT_TRUE(
+        pumpUntil([&] { return item.availability() == (lists ? A::shown : A::notListed); }));
+    EXPECT_EQ(item.isVisible(), lists);
+  }
 }
 
 // GNOME Shell's AppIndicator extension takes every registration but lists (and shows) only
@@ -115,6 +140,27 @@ TEST_F(StatusItemBusTest, AnItemTheWatcherDoesNotListIsNotSeen) {
   listing->dropItem(item.busName());
   EXPECT_TRUE(pumpUntil([&] { return item.availability() == A::notListed; }));
   EXPECT_FALSE(item.isVisible());
+}
+
+// A panel that quits while the item is asking it again (its list changed) takes the tray away:
+// the question then fails for want of a watcher, which says nothing of the item being shown.
+TEST_F(StatusItemBusTest, APanelThatQuitsWhileAskedLeavesTheItemUnseen) {
+  auto watcher = startWatcher();
+  StatusItem item("app.nimbaro.desktop");
+  item.setInserted(true);
+  ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::shown; }));
+
+  // The item hears of the change only after the watcher's name is gone, so it asks nobody.
+  watcher->dropItem(item.busName());
+  watcher.reset();
+  ASSERT_TRUE(pumpUntil([&] { return item.availability() == A::noWatcher; }));
+  settle();
+  EXPECT_EQ(item.availability(), A::noWatcher);
+  EXPECT_FALSE(item.isVisible());
+
+  // The panel back: the item is registered and seen again.
+  watcher = startWatcher();
+  EXPECT_TRUE(pumpUntil([&] { return item.isVisible(); }));
 }
 
 // Hosts that show menus read the standard menu at the path the item names and click its

@@ -108,14 +108,6 @@ TEST(WebKitMapping, WindowFeaturesLeaveOutWhatThePageDidNotAskFor) {
   EXPECT_EQ(WebKitMapping::windowFeatures({10, 20, 300, 200}), (WindowFeatures{10, 20, 300, 200}));
 }
 
-TEST(WebKitMapping, Hosts) {
-  EXPECT_EQ(WebKitMapping::host("https://App.Example.COM:8443/x"), "app.example.com");
-  EXPECT_EQ(WebKitMapping::host("http://[::1]:80/"), "::1");
-  EXPECT_EQ(WebKitMapping::host("about:blank"), std::nullopt);
-  EXPECT_EQ(WebKitMapping::host("null"), std::nullopt);
-  EXPECT_EQ(WebKitMapping::host(""), std::nullopt);
-}
-
 TEST(WebKitMapping, ScriptValues) {
   JSCContext* context = jsc_context_new();
   struct Case {
