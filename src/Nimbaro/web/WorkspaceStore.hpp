@@ -31,7 +31,7 @@ class WorkspaceStore {
     std::optional<bool> userRenamed;  // true once the user gave the tab its own title
     // Members of a stored tab this version does not know (a newer version wrote them), as
     // read: written back as they were, so saving loses nothing. Null for none.
-    nlohmann::json otherMembers;
+    nlohmann::json otherMembers{};
 
     bool operator==(const Tab&) const = default;
   };
@@ -43,7 +43,7 @@ class WorkspaceStore {
     Date updatedAt;
     std::vector<Tab> tabs;  // in display order
     std::optional<std::string> activeTabId;
-    nlohmann::json otherMembers;  // as in Tab
+    nlohmann::json otherMembers{};  // as in Tab
 
     bool operator==(const Workspace&) const = default;
   };
@@ -54,7 +54,7 @@ class WorkspaceStore {
     std::int64_t schemaVersion = 1;
     std::string activeWorkspaceId;
     std::vector<Workspace> workspaces;  // in menu order
-    nlohmann::json otherMembers;        // as in Tab
+    nlohmann::json otherMembers{};      // as in Tab
 
     bool operator==(const Payload&) const = default;
   };

@@ -295,7 +295,9 @@ TEST_F(MenuCommandsTest, EachTabsItemShowsItsOwnKeyWhileTradingComesAndGoes) {
         return shown.count("Trading") == (trading ? 1u : 0u);
       }));
       for (const auto& [title, key] : expected) EXPECT_EQ(shown[title], key) << title;
-      if (trading) EXPECT_EQ(shown["Trading"], "");
+      if (trading) {
+        EXPECT_EQ(shown["Trading"], "");
+      }
     };
     check(false);
     gate.publish(true);

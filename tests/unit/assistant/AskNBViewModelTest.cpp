@@ -269,8 +269,12 @@ TEST_F(AskNBViewModelTest, StreamFailuresBecomeTheirLines) {
     EXPECT_FALSE(model->isStreaming.get());
     EXPECT_EQ(model->transcript.back(), (Turn{"ai", "partial"}))
         << "the partial answer stays and joins the transcript";
-    if (c.log) EXPECT_EQ(log.countContaining(c.log), 1u);
-    if (!c.log) EXPECT_EQ(log.countContaining("stream failed"), 0u);
+    if (c.log) {
+      EXPECT_EQ(log.countContaining(c.log), 1u);
+    }
+    if (!c.log) {
+      EXPECT_EQ(log.countContaining("stream failed"), 0u);
+    }
   }
 }
 

@@ -144,7 +144,9 @@ TEST(URLParse, IPLiteralsHoldOnlyAddressCharacters) {
     std::optional<URL> url = URL::parse(c.text);
     SCOPED_TRACE(std::string(c.text));
     ASSERT_EQ(url.has_value(), c.host.has_value());
-    if (url) EXPECT_EQ(url->host(), c.host);
+    if (url) {
+      EXPECT_EQ(url->host(), c.host);
+    }
   }
 }
 

@@ -160,8 +160,10 @@ TEST_F(SpotlightIndexerRunTest, AnIndexThatCannotBeWrittenIsLoggedAsAFailure) {
   const std::string failure = "Spotlight indexing failed: the search index cannot be written";
   EXPECT_EQ(f.log.count(failure), 1u);
   for (const LogRecord& r : f.log.records()) {
-    if (r.message == failure) EXPECT_EQ(r.category, "spotlight");
-    if (r.message == failure) EXPECT_EQ(r.level, LogLevel::Error);
+    if (r.message == failure) {
+      EXPECT_EQ(r.category, "spotlight");
+      EXPECT_EQ(r.level, LogLevel::Error);
+    }
   }
   EXPECT_EQ(f.log.countContaining("indexed"), 0u);
   EXPECT_TRUE(indexed().empty());

@@ -162,7 +162,9 @@ TEST_F(MenusTest, NoCommandTakesAKeyOfTextFields) {
             std::optional<std::string>("<Shift><Control>x"));
   std::function<void(const std::vector<CommandItem>&)> check = [&](const auto& items) {
     for (const CommandItem& item : items) {
-      if (item.shortcut) EXPECT_FALSE(item.shortcut->isTextFieldKey()) << item.title;
+      if (item.shortcut) {
+        EXPECT_FALSE(item.shortcut->isTextFieldKey()) << item.title;
+      }
       check(item.items);
     }
   };
@@ -177,7 +179,9 @@ TEST_F(MenusTest, AnItemWhoseTitleNamesItsKeyDoesNotShowItAgain) {
   EXPECT_EQ(ask.accelerator, std::optional<std::string>("<Shift><Control>space"));
   EXPECT_FALSE(ask.acceleratorShown);
   for (const MenuLayout::Entry* e : layout.entries()) {
-    if (e != &ask && e->accelerator) EXPECT_TRUE(e->acceleratorShown) << e->title;
+    if (e != &ask && e->accelerator) {
+      EXPECT_TRUE(e->acceleratorShown) << e->title;
+    }
   }
 }
 

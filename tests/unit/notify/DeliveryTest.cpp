@@ -83,7 +83,7 @@ class DeliveryTest : public testing::Test {
   }
 
   void allow(bool granted) {
-    center.setAuthorizationPrompt([](unsigned, std::function<void(bool)> answer) {});
+    center.setAuthorizationPrompt([](unsigned, std::function<void(bool)>) {});
     suite->set(std::string(UserNotificationCenter::authorizationKey),
                std::string(granted ? "authorized" : "denied"));
   }

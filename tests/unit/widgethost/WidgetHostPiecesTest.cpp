@@ -111,7 +111,9 @@ TEST(PlacedWidgetStore, IdsAndPlacesOutOfRangeAreRefusedAndTheStoreStaysUsable) 
 
     const PlacedWidget added = store.add("WatchlistGlance", WidgetFamily::systemSmall, kScreen);
     EXPECT_GE(added.id, 1);
-    if (c.read) EXPECT_NE(added.id, read[0].id);
+    if (c.read) {
+      EXPECT_NE(added.id, read[0].id);
+    }
     const std::vector<PlacedWidget> after = store.all();
     ASSERT_EQ(after.size(), read.size() + 1);
     EXPECT_EQ(after.back(), added);

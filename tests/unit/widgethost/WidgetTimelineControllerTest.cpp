@@ -251,7 +251,9 @@ TEST(WidgetTimelineControllerDates, UntrustedDatesCountAsNone) {
       continue;
     }
     EXPECT_LE(provider.timelines, 61);
-    if (!c.reloadIn) EXPECT_EQ(provider.timelines, 1);
+    if (!c.reloadIn) {
+      EXPECT_EQ(provider.timelines, 1);
+    }
     controller->stop();
   }
 }
