@@ -18,9 +18,12 @@ bool GuiTest::runMainLoopUntil(const std::function<bool()>& pred,
                                std::chrono::milliseconds timeout) {
   GMainContext* context = g_main_context_default();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  // A wake-up every few milliseconds so the deadline is seen even when nothing happens.
-  guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  // A wake-up every few milliseconds so the deadline is seen even when nothing happens. It
+  // runs below GTK's layout and redraw: at the default priority, a condition that takes longer
+  // than the wake-up to check keeps the timer always due, and GLib then never runs the frame
+  // clock, so nothing is ever laid out again.
+  guint tick = g_timeout_add_full(
+      G_PRIORITY_LOW, 10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
   bool result = pred();
   while (!result && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(context, TRUE);
