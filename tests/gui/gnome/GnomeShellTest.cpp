@@ -204,23 +204,33 @@ TEST_F(GnomeShellTest, TheTrayItemShowsInTheTopBarUnderGnomeShell) {
   startApplication();
   ASSERT_TRUE(waitFor([&] { return !shell->registeredItems().empty(); }, std::chrono::seconds(30)))
       << app->standardError() << shell->log();
+  const auto listed = std::chrono::steady_clock::now();
   EXPECT_EQ(shell->registeredItems().size(), 1u);
-  // The extension reads the item's properties once it is listed, and draws it a moment later.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const auto after = test::artifactsDir("gnome") / "top-bar-with-item.png";
-  ASSERT_TRUE(shell->screenshot(after));
   const auto a = Picture::load(before);
-  const auto b = Picture::load(after);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(a->width(), b->width());
+  ASSERT_TRUE(a);
   // The status area: right of the clock, left of the remote-desktop indicator of the tests'
   // virtual keyboard (about 70 pixels wide) and the system menu. The bar is about 32 pixels
   // high.
   const int x0 = a->width() * 2 / 3;
   const int x1 = a->width() - 125;
-  EXPECT_GT(b->differingPixels(*a, x0, 0, x1, 30), 50) << "no item drawn in the top bar";
+  // The extension reads the item's properties once it is listed and draws it only then: on
+  // a loaded machine seconds later. The top bar is taken again until the item shows there.
+  const auto after = test::artifactsDir("gnome") / "top-bar-with-item.png";
+  int differing = -1;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!shell->screenshot(after)) return false;
+        const auto b = Picture::load(after);
+        if (!b || b->width() != a->width() || b->height() != a->height()) return false;
+        differing = b->differingPixels(*a, x0, 0, x1, 30);
+        return differing > 50;
+      },
+      std::chrono::seconds(30)))
+      << "no item drawn in the top bar: " << differing << " pixels differ (-1: no screenshot)";
   // The extension found everything it reads on the item: it logs nothing about it (what it
-  // logs names its own files).
+  // logs names its own files), also in the seconds after it has listed the item, while it
+  // reads the rest.
+  std::this_thread::sleep_until(listed + std::chrono::seconds(3));
   const std::string log = shell->log().substr(logBefore);
   EXPECT_EQ(log.find("No such property"), std::string::npos) << log;
   EXPECT_EQ(log.find(GnomeShell::trayExtension), std::string::npos) << log;
