@@ -23,35 +23,26 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "support/ApplicationGuiTest.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/GnomeShell.hpp"
-#include "support/GuiTest.hpp"
-#include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/WaitFor.hpp"
 
 namespace nb {
 namespace {
 
+using test::ApplicationGuiTest;
 using test::ChildProcess;
 using test::GnomeShell;
 using test::GuiTest;
-using test::LocalService;
+using test::waitFor;
 
-const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
 const std::string kFixtures = std::string(NB_SOURCE_DIR) + "/tests/fixtures/notifications/";
 
 // X keysyms of the keys the cases type.
 constexpr std::uint32_t kAlt = 0xffe9;
 constexpr std::uint32_t kF4 = 0xffc1;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return condition();
-}
 
 // Like waitFor, while this thread's main loop runs (this process shows a window of its own),
 // asking the Shell a few times a second rather than at every turn of the loop.
@@ -62,19 +53,6 @@ bool runMainLoopUntilShell(const std::function<bool()>& condition, std::chrono::
     GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
   }
   return condition();
-}
-
-std::size_t countPageLoads(const nlohmann::json& requests, const std::string& path,
-                           const std::string& ticker = {}) {
-  std::size_t n = 0;
-  for (const auto& r : requests) {
-    if (r.value("method", "") != "GET" || r.value("path", "") != path) continue;
-    if (!ticker.empty() && (!r.contains("query") || r["query"].value("ticker", "") != ticker)) {
-      continue;
-    }
-    ++n;
-  }
-  return n;
 }
 
 // The pixels of a PNG file, or none when it cannot be read.
@@ -110,11 +88,11 @@ struct Picture {
   }
 };
 
-class GnomeShellTest : public GuiTest {
+class GnomeShellTest : public ApplicationGuiTest {
  protected:
   void SetUp() override {
     if (const auto why = GnomeShell::unavailable()) GTEST_SKIP() << *why;
-    GuiTest::SetUp();
+    ApplicationGuiTest::SetUp();
     started = true;
     std::filesystem::create_directories(test::artifactsDir("gnome"));
     // First: the Shell reads a new desktop entry a moment after it appears, and a window that
@@ -131,7 +109,7 @@ class GnomeShellTest : public GuiTest {
     if (app && app->running()) app->terminate();
     app.reset();
     shell.reset();
-    if (started) GuiTest::TearDown();
+    if (started) ApplicationGuiTest::TearDown();
   }
 
   // The desktop entry, where the Shell looks for applications: it matches Nimbaro's windows
@@ -145,28 +123,12 @@ class GnomeShellTest : public GuiTest {
     ASSERT_TRUE(in) << name;
     std::ofstream out(folder / name);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("Exec=", 0) == 0) line = "Exec=" + kProgram + " %u";
+      if (line.rfind("Exec=", 0) == 0) line = "Exec=" + program() + " %u";
       out << line << "\n";
     }
   }
 
   static std::string desktopId() { return Bundle::main().bundleIdentifier() + ".desktop"; }
-
-  ChildProcess::Options options(std::vector<std::string> arguments = {}) const {
-    ChildProcess::Options o;
-    o.arguments = std::move(arguments);
-    o.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
-    return o;
-  }
-
-  // Starts Nimbaro and waits until its dashboard has loaded the sign-in library.
-  void startApplication() {
-    app = std::make_unique<ChildProcess>(kProgram, options());
-    ASSERT_TRUE(service.waitForRequests(
-        [](const nlohmann::json& r) { return countPageLoads(r, "/pages/sign-in-standin.js") > 0; },
-        std::chrono::seconds(60)))
-        << app->standardError();
-  }
 
   // Whether a window the Shell matched to Nimbaro's desktop entry has the focus.
   bool nimbaroFocused() const {
@@ -188,9 +150,7 @@ class GnomeShellTest : public GuiTest {
     EXPECT_TRUE(shell->screenshot(test::artifactsDir("gnome") / (name + ".png"))) << name;
   }
 
-  LocalService service{LocalService::Options{"nb-test-token", {"--accept-page-tokens"}}};
   std::unique_ptr<GnomeShell> shell;
-  std::unique_ptr<ChildProcess> app;
   bool started = false;
 };
 
@@ -317,7 +277,7 @@ class GnomeShellNotificationTest : public GnomeShellTest {
         },
         std::chrono::seconds(20)))
         << describeWindows();
-    ChildProcess cli(kProgram,
+    ChildProcess cli(program(),
                      options({"--deliver-notification", kFixtures + "signal-alert.json"}));
     // The command waits for the banner; this process's window goes on being drawn meanwhile.
     std::optional<int> status;
