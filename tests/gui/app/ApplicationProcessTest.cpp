@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,6 +30,8 @@
 #include "support/Screenshot.hpp"
 #include "support/StandInWatcher.hpp"
 #include "support/TempDir.hpp"
+#include "support/WaitFor.hpp"
+#include "support/WaylandProtocolLog.hpp"
 #include "support/XScreen.hpp"
 
 namespace nb::test {
@@ -113,6 +114,26 @@ ChildProcess::Options applicationOptions(const LocalService& service, const Data
   return options;
 }
 
+// A first instance of the application, on a service and data folder of its own, for the cases
+// of what later launches hand to it.
+struct FirstInstance {
+  // Waits until its dashboard has asked the service for its first page.
+  void start() { ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, app, startPath)); }
+  // It stayed the only instance: its start page was asked for once among `requests`, and it
+  // still runs. Then it ends.
+  void endAsTheOnlyInstance(const nlohmann::json& requests) {
+    EXPECT_EQ(countRequests(requests, startPath), 1u) << "one application";
+    EXPECT_TRUE(app.running());
+    app.terminate();
+  }
+
+  LocalService service;
+  DataHome data;
+  const ChildProcess::Options options = applicationOptions(service, data);
+  ChildProcess app{kProgram, options};
+  std::string startPath;
+};
+
 TEST(ApplicationProcessTest, StartsOnTheDashboardInTheWorkspaceShell) {
   LocalService service;
   DataHome data;
@@ -182,11 +203,8 @@ TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLast
         std::chrono::seconds(60)))
         << first.standardError();
     // The address the page moved to reaches the saved workspaces shortly after the move.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (storedURLOf("tab_moving") != service.url("/news?day=2") &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    waitFor([&] { return storedURLOf("tab_moving") == service.url("/news?day=2"); },
+            std::chrono::seconds(30));
     ASSERT_EQ(storedURLOf("tab_moving"), service.url("/news?day=2")) << first.standardError();
     first.terminate();
   }
@@ -214,24 +232,19 @@ TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLast
 }
 
 void secondLaunchHandsItsLinkToTheRunningInstance() {
-  LocalService service;
-  DataHome data;
-  const ChildProcess::Options options = applicationOptions(service, data);
-  ChildProcess first(kProgram, options);
-
   // The first instance opens its window, whose dashboard asks the service for its start page.
-  std::string startPath;
-  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
+  FirstInstance first;
+  ASSERT_NO_FATAL_FAILURE(first.start());
 
-  ChildProcess::Options linkOptions = options;
+  ChildProcess::Options linkOptions = first.options;
   linkOptions.arguments = {"nimbaro://stock-detail?ticker=NVDA"};
   ChildProcess second(kProgram, linkOptions);
   EXPECT_EQ(second.waitForExit(std::chrono::seconds(30)), 0) << second.standardError();
 
-  auto shown = service.waitForRequests(
+  auto shown = first.service.waitForRequests(
       [](const nlohmann::json& r) { return countRequests(r, "/stock-detail") >= 1; },
       std::chrono::seconds(30));
-  ASSERT_TRUE(shown) << first.standardError();
+  ASSERT_TRUE(shown) << first.app.standardError();
   bool forNVDA = false;
   for (const auto& r : *shown) {
     if (r.value("path", "") == "/stock-detail") {
@@ -239,10 +252,7 @@ void secondLaunchHandsItsLinkToTheRunningInstance() {
     }
   }
   EXPECT_TRUE(forNVDA) << shown->dump();
-  // Only one application ran: the start page was asked for once.
-  EXPECT_EQ(countRequests(*shown, startPath), 1u);
-  EXPECT_TRUE(first.running());
-  first.terminate();
+  first.endAsTheOnlyInstance(*shown);
 }
 
 TEST(ApplicationProcessTest, ASecondLaunchHandsItsLinkToTheRunningInstance) {
@@ -303,36 +313,10 @@ std::vector<std::string> managedWindowsOf(const ChildProcess& app) {
   return out;
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return condition();
-}
-
-// The app ids of the windows a Wayland client opened, in order, as weston's protocol log has
-// them (weston runs with --debug in the tests' Wayland session).
-std::vector<std::string> appIds(const std::filesystem::path& protocolLog) {
-  std::vector<std::string> out;
-  const std::string text = outputOf("cat '" + protocolLog.string() + "'");
-  const std::string call = ".set_app_id(\"";
-  for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at)) {
-    at += call.size();
-    out.push_back(text.substr(at, text.find('"', at) - at));
-  }
-  return out;
-}
-
 // Docks and task bars match windows to the desktop entry by the app id: the main window and
 // the tray's glance carry the application's.
 TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
-  TempDir logs("nb-weston-proto");
-  const auto protocolLog = logs.path() / "proto.txt";
-  ChildProcess::Options debugOptions;
-  debugOptions.arguments = {"proto", "-o", protocolLog.string()};
-  ChildProcess protocol("/usr/bin/weston-debug", debugOptions);
+  WaylandProtocolLog protocol;
   test::StandInWatcher watcher;
   ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return watcher.ready(); }));
   LocalService service;
@@ -346,25 +330,20 @@ TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
   ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, app, startPath));
   ASSERT_TRUE(watcher.activate(watcher.registered().front(), 600, 10));
   // The main window's, then the glance's.
-  ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return appIds(protocolLog).size() >= 2; },
+  ASSERT_TRUE(test::GuiTest::runMainLoopUntil([&] { return protocol.appIds().size() >= 2; },
                                               std::chrono::seconds(30)))
-      << testing::PrintToString(appIds(protocolLog)) << app.standardError();
-  for (const std::string& id : appIds(protocolLog)) {
+      << testing::PrintToString(protocol.appIds()) << app.standardError();
+  for (const std::string& id : protocol.appIds()) {
     EXPECT_EQ(id, Bundle::main().bundleIdentifier());
   }
   app.terminate();
-  protocol.terminate();
 }
 
 // The first launch asks whether Nimbaro may send notifications: on Wayland, where no client
 // places its windows, the question is transient for the main window, so the compositor keeps
 // it over that window (weston centres it there) instead of wherever a new window goes.
 TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowOnWayland) {
-  TempDir logs("nb-weston-proto");
-  const auto protocolLog = logs.path() / "proto.txt";
-  ChildProcess::Options debugOptions;
-  debugOptions.arguments = {"proto", "-o", protocolLog.string()};
-  ChildProcess protocol("/usr/bin/weston-debug", debugOptions);
+  WaylandProtocolLog protocol;
   LocalService service;
   DataHome data;
   ChildProcess app(kProgram, applicationOptions(service, data));
@@ -376,7 +355,7 @@ TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowO
   std::string mainToplevel, parent;
   ASSERT_TRUE(waitFor(
       [&] {
-        const std::string text = outputOf("cat '" + protocolLog.string() + "'");
+        const std::string text = protocol.text();
         const std::size_t named = text.find(".set_app_id(\"");
         const std::string call = ".set_parent(xdg_toplevel@";
         const std::size_t parented = text.find(call);
@@ -394,74 +373,61 @@ TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowO
   std::filesystem::create_directories(test::artifactsDir("app"));
   EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("app") / "wayland-question.png"));
   app.terminate();
-  protocol.terminate();
 }
 
 // Where the desktop gives no global hotkey, its keyboard settings run `nimbaro --toggle-ask-nb`:
 // the running instance shows its Ask NB panel, and hides it the next time. The windows carry
 // the application's id as their class, which the desktop entry's StartupWMClass names.
 TEST(ApplicationProcessTest, TheToggleCommandShowsAndHidesTheRunningInstancesPanel) {
-  LocalService service;
-  DataHome data;
-  const ChildProcess::Options options = applicationOptions(service, data);
-  ChildProcess first(kProgram, options);
-  std::string startPath;
-  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
-  ASSERT_TRUE(waitFor([&] { return !shownWindows(first).empty(); }, std::chrono::seconds(30)));
-  ASSERT_TRUE(waitFor([&] { return !managedWindowsOf(first).empty(); }, std::chrono::seconds(30)));
-  for (const std::string& window : managedWindowsOf(first)) {
+  FirstInstance first;
+  ASSERT_NO_FATAL_FAILURE(first.start());
+  ASSERT_TRUE(waitFor([&] { return !shownWindows(first.app).empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      waitFor([&] { return !managedWindowsOf(first.app).empty(); }, std::chrono::seconds(30)));
+  for (const std::string& window : managedWindowsOf(first.app)) {
     EXPECT_NE(outputOf("xprop -id " + window + " WM_CLASS")
                   .find("\"" + Bundle::main().bundleIdentifier() + "\""),
               std::string::npos)
         << outputOf("xprop -id " + window + " WM_CLASS WM_NAME");
   }
-  const auto panelShown = [&] { return !shownWindows(first, "Ask NB").empty(); };
+  const auto panelShown = [&] { return !shownWindows(first.app, "Ask NB").empty(); };
   EXPECT_FALSE(panelShown());
 
-  ChildProcess::Options toggle = options;
+  ChildProcess::Options toggle = first.options;
   toggle.arguments = {"--toggle-ask-nb"};
   for (bool shown : {true, false}) {
     ChildProcess command(kProgram, toggle);
     EXPECT_EQ(command.waitForExit(std::chrono::seconds(30)), 0) << command.standardError();
     EXPECT_TRUE(waitFor([&] { return panelShown() == shown; }, std::chrono::seconds(20)))
         << (shown ? "shown" : "hidden") << "\n"
-        << first.standardError();
+        << first.app.standardError();
   }
-  // One instance: the command started none of its own.
-  const auto requests = service.requests();
-  EXPECT_EQ(countRequests(requests, startPath), 1u);
-  EXPECT_TRUE(first.running());
-  first.terminate();
+  // The command started no instance of its own.
+  first.endAsTheOnlyInstance(first.service.requests());
 }
 
 // `scripts/run-local BUILD 'nimbaro://…'` while Nimbaro runs: the link goes to the running
 // instance and no second local service starts (the port it would take is taken here, so a
 // second service would say so).
 TEST(ApplicationProcessTest, TheRunCommandHandsALinkToTheRunningInstanceWithoutAService) {
-  LocalService service;
-  DataHome data;
-  const ChildProcess::Options options = applicationOptions(service, data);
-  ChildProcess first(kProgram, options);
-  std::string startPath;
-  ASSERT_NO_FATAL_FAILURE(waitForStartPage(service, first, startPath));
+  FirstInstance first;
+  ASSERT_NO_FATAL_FAILURE(first.start());
 
   ChildProcess::Options runOptions;
   runOptions.arguments = {NB_BINARY_DIR, "nimbaro://stock-detail?ticker=AMD"};
-  runOptions.setVariables["NB_LOCAL_SERVICE_PORT"] = std::to_string(service.port());
-  runOptions.setVariables["NB_RUN_DATA_HOME"] = data.path();
+  runOptions.setVariables["NB_LOCAL_SERVICE_PORT"] = std::to_string(first.service.port());
+  runOptions.setVariables["NB_RUN_DATA_HOME"] = first.data.path();
   ChildProcess run(std::string(NB_SOURCE_DIR) + "/scripts/run-local", runOptions);
   EXPECT_EQ(run.waitForExit(std::chrono::seconds(60)), 0) << run.standardError();
   EXPECT_EQ(run.standardError().find("is taken"), std::string::npos) << run.standardError();
 
-  auto shown = service.waitForRequests(
+  auto shown = first.service.waitForRequests(
       [](const nlohmann::json& r) {
         return countRequests(r, "/stock-detail", "ticker", "AMD") >= 1;
       },
       std::chrono::seconds(30));
-  ASSERT_TRUE(shown) << first.standardError();
-  EXPECT_EQ(countRequests(*shown, startPath), 1u) << "one application";
-  EXPECT_TRUE(first.running());
-  first.terminate();
+  ASSERT_TRUE(shown) << first.app.standardError();
+  first.endAsTheOnlyInstance(*shown);
 }
 
 // --help names every command and the folders this very run keeps its settings and data in,
@@ -607,13 +573,6 @@ TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
     return wm::hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT") &&
            wm::hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
   };
-  const auto waitFor = [](const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-  };
   // Answered before: the first launch's question would stand modal over the main window and
   // take the double click.
   DefaultsSuite::open(Bundle::main().bundleIdentifier())
@@ -628,7 +587,8 @@ TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
     // The middle of the title strip, between the menus and the window's buttons.
     test::xdotool("mousemove --sync " + std::to_string(area->x + area->width / 2) + " " +
                   std::to_string(area->y + 12) + " click --repeat 2 --delay 60 1");
-    ASSERT_TRUE(waitFor([&] { return maximized(*window); })) << "a double click maximizes";
+    ASSERT_TRUE(waitFor([&] { return maximized(*window); }, std::chrono::seconds(30)))
+        << "a double click maximizes";
     // What the window keeps is written at once, not only when it closes.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     first.terminate();
@@ -636,7 +596,7 @@ TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
   ChildProcess second(kProgram, applicationOptions(service, data));
   const auto window = shownMainWindow(second.pid());
   ASSERT_TRUE(window) << second.standardError();
-  EXPECT_TRUE(waitFor([&] { return maximized(*window); }))
+  EXPECT_TRUE(waitFor([&] { return maximized(*window); }, std::chrono::seconds(30)))
       << "opened with the states " << ::testing::PrintToString(wm::state(*window));
   second.terminate();
 }

@@ -23,35 +23,26 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "support/ApplicationGuiTest.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/GnomeShell.hpp"
-#include "support/GuiTest.hpp"
-#include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
+#include "support/WaitFor.hpp"
 
 namespace nb {
 namespace {
 
+using test::ApplicationGuiTest;
 using test::ChildProcess;
 using test::GnomeShell;
 using test::GuiTest;
-using test::LocalService;
+using test::waitFor;
 
-const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
 const std::string kFixtures = std::string(NB_SOURCE_DIR) + "/tests/fixtures/notifications/";
 
 // X keysyms of the keys the cases type.
 constexpr std::uint32_t kAlt = 0xffe9;
 constexpr std::uint32_t kF4 = 0xffc1;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return condition();
-}
 
 // Like waitFor, while this thread's main loop runs (this process shows a window of its own),
 // asking the Shell a few times a second rather than at every turn of the loop.
@@ -62,19 +53,6 @@ bool runMainLoopUntilShell(const std::function<bool()>& condition, std::chrono::
     GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
   }
   return condition();
-}
-
-std::size_t countPageLoads(const nlohmann::json& requests, const std::string& path,
-                           const std::string& ticker = {}) {
-  std::size_t n = 0;
-  for (const auto& r : requests) {
-    if (r.value("method", "") != "GET" || r.value("path", "") != path) continue;
-    if (!ticker.empty() && (!r.contains("query") || r["query"].value("ticker", "") != ticker)) {
-      continue;
-    }
-    ++n;
-  }
-  return n;
 }
 
 // The pixels of a PNG file, or none when it cannot be read.
@@ -110,11 +88,11 @@ struct Picture {
   }
 };
 
-class GnomeShellTest : public GuiTest {
+class GnomeShellTest : public ApplicationGuiTest {
  protected:
   void SetUp() override {
     if (const auto why = GnomeShell::unavailable()) GTEST_SKIP() << *why;
-    GuiTest::SetUp();
+    ApplicationGuiTest::SetUp();
     started = true;
     std::filesystem::create_directories(test::artifactsDir("gnome"));
     // First: the Shell reads a new desktop entry a moment after it appears, and a window that
@@ -131,7 +109,7 @@ class GnomeShellTest : public GuiTest {
     if (app && app->running()) app->terminate();
     app.reset();
     shell.reset();
-    if (started) GuiTest::TearDown();
+    if (started) ApplicationGuiTest::TearDown();
   }
 
   // The desktop entry, where the Shell looks for applications: it matches Nimbaro's windows
@@ -145,28 +123,12 @@ class GnomeShellTest : public GuiTest {
     ASSERT_TRUE(in) << name;
     std::ofstream out(folder / name);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("Exec=", 0) == 0) line = "Exec=" + kProgram + " %u";
+      if (line.rfind("Exec=", 0) == 0) line = "Exec=" + program() + " %u";
       out << line << "\n";
     }
   }
 
   static std::string desktopId() { return Bundle::main().bundleIdentifier() + ".desktop"; }
-
-  ChildProcess::Options options(std::vector<std::string> arguments = {}) const {
-    ChildProcess::Options o;
-    o.arguments = std::move(arguments);
-    o.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
-    return o;
-  }
-
-  // Starts Nimbaro and waits until its dashboard has loaded the sign-in library.
-  void startApplication() {
-    app = std::make_unique<ChildProcess>(kProgram, options());
-    ASSERT_TRUE(service.waitForRequests(
-        [](const nlohmann::json& r) { return countPageLoads(r, "/pages/sign-in-standin.js") > 0; },
-        std::chrono::seconds(60)))
-        << app->standardError();
-  }
 
   // Whether a window the Shell matched to Nimbaro's desktop entry has the focus.
   bool nimbaroFocused() const {
@@ -188,9 +150,7 @@ class GnomeShellTest : public GuiTest {
     EXPECT_TRUE(shell->screenshot(test::artifactsDir("gnome") / (name + ".png"))) << name;
   }
 
-  LocalService service{LocalService::Options{"nb-test-token", {"--accept-page-tokens"}}};
   std::unique_ptr<GnomeShell> shell;
-  std::unique_ptr<ChildProcess> app;
   bool started = false;
 };
 
@@ -204,23 +164,33 @@ TEST_F(GnomeShellTest, TheTrayItemShowsInTheTopBarUnderGnomeShell) {
   startApplication();
   ASSERT_TRUE(waitFor([&] { return !shell->registeredItems().empty(); }, std::chrono::seconds(30)))
       << app->standardError() << shell->log();
+  const auto listed = std::chrono::steady_clock::now();
   EXPECT_EQ(shell->registeredItems().size(), 1u);
-  // The extension reads the item's properties once it is listed, and draws it a moment later.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const auto after = test::artifactsDir("gnome") / "top-bar-with-item.png";
-  ASSERT_TRUE(shell->screenshot(after));
   const auto a = Picture::load(before);
-  const auto b = Picture::load(after);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(a->width(), b->width());
+  ASSERT_TRUE(a);
   // The status area: right of the clock, left of the remote-desktop indicator of the tests'
   // virtual keyboard (about 70 pixels wide) and the system menu. The bar is about 32 pixels
   // high.
   const int x0 = a->width() * 2 / 3;
   const int x1 = a->width() - 125;
-  EXPECT_GT(b->differingPixels(*a, x0, 0, x1, 30), 50) << "no item drawn in the top bar";
+  // The extension reads the item's properties once it is listed and draws it only then: on
+  // a loaded machine seconds later. The top bar is taken again until the item shows there.
+  const auto after = test::artifactsDir("gnome") / "top-bar-with-item.png";
+  int differing = -1;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!shell->screenshot(after)) return false;
+        const auto b = Picture::load(after);
+        if (!b || b->width() != a->width() || b->height() != a->height()) return false;
+        differing = b->differingPixels(*a, x0, 0, x1, 30);
+        return differing > 50;
+      },
+      std::chrono::seconds(30)))
+      << "no item drawn in the top bar: " << differing << " pixels differ (-1: no screenshot)";
   // The extension found everything it reads on the item: it logs nothing about it (what it
-  // logs names its own files).
+  // logs names its own files), also in the seconds after it has listed the item, while it
+  // reads the rest.
+  std::this_thread::sleep_until(listed + std::chrono::seconds(3));
   const std::string log = shell->log().substr(logBefore);
   EXPECT_EQ(log.find("No such property"), std::string::npos) << log;
   EXPECT_EQ(log.find(GnomeShell::trayExtension), std::string::npos) << log;
@@ -307,7 +277,7 @@ class GnomeShellNotificationTest : public GnomeShellTest {
         },
         std::chrono::seconds(20)))
         << describeWindows();
-    ChildProcess cli(kProgram,
+    ChildProcess cli(program(),
                      options({"--deliver-notification", kFixtures + "signal-alert.json"}));
     // The command waits for the banner; this process's window goes on being drawn meanwhile.
     std::optional<int> status;

@@ -15,43 +15,27 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/notify/RemoteNotificationEntryPoint.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "support/ApplicationGuiTest.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/FakeNotificationDaemon.hpp"
-#include "support/GuiTest.hpp"
-#include "support/LocalService.hpp"
 
 namespace nb {
 namespace {
 
+using test::ApplicationGuiTest;
 using test::ChildProcess;
 using test::FakeNotificationDaemon;
-using test::GuiTest;
-using test::LocalService;
 
-const std::string kProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro";
 const std::string kFixtures = std::string(NB_SOURCE_DIR) + "/tests/fixtures/notifications/";
 
 bool journalTakesTheLog() {
   return std::filesystem::exists("/run/systemd/journal/socket");
 }
 
-std::size_t countPageLoads(const nlohmann::json& requests, const std::string& path,
-                           const std::string& ticker = {}) {
-  std::size_t n = 0;
-  for (const auto& r : requests) {
-    if (r.value("method", "") != "GET" || r.value("path", "") != path) continue;
-    if (!ticker.empty() && (!r.contains("query") || r["query"].value("ticker", "") != ticker)) {
-      continue;
-    }
-    ++n;
-  }
-  return n;
-}
-
-class DeliverNotificationTest : public GuiTest {
+class DeliverNotificationTest : public ApplicationGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    ApplicationGuiTest::SetUp();
     // The user allowed notifications at an earlier launch.
     DefaultsSuite::standard()->set(std::string(UserNotificationCenter::authorizationKey),
                                    std::string("authorized"));
@@ -59,27 +43,11 @@ class DeliverNotificationTest : public GuiTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return daemon->ready(); }));
   }
 
-  ChildProcess::Options options(std::vector<std::string> arguments = {}) const {
-    ChildProcess::Options o;
-    o.arguments = std::move(arguments);
-    o.setVariables["NB_SERVICE_BASE_URL"] = service.baseURL();
-    return o;
-  }
-
-  // Starts the application and waits until its dashboard has loaded the sign-in library.
-  void startApplication() {
-    app = std::make_unique<ChildProcess>(kProgram, options());
-    ASSERT_TRUE(service.waitForRequests(
-        [](const nlohmann::json& r) { return countPageLoads(r, "/pages/sign-in-standin.js") > 0; },
-        std::chrono::seconds(60)))
-        << app->standardError();
-  }
-
   // Runs `nimbaro --deliver-notification file`; its exit status and standard error. The
   // command waits for the notification to show, so this process's main loop, where the
   // stand-in desktop lives, runs meanwhile.
   std::pair<std::optional<int>, std::string> deliver(const std::string& file) {
-    ChildProcess cli(kProgram, options({"--deliver-notification", file}));
+    ChildProcess cli(program(), options({"--deliver-notification", file}));
     std::optional<int> status;
     runMainLoopUntil(
         [&] {
@@ -99,9 +67,7 @@ class DeliverNotificationTest : public GuiTest {
   // The notification's road from delivery to the page its action opens.
   void viewChartOpensTheTickerInTheMainWindow();
 
-  LocalService service{LocalService::Options{"nb-test-token", {"--accept-page-tokens"}}};
   std::unique_ptr<FakeNotificationDaemon> daemon;
-  std::unique_ptr<ChildProcess> app;
 };
 
 void DeliverNotificationTest::viewChartOpensTheTickerInTheMainWindow() {

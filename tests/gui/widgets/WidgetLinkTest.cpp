@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // After gtkmm/giomm: Xlib's macros break glibmm's headers.
@@ -25,27 +23,19 @@
 #include "platform/foundation/Bundle.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
+#include "support/WaitFor.hpp"
 
 namespace nb {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::waitFor;
 
 const std::string kHostProgram = std::string(NB_BINARY_DIR) + "/src/nimbaro-widgets";
 
 bool logOnStandardError() {
   return !std::filesystem::exists("/run/systemd/journal/socket");
-}
-
-// Polls `condition` every 100 ms for up to `limit`.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
 }
 
 // What a shell command prints.

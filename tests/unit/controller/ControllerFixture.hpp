@@ -50,6 +50,16 @@ inline Workspace workspace(const std::string& id, std::vector<Tab> tabs,
                    std::move(activeTabId)};
 }
 
+// Tabs A, B and C in workspace wks_a, B active, and a second workspace wks_b with tab D: room
+// for activations, splits and closes within a workspace and across.
+inline Payload threeTabsBesideASecondWorkspace() {
+  return {1,
+          "wks_a",
+          {workspace("wks_a", {tab("A", "/news"), tab("B", "/pro-charts"), tab("C", "/briefings")},
+                     "B"),
+           workspace("wks_b", {tab("D", "/screener")}, "D")}};
+}
+
 // The ids of a workspace's tabs, in order.
 inline std::vector<std::string> idsOf(const Workspace& w) {
   std::vector<std::string> ids;

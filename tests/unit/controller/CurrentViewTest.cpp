@@ -14,13 +14,7 @@ namespace {
 
 class CurrentViewTest : public ControllerTest {
  protected:
-  void SetUp() override {
-    start({1,
-           "wks_a",
-           {workspace("wks_a", {tab("A", "/news"), tab("B", "/pro-charts"), tab("C", "/briefings")},
-                      "B"),
-            workspace("wks_b", {tab("D", "/screener")}, "D")}});
-  }
+  void SetUp() override { start(threeTabsBesideASecondWorkspace()); }
 
   // The id of the active tab of the active workspace.
   std::string activeId() const {

@@ -14,11 +14,7 @@ namespace {
 class TabViewsTest : public ControllerTest {
  protected:
   void SetUp() override {
-    start({1,
-           "wks_a",
-           {workspace("wks_a", {tab("A", "/news"), tab("B", "/pro-charts"), tab("C", "/briefings")},
-                      "B"),
-            workspace("wks_b", {tab("D", "/screener")}, "D")}});
+    start(threeTabsBesideASecondWorkspace());
     saves.clear();
   }
 };
