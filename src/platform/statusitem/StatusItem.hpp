@@ -55,7 +55,7 @@ class StatusItem {
     // A folder of icon themes the host searches for iconName before the desktop's own: how a
     // program that is not installed (run from its build folder) gets its icon drawn. Empty:
     // the desktop's themes only.
-    std::string iconThemePath;
+    std::string iconThemePath{};
     bool operator==(const Appearance&) const = default;
   };
 
