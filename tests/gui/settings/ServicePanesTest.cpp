@@ -476,16 +476,20 @@ class AccountPaneSignedInTest : public ServicePanesTest {
       .token = "nb-test-token", .extraArguments = {"--accept-page-tokens"}}};
   std::unique_ptr<Gtk::Window> pageWindow;
   WebViewContainer::MadeWebView page;
+
+  // The service's dashboard page at `path`, in a window of its own, as the main window shows it.
+  void showPage(const std::string& path) {
+    page = WebViewContainer::makeWebView(URL::parse(service.url(path)),
+                                         std::make_shared<WebViewContainer::Coordinator>());
+    pageWindow = std::make_unique<Gtk::Window>();
+    pageWindow->set_default_size(900, 600);
+    pageWindow->set_child(WebKitView::widget(*page.webView));
+    pageWindow->present();
+  }
 };
 
 TEST_F(AccountPaneSignedInTest, ShowsTheUserSignedInInThePage) {
-  page = WebViewContainer::makeWebView(
-      URL::parse(service.url("/pages/dashboard.html?user=user_signed_in")),
-      std::make_shared<WebViewContainer::Coordinator>());
-  pageWindow = std::make_unique<Gtk::Window>();
-  pageWindow->set_default_size(900, 600);
-  pageWindow->set_child(WebKitView::widget(*page.webView));
-  pageWindow->present();
+  showPage("/pages/dashboard.html?user=user_signed_in");
   ASSERT_TRUE(runMainLoopUntil([] { return APIClient::shared().cachedToken.has_value(); }))
       << "the page pushed its session token";
 
@@ -511,13 +515,7 @@ TEST_F(AccountPaneSignedInTest, ShowsTheUserSignedInInThePage) {
 // signs in inside the page and later out, while the pane stays open: it follows the page,
 // showing the user once the page has handed over its token and asking again once it is gone.
 TEST_F(AccountPaneSignedInTest, FollowsThePageSigningInAndOutWhileShown) {
-  page = WebViewContainer::makeWebView(
-      URL::parse(service.url("/pages/dashboard.html?user=user_signed_in&signin=off")),
-      std::make_shared<WebViewContainer::Coordinator>());
-  pageWindow = std::make_unique<Gtk::Window>();
-  pageWindow->set_default_size(900, 600);
-  pageWindow->set_child(WebKitView::widget(*page.webView));
-  pageWindow->present();
+  showPage("/pages/dashboard.html?user=user_signed_in&signin=off");
   ASSERT_TRUE(runMainLoopUntil([&] { return !page.webView->isLoading(); }));
 
   AccountSettingsView pane;
