@@ -178,6 +178,35 @@ TEST(TextCase, FoldsFullyForCaselessComparison) {
   uloc_setDefault(saved.c_str(), &status);
 }
 
+// Searches fold both sides alike: the dotted capital I folds to a plain "i", in every locale;
+// the dotless "ı" stays a letter of its own, and a dot above anything else stays.
+TEST(TextCase, FoldsForSearchWithoutTheDotThatFoldingAddsToI) {
+  struct Case {
+    const char* input;
+    const char* folded;
+  } cases[] = {
+      {"MİCROSOFT", "microsoft"},
+      {"MICROSOFT", "microsoft"},
+      {"microsoft", "microsoft"},
+      {"İİ", "ii"},
+      {"ı", "ı"},
+      {"Straße", "strasse"},
+      {"ȧ", "ȧ"},
+      {"\xCC\x87", "\xCC\x87"},
+      {"", ""},
+  };
+  for (const char* locale : {"en_US", "tr_TR"}) {
+    const std::string saved = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(locale, &status);
+    for (const Case& c : cases) {
+      EXPECT_EQ(text::foldedForSearch(c.input), c.folded) << c.input << " under " << locale;
+    }
+    status = U_ZERO_ERROR;
+    uloc_setDefault(saved.c_str(), &status);
+  }
+}
+
 TEST(TextCase, GrowsPastTheInputLength) {
   std::string input(1000, '\0');
   std::string expected;
