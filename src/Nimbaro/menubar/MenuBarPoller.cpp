@@ -242,6 +242,11 @@ Task<void> MenuBarPoller::runSignalsLoop() {
   while (true) {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
+    // At a launch the page is about to sign in: the launch's first signals call waits a little
+    // for its token rather than go out bare for nothing, then goes with or without one.
+    if (std::exchange(firstSignalsCall_, false) && services_.sessionToken) {
+      co_await awaitFirstSessionToken();
+    }
     co_await refreshSignals();
     const std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
                                                          isMarketHours(Date::now()));
@@ -367,11 +372,8 @@ Task<void> MenuBarPoller::refreshPortfolio() {
 }
 
 Task<void> MenuBarPoller::refreshSignals() {
-  // The signals need no signed-in user. Only at a launch, when the page is about to sign in,
-  // the first call waits a little for its token, so that it does not go out bare for nothing.
-  if (std::exchange(firstSignalsCall_, false) && services_.sessionToken) {
-    co_await awaitFirstSessionToken();
-  }
+  // The signals need no signed-in user: the call goes out with or without a session token.
+  firstSignalsCall_ = false;
   std::optional<std::vector<SignalsOverlayResponse::Row>> rows;
   std::exception_ptr failure;
   const std::int64_t limit = signalsLimit;

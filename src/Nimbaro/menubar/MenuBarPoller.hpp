@@ -159,7 +159,8 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   std::optional<TaskHandle> watchlistTask_;
   std::vector<Subscription> subscriptions_;
   bool isRunning_ = false;
-  // The first signals call of this launch has yet to go out.
+  // No signals call of this launch has gone out yet: the signals loop's first turn waits for
+  // the page's session token (refreshSignals() itself never waits).
   bool firstSignalsCall_ = true;
   std::array<LoopSleep, 3> sleeps_;
   // The last-sync time last written to the shared container.

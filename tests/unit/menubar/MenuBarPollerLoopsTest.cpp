@@ -188,6 +188,19 @@ TEST(MenuBarPollerLoopsTest, FollowTheIntervalsSignedInAndOut) {
          {0, 0, 0, 2}},
         {"3 s", wait(1s), {0, 1, 0, 2}},
         {"63 s", wait(60s), {0, 2, 0, 4}}}},
+      {"signed out: the glance's refresh during the launch's wait goes out at once",
+       morning,
+       false,
+       nothing,
+       {{"start", wait(0s), {0, 0, 0, 2}},
+        {"the glance opens at 4 s",
+         [wait](PollerFixture& f) {
+           wait(4s)(f);
+           f.poller->refreshNow();
+           f.executor.runUntilIdle();
+         },
+         {0, 1, 0, 4}},
+        {"10 s: the loop's own call", wait(6s), {0, 2, 0, 4}}}},
       {"refused refreshes keep the interval: no back-off",
        morning,
        true,

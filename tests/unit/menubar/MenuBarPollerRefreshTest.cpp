@@ -281,6 +281,7 @@ TEST_F(MenuBarPollerRefreshTest, WithoutASignedInUserOnlyTheSignalsAreFetched) {
     PollerFixture g(PollerFixture::tuesdayMorning, false);
     g.hasPage = c.hasPage;
     g.userId = c.userId;
+    g.service->token.reset();  // signed out: no session token either; the signals go anyway
     MenuBarPoller& poller = g.make();
     std::size_t changes = 0;
     auto watch = poller.isLoading.onChange([&](const bool&) { ++changes; });
