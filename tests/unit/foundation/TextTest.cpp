@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <unicode/uloc.h>
 
 #include <string>
 
 #include "platform/foundation/Text.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
@@ -196,14 +196,10 @@ TEST(TextCase, FoldsForSearchWithoutTheDotThatFoldingAddsToI) {
       {"", ""},
   };
   for (const char* locale : {"en_US", "tr_TR"}) {
-    const std::string saved = uloc_getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(locale, &status);
+    const test::ScopedICULocale scoped(locale);
     for (const Case& c : cases) {
       EXPECT_EQ(text::foldedForSearch(c.input), c.folded) << c.input << " under " << locale;
     }
-    status = U_ZERO_ERROR;
-    uloc_setDefault(saved.c_str(), &status);
   }
 }
 

@@ -1,6 +1,5 @@
 // The glance's texts, colours, rows and links, without a display.
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
 #include <cmath>
 #include <limits>
@@ -8,6 +7,7 @@
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
 #include "Nimbaro/shared/Palette.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
@@ -149,10 +149,8 @@ TEST(MenuBarViewModelTest, WritesEveryNumberTheSameWayInEveryLocale) {
   w.price = 182.5;
   w.changePct = -0.5;
   const Date now(1'000'000);
-  const std::string saved = uloc_getDefault();
   for (const char* locale : {"de_DE", "tr_TR", "ja_JP", "ar_EG", "fr_CH", "en_US"}) {
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(locale, &status);
+    const test::ScopedICULocale scoped(locale);
     const VM::Card c = VM::card(s);
     EXPECT_EQ(c.total, "$12,346") << locale;
     EXPECT_EQ(c.pnl, "-$120.50") << locale;
@@ -167,8 +165,6 @@ TEST(MenuBarViewModelTest, WritesEveryNumberTheSameWayInEveryLocale) {
               "Last update 5 min. ago")
         << locale;
   }
-  UErrorCode status = U_ZERO_ERROR;
-  uloc_setDefault(saved.c_str(), &status);
 }
 
 TEST(MenuBarViewModelTest, AssistantHelpAndLinks) {

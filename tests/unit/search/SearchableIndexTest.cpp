@@ -1,10 +1,10 @@
 // The application's search entries as the desktop's search providers see them.
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/search/SearchableIndex.hpp"
 #include "support/RefusedWrites.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
@@ -121,14 +121,10 @@ TEST_F(SearchableIndexTest, TheDottedCapitalIFindsWhatIFinds) {
       {"İŞ", {"ist"}},         {"IŞ", {"ist"}},         {"ısctr", {}},  // the dotless ı stays apart
   };
   for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
-    const std::string saved = uloc_getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(locale, &status);
+    const test::ScopedICULocale scoped(locale);
     for (const Case& c : cases) {
       EXPECT_EQ(ids(index->search({c.term}, now)), c.ids) << c.term << " under " << locale;
     }
-    status = U_ZERO_ERROR;
-    uloc_setDefault(saved.c_str(), &status);
   }
 }
 
