@@ -36,11 +36,14 @@ using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using CancellablePtr = std::unique_ptr<GCancellable, ObjectUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// A realtime timer set far ahead, armed so that a jump of the wall clock cancels it: the
-// kernel then wakes its file with ECANCELED.
+// A realtime timer set ten years ahead, armed so that a jump of the wall clock cancels it: the
+// kernel then wakes its file with ECANCELED. Armed again after each wake, from the new time.
 bool armClockTimer(int fd) {
+  constexpr std::time_t tenYears = 10LL * 365 * 24 * 3600;
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<std::time_t>(INT32_MAX);
+  spec.it_value.tv_sec = now.tv_sec + tenYears;
   return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
 }
 
