@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <map>
+#include <memory>
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
@@ -50,34 +50,27 @@ bool armClockTimer(int fd) {
 }  // namespace
 
 struct SystemWakeMonitor::Impl {
-  // The bus is asked for asynchronously: its answer finds the watcher by serial, so one that
+  // The bus is asked for asynchronously: its answer holds only this, so a watcher that
   // stopped meanwhile is not touched.
-  static std::map<std::uintptr_t, Impl*>& live() {
-    static std::map<std::uintptr_t, Impl*> impls;
-    return impls;
-  }
-  static inline std::uintptr_t nextSerial = 1;
-  const std::uintptr_t serial = nextSerial++;
-
+  using Alive = std::weak_ptr<Impl*>;
   SystemWakeMonitor* owner = nullptr;
   CancellablePtr cancellable;
   ConnectionPtr bus;
   guint sleepSubscription = 0;
   int clockFd = -1;
   guint clockSource = 0;
+  std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
-  Impl() { live()[serial] = this; }
-  ~Impl() {
-    live().erase(serial);
-    stop();
-  }
+  Impl() = default;
+  ~Impl() { stop(); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   void start() {
     cancellable.reset(g_cancellable_new());
-    g_bus_get(G_BUS_TYPE_SYSTEM, cancellable.get(), &Impl::onBus,
-              reinterpret_cast<gpointer>(serial));
+    // The callback runs exactly once and takes the token back.
+    auto token = std::make_unique<Alive>(alive);
+    g_bus_get(G_BUS_TYPE_SYSTEM, cancellable.get(), &Impl::onBus, token.release());
     clockFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (clockFd >= 0 && armClockTimer(clockFd)) {
       clockSource = g_unix_fd_add(clockFd, G_IO_IN, &Impl::onClockFile, this);
@@ -104,9 +97,10 @@ struct SystemWakeMonitor::Impl {
     GError* raw = nullptr;
     ConnectionPtr connection(g_bus_get_finish(result, &raw));
     ErrorPtr error(raw);
-    auto found = live().find(reinterpret_cast<std::uintptr_t>(data));
-    if (found == live().end()) return;  // stopped meanwhile
-    Impl* self = found->second;
+    const std::unique_ptr<Alive> token(static_cast<Alive*>(data));
+    const std::shared_ptr<Impl*> locked = token->lock();
+    if (!locked) return;  // stopped meanwhile
+    Impl* self = *locked;
     if (!connection) {
       if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
       log().info("no system bus: resumes from suspend are not seen (%s)",
