@@ -13,9 +13,11 @@
 #include "Nimbaro/shared/Log.hpp"
 #include "Nimbaro/web/UserIdScript.hpp"
 #include "Nimbaro/web/WebState.hpp"
+#include "platform/async/Cancellation.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/ZonedCalendar.hpp"
+#include "platform/power/SystemWakeMonitor.hpp"
 #include "platform/web/WebView.hpp"
 
 namespace nb {
@@ -55,6 +57,10 @@ MenuBarPoller::Services MenuBarPoller::Services::forClient(
   s.sessionToken = [c] { return c->bearerToken(); };
   s.dashboardView = [] { return WebState::shared().webView(); };
   s.sharedDefaults = std::move(sharedDefaults);
+  s.observeWakes = [](std::function<void()> handler) {
+    return SystemWakeMonitor::shared().observe(
+        [handler = std::move(handler)](SystemWakeMonitor::Reason) { handler(); });
+  };
   return s;
 }
 
@@ -70,6 +76,7 @@ std::shared_ptr<MenuBarPoller> MenuBarPoller::make(SettingsStore& settings,
                                                    Services services) {
   auto poller = std::make_shared<MenuBarPoller>(PrivateTag{}, settings, cache, std::move(services));
   poller->subscribeToSwitch();
+  poller->subscribeToWakes();
   return poller;
 }
 
@@ -101,6 +108,27 @@ void MenuBarPoller::subscribeToSwitch() {
       [this](const bool& enabled) { applyMenuBarEnabled(enabled); }));
 }
 
+void MenuBarPoller::subscribeToWakes() {
+  if (!services_.observeWakes) return;
+  std::weak_ptr<MenuBarPoller> weak = weak_from_this();
+  subscriptions_.push_back(services_.observeWakes([weak] {
+    if (auto self = weak.lock()) self->wakeLoops();
+  }));
+}
+
+void MenuBarPoller::wakeLoops() {
+  if (!isRunning_) return;
+  for (LoopSleep& sleep : sleeps_) {
+    if (!sleep.waiting) {
+      sleep.wakePending = true;  // inside a refresh: that one may predate the wake
+    } else if (!sleep.waiting->isResumed()) {
+      mainExecutor().cancelTimer(sleep.timer);
+      sleep.waiting->resume();
+    }
+    // A sleep already over refreshes next anyway.
+  }
+}
+
 void MenuBarPoller::applyMenuBarEnabled(bool enabled) {
   std::weak_ptr<MenuBarPoller> weak = weak_from_this();
   mainExecutor().post([weak, enabled] {
@@ -119,6 +147,8 @@ void MenuBarPoller::start() {
   if (!settings_.menuBarEnabled.get()) return;
   isRunning_ = true;
   Log::menuBar().info("poller starting");
+  // Fresh loops refresh at once anyway.
+  for (LoopSleep& sleep : sleeps_) sleep.wakePending = false;
   std::weak_ptr<MenuBarPoller> weak = weak_from_this();
   portfolioTask_ = spawn(loopTask(weak, Piece::portfolio));
   signalsTask_ = spawn(loopTask(weak, Piece::signals));
@@ -174,12 +204,26 @@ Task<void> MenuBarPoller::refreshTask(std::weak_ptr<MenuBarPoller> weak, Piece p
   }
 }
 
-Task<void> MenuBarPoller::sleepSeconds(std::uint64_t seconds) {
+Task<void> MenuBarPoller::sleepSeconds(Piece piece, std::uint64_t seconds) {
+  if (std::exchange(sleepOf(piece).wakePending, false)) co_return;
+  std::function<void(Continuation<void>)> begin = [this, piece, seconds](Continuation<void> c) {
+    LoopSleep& sleep = sleepOf(piece);
+    sleep.waiting = c;
+    sleep.timer = mainExecutor().postAfter(std::chrono::seconds(static_cast<std::int64_t>(seconds)),
+                                           [c] { c.resume(); });
+  };
+  std::function<void()> onCancel = [this, piece] {
+    LoopSleep& sleep = sleepOf(piece);
+    if (!sleep.waiting) return;
+    mainExecutor().cancelTimer(sleep.timer);
+    sleep.waiting->resumeThrowing(std::make_exception_ptr(CancellationError()));
+  };
   try {
-    co_await sleepFor(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+    co_await withCancellableContinuation<void>(std::move(begin), std::move(onCancel));
   } catch (const std::exception&) {
     // A cancelled or failed sleep just ends the wait; the loop checks for cancellation next.
   }
+  sleepOf(piece).waiting.reset();
 }
 
 Task<void> MenuBarPoller::runPortfolioLoop() {
@@ -187,14 +231,10 @@ Task<void> MenuBarPoller::runPortfolioLoop() {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
     co_await refreshPortfolio();
-    const std::uint64_t interval = portfolioIntervalSeconds(
+    // No back-off: after a failure the loop sleeps its usual interval.
+    const std::uint64_t seconds = portfolioIntervalSeconds(
         settings_.menuBarPollSecondsOverride.get(), isMarketHours(Date::now()));
-    const std::uint64_t seconds = backoffSeconds(interval, portfolioFailures_);
-    if (seconds != interval) {
-      Log::menuBar().info("portfolio refresh failed %d times in a row: next try in %llu s",
-                          portfolioFailures_, static_cast<unsigned long long>(seconds));
-    }
-    co_await sleepSeconds(seconds);
+    co_await sleepSeconds(Piece::portfolio, seconds);
   }
 }
 
@@ -202,15 +242,15 @@ Task<void> MenuBarPoller::runSignalsLoop() {
   while (true) {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
-    co_await refreshSignals();
-    std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
-                                                   isMarketHours(Date::now()));
-    if (signalsLackedToken_) {
-      seconds = tokenRetrySeconds(seconds, signalsTokenWaits_++);
-    } else {
-      signalsTokenWaits_ = 0;
+    // At a launch the page is about to sign in: the launch's first signals call waits a little
+    // for its token rather than go out bare for nothing, then goes with or without one.
+    if (std::exchange(firstSignalsCall_, false) && services_.sessionToken) {
+      co_await awaitFirstSessionToken();
     }
-    co_await sleepSeconds(seconds);
+    co_await refreshSignals();
+    const std::uint64_t seconds = signalsIntervalSeconds(settings_.menuBarPollSecondsOverride.get(),
+                                                         isMarketHours(Date::now()));
+    co_await sleepSeconds(Piece::signals, seconds);
   }
 }
 
@@ -219,7 +259,7 @@ Task<void> MenuBarPoller::runWatchlistLoop() {
     const bool cancelled = co_await isCancelled();
     if (cancelled) co_return;
     co_await refreshWatchlist();
-    co_await sleepSeconds(watchlistIntervalSeconds);
+    co_await sleepSeconds(Piece::watchlist, watchlistIntervalSeconds);
   }
 }
 
@@ -233,20 +273,6 @@ std::uint64_t MenuBarPoller::signalsIntervalSeconds(std::int64_t override, bool 
   return marketHours ? 60 : 300;
 }
 
-std::uint64_t MenuBarPoller::backoffSeconds(std::uint64_t intervalSeconds, int failures) {
-  if (failures <= 1) return intervalSeconds;
-  const std::uint64_t ceiling = std::max(intervalSeconds, maximumBackoffSeconds);
-  std::uint64_t seconds = intervalSeconds;
-  for (int i = 1; i < failures && seconds < ceiling; ++i) seconds *= 2;
-  return std::min(seconds, ceiling);
-}
-
-std::uint64_t MenuBarPoller::tokenRetrySeconds(std::uint64_t intervalSeconds, int waits) {
-  std::uint64_t seconds = tokenRetryFirstSeconds;
-  for (int i = 0; i < waits && seconds < intervalSeconds; ++i) seconds *= 2;
-  return std::min(seconds, intervalSeconds);
-}
-
 bool MenuBarPoller::isMarketHours(Date date) {
   static const ZonedCalendar newYork("America/New_York");
   const ZonedCalendar::Components c = newYork.components(date);
@@ -257,28 +283,23 @@ bool MenuBarPoller::isMarketHours(Date date) {
 
 Task<std::optional<std::string>> MenuBarPoller::currentUserId() {
   std::shared_ptr<WebView> view = services_.dashboardView ? services_.dashboardView() : nullptr;
-  if (!view) {
-    forgetUser();
-    co_return std::nullopt;
+  return UserIdScript::currentUserId(std::move(view));
+}
+
+Task<void> MenuBarPoller::awaitFirstSessionToken() {
+  const auto deadline = mainExecutor().now() + std::chrono::seconds(firstSignalsTokenWaitSeconds);
+  while (true) {
+    const std::optional<std::string> token = co_await services_.sessionToken();
+    if (token) co_return;
+    const auto left = deadline - mainExecutor().now();
+    if (left <= Duration::zero()) co_return;
+    const Duration step = std::min<Duration>(left, std::chrono::seconds(tokenLookSeconds));
+    try {
+      co_await sleepFor(step);
+    } catch (const std::exception&) {
+      co_return;  // stopped: the call goes out and observes the cancellation itself
+    }
   }
-  if (knownUser_ && knownUser_->view.lock() == view) co_return knownUser_->id;
-  auto id = co_await UserIdScript::currentUserId(view);
-  // Another refresh may have read it meanwhile, or the page moved on while the script ran:
-  // then this answer is used once and not kept.
-  if (!id) {
-    if (knownUser_ && knownUser_->view.lock() == view) forgetUser();
-    co_return id;
-  }
-  if (view->isLoading()) co_return id;
-  KnownUser known{view, *id, {}};
-  std::weak_ptr<MenuBarPoller> weak = weak_from_this();
-  const auto forget = [weak] {
-    if (auto self = weak.lock()) self->forgetUser();
-  };
-  known.observers.push_back(view->observeURL([forget](const std::optional<URL>&) { forget(); }));
-  known.observers.push_back(view->observeLoading([forget](const bool&) { forget(); }));
-  knownUser_ = std::move(known);
-  co_return id;
 }
 
 Task<void> MenuBarPoller::refreshPortfolio() {
@@ -336,18 +357,12 @@ Task<void> MenuBarPoller::refreshPortfolio() {
       }
     }
     cache_.lastError = std::nullopt;
-    portfolioFailures_ = 0;
     Log::menuBar().info("portfolio refreshed: %.*f", 2, next.totalValue);
   } else if (isUnauthenticated(failure)) {
-    // The service refused the session (401 or 403): the hint to sign in is the glance's, not
-    // an error text; the loop backs off while it lasts.
-    ++portfolioFailures_;
-    // The page may have signed another user in, or none: its id is read again next time.
-    forgetUser();
+    // The service refused the session: the hint to sign in is the glance's, not an error
+    // text.
     if (lastError.get()) lastError = std::nullopt;
-    Log::menuBar().error("portfolio fetch refused: not signed in (401/403)");
   } else {
-    ++portfolioFailures_;
     const std::string text = describe(failure);
     if (lastError.get() != text) lastError = text;
     cache_.lastError = text;
@@ -357,12 +372,8 @@ Task<void> MenuBarPoller::refreshPortfolio() {
 }
 
 Task<void> MenuBarPoller::refreshSignals() {
-  // At a start the page has not signed in yet: a call without its token could only be refused.
-  if (services_.sessionToken) {
-    const std::optional<std::string> token = co_await services_.sessionToken();
-    signalsLackedToken_ = !token.has_value();
-    if (signalsLackedToken_) co_return;
-  }
+  // The signals need no signed-in user: the call goes out with or without a session token.
+  firstSignalsCall_ = false;
   std::optional<std::vector<SignalsOverlayResponse::Row>> rows;
   std::exception_ptr failure;
   const std::int64_t limit = signalsLimit;
@@ -419,7 +430,6 @@ Task<void> MenuBarPoller::refreshWatchlist() {
   }
 
   if (!lists) {
-    if (isUnauthenticated(failure)) forgetUser();
     if (!isUnauthenticated(failure)) {
       Log::menuBar().error("watchlist fetch failed: %s", describe(failure).c_str());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Nimbaro/shared/PortfolioSnapshot.hpp"
 #include "Nimbaro/shared/SignalRow.hpp"
 #include "Nimbaro/shared/WatchlistRow.hpp"
+#include "platform/async/Continuation.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Published.hpp"
@@ -41,12 +43,16 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
         signalsOverlay;
     std::function<Task<std::vector<WatchlistsResponse::Watchlist>>(std::string userId)> watchlists;
     // The session token the next call would carry, from the cache or asked of the page (none:
-    // the page has given none yet). Unset: the calls go out without waiting for one.
+    // the page has given none yet). Only the first signals call of a launch waits for one.
+    // Unset: no call waits.
     std::function<Task<std::optional<std::string>>()> sessionToken;
     // The dashboard web view the signed-in user's id is read from (null: none right now).
     std::function<std::shared_ptr<WebView>()> dashboardView;
     // The shared container's suite the records and the last-sync time go to.
     std::shared_ptr<DefaultsSuite> sharedDefaults;
+    // Calls the handler each time the machine resumes from a suspend or the wall clock jumps,
+    // until the subscription goes. Unset: no such news.
+    std::function<Subscription(std::function<void()>)> observeWakes;
 
     static Services forClient(APIClient& client, std::shared_ptr<DefaultsSuite> sharedDefaults);
   };
@@ -55,12 +61,10 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   static constexpr std::size_t watchlistLimit = 8;
   // The longest sleep a loop takes; a larger fixed interval is cut to it.
   static constexpr std::uint64_t maximumIntervalSeconds = 9'000'000'000ULL;
-  // Without a session token the signals loop looks again after 2 s, then 4, 8, ... up to its
-  // interval, instead of sending a call the service can only refuse.
-  static constexpr std::uint64_t tokenRetryFirstSeconds = 2;
-  // Failed portfolio refreshes in a row double the portfolio loop's sleep, up to this (or the
-  // interval, when that is longer).
-  static constexpr std::uint64_t maximumBackoffSeconds = 1800;
+  // The first signals call of a launch waits at most this long for the page's session token,
+  // looking again every tokenLookSeconds, and then goes out with or without one.
+  static constexpr std::uint64_t firstSignalsTokenWaitSeconds = 10;
+  static constexpr std::uint64_t tokenLookSeconds = 1;
   // A refresh that brings nothing new leaves the shared records alone; the stored last-sync
   // time is still renewed once it is this old, so a later start shows a fair "updated" time.
   static constexpr double syncStampRenewalSeconds = 300;
@@ -102,6 +106,10 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   void refreshNow();
   // The switch's handler: start() or stop() from a job of its own.
   void applyMenuBarEnabled(bool enabled);
+  // After a suspend or a jump of the wall clock: each running loop ends the sleep under way
+  // and refreshes at once (a loop inside a refresh refreshes again right after it), then
+  // follows its intervals again.
+  void wakeLoops();
 
   // Monday to Friday, 09:30 inclusive to 16:00 exclusive, New York wall-clock time.
   static bool isMarketHours(Date date);
@@ -109,15 +117,9 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   static std::uint64_t portfolioIntervalSeconds(std::int64_t override, bool marketHours);
   static std::uint64_t signalsIntervalSeconds(std::int64_t override, bool marketHours);
   static constexpr std::uint64_t watchlistIntervalSeconds = 300;
-  // The portfolio loop's sleep after `failures` failed refreshes in a row (0 or 1: the interval).
-  static std::uint64_t backoffSeconds(std::uint64_t intervalSeconds, int failures);
-  // The signals loop's sleep after `waits` turns in a row found no session token.
-  static std::uint64_t tokenRetrySeconds(std::uint64_t intervalSeconds, int waits);
-
   // The signed-in user's id from the dashboard page (the application's one user-id script),
-  // none without a page or a signed-in user. The id read is kept while the same page stays
-  // where it was: the script runs again once the page loads or changes its address, another
-  // view becomes the dashboard, or the service refuses the session.
+  // none without a page or a signed-in user. Nothing is kept: every call asks the page anew,
+  // so a sign-out or another user signing in shows at the next refresh.
   Task<std::optional<std::string>> currentUserId();
 
   // One refresh each; none fails: each handles and logs its own errors.
@@ -133,8 +135,21 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   enum class Piece { portfolio, signals, watchlist };
   static Task<void> loopTask(std::weak_ptr<MenuBarPoller> weak, Piece piece);
   static Task<void> refreshTask(std::weak_ptr<MenuBarPoller> weak, Piece piece);
-  static Task<void> sleepSeconds(std::uint64_t seconds);
+  // A loop's sleep: ends after `seconds`, on cancellation, or at once on a wake.
+  Task<void> sleepSeconds(Piece piece, std::uint64_t seconds);
+  // Waits at most firstSignalsTokenWaitSeconds for a session token.
+  Task<void> awaitFirstSessionToken();
   void subscribeToSwitch();
+  void subscribeToWakes();
+
+  // What a loop's sleep can be woken through.
+  struct LoopSleep {
+    std::optional<Continuation<void>> waiting;
+    std::uint64_t timer = 0;
+    // A wake came while the loop was refreshing: its next sleep is skipped.
+    bool wakePending = false;
+  };
+  LoopSleep& sleepOf(Piece piece) { return sleeps_[static_cast<std::size_t>(piece)]; }
 
   SettingsStore& settings_;
   PortfolioSnapshotCache& cache_;
@@ -144,23 +159,12 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   std::optional<TaskHandle> watchlistTask_;
   std::vector<Subscription> subscriptions_;
   bool isRunning_ = false;
-  // Failed portfolio refreshes since the last good one.
-  int portfolioFailures_ = 0;
-  // Signals turns in a row that found no session token; the last one found none.
-  int signalsTokenWaits_ = 0;
-  bool signalsLackedToken_ = false;
+  // No signals call of this launch has gone out yet: the signals loop's first turn waits for
+  // the page's session token (refreshSignals() itself never waits).
+  bool firstSignalsCall_ = true;
+  std::array<LoopSleep, 3> sleeps_;
   // The last-sync time last written to the shared container.
   std::optional<Date> storedSync_;
-  // The user id the dashboard page gave, with the page it came from and the observers that
-  // forget it when that page loads or moves: each refresh would otherwise run a script in the
-  // page's web process for the same answer.
-  struct KnownUser {
-    std::weak_ptr<WebView> view;
-    std::string id;
-    std::vector<Subscription> observers;
-  };
-  std::optional<KnownUser> knownUser_;
-  void forgetUser() { knownUser_.reset(); }
 };
 
 }  // namespace nb

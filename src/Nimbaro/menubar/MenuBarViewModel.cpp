@@ -32,10 +32,9 @@ std::vector<MenuBarViewModel::Row> firstRows(const std::vector<RowT>& rows, Make
 
 }  // namespace
 
-std::string MenuBarViewModel::formatCurrency(double value,
-                                             const std::optional<std::string>& locale) {
+std::string MenuBarViewModel::formatCurrency(double value) {
   const int digits = value >= 10'000 ? 0 : 2;
-  CurrencyFormatter formatter("USD", locale.value_or(""));
+  CurrencyFormatter formatter("USD", textLocale);
   formatter.setMinimumFractionDigits(digits);
   formatter.setMaximumFractionDigits(digits);
   if (auto text = formatter.string(value)) return *text;
@@ -66,16 +65,15 @@ std::optional<URL> MenuBarViewModel::stockDetailLink(const std::string& ticker) 
   return URL::parse(StockDetailLink::text(text::uppercased(ticker)));
 }
 
-MenuBarViewModel::Card MenuBarViewModel::card(const PortfolioSnapshot& s,
-                                              const std::optional<std::string>& locale) {
+MenuBarViewModel::Card MenuBarViewModel::card(const PortfolioSnapshot& s) {
   Card c;
   c.source = s.sourceLabel.empty() ? "Portfolio" : s.sourceLabel;
   if (s.holdingCount >= 1) c.holdings = std::to_string(s.holdingCount) + " holdings";
-  c.total = formatCurrency(s.totalValue, locale);
+  c.total = formatCurrency(s.totalValue);
   c.totalColor = s.totalValue != 0 ? Palette::textPrimary() : Palette::textSecondary();
   c.returnText = formatPercent(s.totalReturn);
   c.returnColor = toneColor(s.totalReturn);
-  c.pnl = formatCurrency(s.totalPnl, locale);
+  c.pnl = formatCurrency(s.totalPnl);
   c.pnlColor = pnlColor(s.totalPnl);
   return c;
 }
@@ -94,10 +92,10 @@ std::vector<MenuBarViewModel::Row> MenuBarViewModel::signalRows(
 }
 
 std::vector<MenuBarViewModel::Row> MenuBarViewModel::watchlistRows(
-    const std::vector<WatchlistRow>& rows, const std::optional<std::string>& locale) {
+    const std::vector<WatchlistRow>& rows) {
   return firstRows(rows, [&](const WatchlistRow& w) {
     Row r;
-    if (w.price > 0) r.detail = formatCurrency(w.price, locale);
+    if (w.price > 0) r.detail = formatCurrency(w.price);
     if (w.signal && !w.signal->empty()) {
       r.badge = *w.signal;
       r.badgeColor = signalColor(*w.signal);
@@ -111,15 +109,13 @@ std::vector<MenuBarViewModel::Row> MenuBarViewModel::watchlistRows(
 }
 
 MenuBarViewModel::StatusLine MenuBarViewModel::statusLine(
-    const std::optional<std::string>& lastError, const std::optional<Date>& lastSync, Date now,
-    const std::optional<std::string>& locale) {
+    const std::optional<std::string>& lastError, const std::optional<Date>& lastSync, Date now) {
   if (lastError) return {StatusLine::Kind::error, *lastError};
   if (lastSync) {
     return {StatusLine::Kind::lastUpdate,
-            "Last update " +
-                RelativeDateTimeFormatter(RelativeDateTimeFormatter::UnitsStyle::abbreviated,
-                                          locale.value_or(""))
-                    .localizedString(*lastSync, now)};
+            "Last update " + RelativeDateTimeFormatter(
+                                 RelativeDateTimeFormatter::UnitsStyle::abbreviated, textLocale)
+                                 .localizedString(*lastSync, now)};
   }
   return {};
 }

@@ -58,21 +58,22 @@ struct MenuBarViewModel {
     bool operator==(const StatusLine&) const = default;
   };
 
-  static Card card(const PortfolioSnapshot& snapshot,
-                   const std::optional<std::string>& locale = {});
+  static Card card(const PortfolioSnapshot& snapshot);
   static std::vector<Row> signalRows(const std::vector<SignalRow>& rows);
-  static std::vector<Row> watchlistRows(const std::vector<WatchlistRow>& rows,
-                                        const std::optional<std::string>& locale = {});
+  static std::vector<Row> watchlistRows(const std::vector<WatchlistRow>& rows);
   // The error wins over the last-update time; neither: nothing.
   static StatusLine statusLine(const std::optional<std::string>& lastError,
-                               const std::optional<Date>& lastSync, Date now,
-                               const std::optional<std::string>& locale = {});
+                               const std::optional<Date>& lastSync, Date now);
   // The assistant button's hover text; the key combination is the default one.
   static std::string assistantHelp(bool hotkeyEnabled);
 
-  // Dollars in the locale: no fraction from 10,000 up, two below (also negative and NaN);
-  // "$" and the plain number when the formatter gives nothing.
-  static std::string formatCurrency(double value, const std::optional<std::string>& locale = {});
+  // The glance writes every number and time the way US English does, whatever the user's
+  // locale: its amounts are US dollars and its percentages are written "+1.32%", so one card
+  // never mixes a locale's separators or words with those.
+  static constexpr const char* textLocale = "en_US";
+  // US dollars: no fraction from 10,000 up, two below (also negative and NaN); "$" and the
+  // plain number when the formatter gives nothing.
+  static std::string formatCurrency(double value);
   // "+" above zero, two decimals, "%".
   static std::string formatPercent(double value);
   static Color toneColor(double value);

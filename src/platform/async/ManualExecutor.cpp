@@ -58,6 +58,11 @@ double ManualExecutor::wallClockSeconds() const {
   return wallStart_ + std::chrono::duration<double>(now_.time_since_epoch()).count();
 }
 
+void ManualExecutor::jumpWallClock(Duration d) {
+  std::lock_guard lock(mutex_);
+  wallStart_ += std::chrono::duration<double>(d).count();
+}
+
 bool ManualExecutor::runOne() {
   std::function<void()> job;
   {

@@ -45,6 +45,9 @@ class ManualExecutor final : public Executor {
                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
   // Number of timers still pending.
   std::size_t pendingTimers() const;
+  // Sets the virtual wall clock forward (or back, for a negative d) as a clock change would:
+  // the monotonic clock and the timers stay where they are.
+  void jumpWallClock(Duration d);
 
   // Spawns the task on this executor, runs until it finishes (moving no clock) and returns its
   // value or rethrows its error. Throws std::runtime_error when the task does not finish

@@ -170,6 +170,23 @@ std::string folded(std::string_view s) {
   return caseMapped(s, &ucasemap_utf8FoldCase);
 }
 
+std::string foldedForSearch(std::string_view s) {
+  const std::string f = folded(s);
+  static constexpr std::string_view dotAbove = "\xCC\x87";
+  std::string out;
+  out.reserve(f.size());
+  for (std::size_t i = 0; i < f.size();) {
+    // A UTF-8 continuation byte is never an ASCII letter: out.back() is the letter itself.
+    const bool soft = !out.empty() && (out.back() == 'i' || out.back() == 'j');
+    if (soft && f.compare(i, dotAbove.size(), dotAbove) == 0) {
+      i += dotAbove.size();
+      continue;
+    }
+    out.push_back(f[i++]);
+  }
+  return out;
+}
+
 bool isValidUTF8(std::string_view s) {
   const int32_t length = checkedLength(s);
   const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());

@@ -28,6 +28,11 @@ std::string lowercased(std::string_view s);
 // texts regardless of case: "Straße" and "STRASSE" both fold to "strasse", "ΟΔΟΣ" (final
 // sigma) and "οδοσ" to "οδοσ". Not for display.
 std::string folded(std::string_view s);
+// What searches compare: the full folding, less the combining dot above (U+0307) that it
+// leaves after an "i" or "j" for the dotted capital I ("İ" folds to "i" and that dot): the
+// letter is dotted already, so "MİCROSOFT", "MICROSOFT" and "microsoft" all meet. The same in
+// every locale. Not for display.
+std::string foldedForSearch(std::string_view s);
 // True when s is well-formed UTF-8.
 bool isValidUTF8(std::string_view s);
 // s with every ill-formed sequence (each maximal ill-formed part, as counted above) replaced

@@ -47,12 +47,12 @@ void KRunnerRunner::handleMethodCall(const std::string& name, GVariant* paramete
     const char* query = nullptr;
     g_variant_get_child(parameters, 0, "&s", &query);
     const std::vector<std::string> terms = searchvariant::terms(query ? query : "");
-    const std::string first = terms.empty() ? "" : text::lowercased(terms.front());
+    const std::string first = terms.empty() ? "" : text::foldedForSearch(terms.front());
     GVariantBuilder matches;
     g_variant_builder_init(&matches, G_VARIANT_TYPE("a(sssida{sv})"));
     for (const SearchableItem& item : index_.search(terms, Date::now())) {
       const bool exact = terms.size() == 1 && item.relatedUniqueIdentifier &&
-                         text::lowercased(*item.relatedUniqueIdentifier) == first;
+                         text::foldedForSearch(*item.relatedUniqueIdentifier) == first;
       GVariantBuilder properties;
       g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
       g_variant_builder_add(&properties, "{sv}", "subtext",

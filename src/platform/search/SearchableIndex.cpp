@@ -121,12 +121,13 @@ std::optional<SearchableItem> SearchableIndex::item(const std::string& uniqueIde
 bool SearchableIndex::matches(const SearchableItem& item, const std::vector<std::string>& terms) {
   if (terms.empty()) return false;
   // Folded, not lower-cased: lower case keeps "ß" apart from "SS" and a final "ς" apart from
-  // "σ", so a query typed in capitals would miss such titles.
-  const std::vector<std::string> titleWords = words(text::folded(item.title));
+  // "σ", so a query typed in capitals would miss such titles. Both sides fold alike, so a
+  // Turkish keyboard's "İ" finds what "i" finds.
+  const std::vector<std::string> titleWords = words(text::foldedForSearch(item.title));
   std::vector<std::string> keywords;
-  for (const std::string& k : item.keywords) keywords.push_back(text::folded(k));
+  for (const std::string& k : item.keywords) keywords.push_back(text::foldedForSearch(k));
   for (const std::string& rawTerm : terms) {
-    const std::string term = text::folded(rawTerm);
+    const std::string term = text::foldedForSearch(rawTerm);
     if (term.empty()) continue;
     const bool inTitle = std::any_of(titleWords.begin(), titleWords.end(),
                                      [&](const auto& w) { return w.starts_with(term); });

@@ -35,8 +35,8 @@ class SearchableIndex {
   std::optional<SearchableItem> item(const std::string& uniqueIdentifier, Date now) const;
   // The items matching every term, ordered by title. No terms: nothing. A term must begin a
   // word of the title or be contained in a keyword, whatever the case: titles, keywords and
-  // terms are compared by full Unicode case folding (text::folded), so "STRASSE" finds
-  // "Straße".
+  // terms are compared by full Unicode case folding (text::foldedForSearch), so "STRASSE"
+  // finds "Straße" and "MİCROSOFT" finds "Microsoft".
   std::vector<SearchableItem> search(const std::vector<std::string>& terms, Date now) const;
   // Of `candidates` (identifiers of an earlier search), those that still match `terms`.
   std::vector<std::string> refine(const std::vector<std::string>& candidates,

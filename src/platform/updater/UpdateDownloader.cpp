@@ -69,17 +69,23 @@ std::string UpdateDownloader::sha256OfFile(const std::filesystem::path& path) {
   return sha256(fileBytes(path));
 }
 
+std::optional<std::string> UpdateDownloader::keyProblem(const std::string& publicKey) {
+  if (publicKey.empty()) return "it has no key to verify updates with";
+  try {
+    UpdateSignature key(publicKey);
+  } catch (const UpdateSignature::Error& e) {
+    return std::string("its update key cannot be used (") + e.what() + ")";
+  }
+  return std::nullopt;
+}
+
 Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
   // Without a key or a signature nothing could prove who made the file: it is not fetched.
-  if (publicKey_.empty()) {
-    throw Error("this build of Nimbaro has no key to verify updates with, so none is downloaded");
+  if (std::optional<std::string> problem = keyProblem()) {
+    throw Error("this build of Nimbaro cannot install updates: " + *problem);
   }
   std::optional<UpdateSignature> key;
-  try {
-    key.emplace(publicKey_);
-  } catch (const UpdateSignature::Error& e) {
-    throw Error(std::string("this build's update key cannot be used: ") + e.what());
-  }
+  key.emplace(publicKey_);
   if (!item.edSignature || item.edSignature->empty()) {
     throw Error("the release carries no signature, so it cannot be verified and is not downloaded");
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,12 @@ class UpdateDownloader {
 
   // `publicKey`: the update key, base64 of its 32 bytes; empty when the build has none.
   UpdateDownloader(URLSession& session, std::filesystem::path folder, std::string publicKey);
+
+  // Why no download could be verified with this key, as the end of "this build cannot
+  // install updates: …" (none: it is a usable key). A build without a key, or with one that
+  // is not base64 of an Ed25519 public key, can install no update.
+  static std::optional<std::string> keyProblem(const std::string& publicKey);
+  std::optional<std::string> keyProblem() const { return keyProblem(publicKey_); }
 
   // The path of the verified file. Throws Error (no key, no signature, a bad signature, HTTP
   // status, size or checksum mismatch, a file that cannot be written), URLError for transfer

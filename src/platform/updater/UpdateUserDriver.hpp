@@ -20,6 +20,10 @@ class UpdateUserDriver {
   // A newer release exists; `download` fetches and verifies it.
   virtual void showUpdateFound(const UpdateItem& item, const SoftwareVersion& current,
                                std::function<void()> download) = 0;
+  // A newer release exists, but this build cannot install it (`reason`: it has no usable key
+  // to verify downloads with); nothing is offered for download.
+  virtual void showUpdateNotInstallable(const UpdateItem& item, const SoftwareVersion& current,
+                                        const std::string& reason) = 0;
   virtual void showDownloadInProgress(const UpdateItem& item, std::function<void()> cancel) = 0;
   // The verified file is at `path`. The application never opens it itself; the user may.
   virtual void showDownloaded(const UpdateItem& item, const std::string& path) = 0;

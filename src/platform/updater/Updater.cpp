@@ -164,14 +164,25 @@ Task<void> Updater::runUserCheck() {
     co_return;
   }
   if (!result->update) {
-    log().info("Update check: %s is up to date",
-               config_.currentVersion->description().c_str());
+    log().info("Update check: %s is up to date", config_.currentVersion->description().c_str());
     driver->showUpToDate(*config_.currentVersion);
     co_return;
   }
   const UpdateItem item = *result->update;
   log().info("Update check: %s is available", item.version.description().c_str());
+  if (showIfNotInstallable(item)) co_return;
   driver->showUpdateFound(item, *config_.currentVersion, [this, item] { beginDownload(item); });
+}
+
+bool Updater::showIfNotInstallable(const UpdateItem& item) {
+  // Offering a download that can only be refused would send the user through it for nothing:
+  // say at once that this build installs no update.
+  const std::optional<std::string> problem = downloader_.keyProblem();
+  if (!problem) return false;
+  log().info("Update %s cannot be installed: %s", item.version.description().c_str(),
+             problem->c_str());
+  config_.userDriver->showUpdateNotInstallable(item, *config_.currentVersion, *problem);
+  return true;
 }
 
 void Updater::beginDownload(const UpdateItem& item) {
@@ -198,6 +209,7 @@ Task<void> Updater::runBackgroundCheck() {
   if (!result->update) co_return;
   const UpdateItem item = *result->update;
   log().info("Scheduled update check: %s is available", item.version.description().c_str());
+  if (showIfNotInstallable(item)) co_return;
   if (automaticallyDownloadsUpdates()) {
     co_await runDownload(item, false);
   } else {
@@ -231,8 +243,8 @@ Task<void> Updater::runDownload(UpdateItem item, bool showProgress) {
     if (showProgress) driver->showError(failure);
     co_return;
   }
-  log().info("Update %s downloaded and verified: %s",
-             item.version.description().c_str(), path->c_str());
+  log().info("Update %s downloaded and verified: %s", item.version.description().c_str(),
+             path->c_str());
   driver->showDownloaded(item, path->string());
 }
 

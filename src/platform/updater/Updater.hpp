@@ -72,6 +72,9 @@ class Updater {
   // cancelled check does not count); none before the first check.
   std::optional<Date> lastUpdateCheckDate() const;
   const std::optional<URL>& feedURL() const { return config_.feedURL; }
+  // Whether a release found could be downloaded and verified: false without a usable key,
+  // and then a newer release is told as one this build cannot install.
+  bool canInstallUpdates() const { return !downloader_.keyProblem(); }
   bool sessionInProgress() const { return current_.valid() && !current_.isDone(); }
 
   // Starts the schedule: a first check shortly after, then roughly hourly, each only while
@@ -98,6 +101,9 @@ class Updater {
   Task<void> runBackgroundCheck();
   Task<void> runDownload(UpdateItem item, bool showProgress);
   void beginDownload(const UpdateItem& item);
+  // Tells the user that `item` cannot be installed when this build has no usable key; false
+  // when it can be.
+  bool showIfNotInstallable(const UpdateItem& item);
   void recordCheck();
 
   Configuration config_;

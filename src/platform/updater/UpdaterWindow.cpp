@@ -122,6 +122,24 @@ void UpdaterWindow::showUpdateFound(const UpdateItem& item, const SoftwareVersio
       true);
 }
 
+void UpdaterWindow::showUpdateNotInstallable(const UpdateItem& item, const SoftwareVersion& current,
+                                             const std::string& reason) {
+  impl_->show("A new version of Nimbaro is available!",
+              "Nimbaro " + item.version.description() + " is available — you have " +
+                  current.description() + ".\n\n" + UpdaterWindow::notInstallableText(reason),
+              false);
+  if (item.releaseNotesURL) {
+    const URL notes = *item.releaseNotesURL;
+    impl_->addButton("Release Notes", [notes] { Workspace::shared().openURL(notes); });
+  }
+  impl_->addCloseButton();
+}
+
+std::string UpdaterWindow::notInstallableText(const std::string& reason) {
+  return "This build of Nimbaro cannot install updates: " + reason +
+         ". Get the new version where you got this one.";
+}
+
 void UpdaterWindow::showDownloadInProgress(const UpdateItem& item, std::function<void()> cancel) {
   impl_->show("Downloading update…", "Nimbaro " + item.version.description(), true);
   impl_->addButton("Cancel", [this, cancel] {

@@ -653,6 +653,41 @@ TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFil
   }
 }
 
+// A build without a key could never verify a download: the window says so beside the release
+// it found and offers no "Download" that could only fail.
+TEST_F(SettingsWindowTest, AKeylessBuildSaysAtOnceThatItCannotInstallTheRelease) {
+  makeUpdater(feed("version=2.0&build=5&file=Nimbaro-2.0.tar.gz&sha256=" + std::string(64, '0')));
+  updater->checkForUpdates();
+  Gtk::Window* offer = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (w->get_title() == "Software Update" && w->get_visible() &&
+          contains(labelTexts(*w), "A new version of Nimbaro is available!")) {
+        offer = w;
+      }
+    }
+    return offer != nullptr;
+  }));
+  std::string all;
+  for (const std::string& t : labelTexts(*offer)) all += t + "\n";
+  EXPECT_NE(all.find("Nimbaro 2.0 (5) is available — you have 1.0 (1)."), std::string::npos) << all;
+  EXPECT_NE(all.find("This build of Nimbaro cannot install updates: it has no key to verify "
+                     "updates with. Get the new version where you got this one."),
+            std::string::npos)
+      << all;
+  Gtk::Button* ok = nullptr;
+  for (Gtk::Button* b : findAll<Gtk::Button>(*offer)) {
+    EXPECT_FALSE(contains(labelTexts(*b), "Download"));
+    if (contains(labelTexts(*b), "OK")) ok = b;
+  }
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(
+      test::saveScreenshot(*offer, test::artifactsDir("settings") / "update-not-installable.png"));
+  ok->activate();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !offer->get_visible(); }));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "Nimbaro-2.0.tar.gz"));
+}
+
 // Not installed, as under `make run`: the icon comes from the copy next to the program.
 TEST_F(SettingsWindowTest, AboutPaneFindsTheIconNextToTheProgramWithoutAnInstall) {
   const auto folder = ProgramIcons::folder();

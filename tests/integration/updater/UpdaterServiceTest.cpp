@@ -12,6 +12,7 @@
 #include "platform/net/URLSession.hpp"
 #include "platform/updater/StandardUpdaterController.hpp"
 #include "platform/updater/Updater.hpp"
+#include "platform/updater/UpdaterWindow.hpp"
 #include "support/LocalService.hpp"
 #include "support/TempDir.hpp"
 #include "support/UpdateSigningKey.hpp"
@@ -192,7 +193,6 @@ TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatIsNotSignedWithTheBuild
        base + "&tamper=1&sha256=" + UpdateDownloader::sha256(dataFromString(tampered)) + good,
        releaseKey().publicKey(), "signature is not valid for this build's update key"},
       {"no signature", base + sha, releaseKey().publicKey(), "carries no signature"},
-      {"a build without a key", base + sha + good, "", "has no key to verify updates with"},
       {"wrong checksum", base + "&sha256=" + std::string(64, '0') + good, releaseKey().publicKey(),
        "does not match its published checksum"},
       {"wrong length", base + sha + good + "&length=3", releaseKey().publicKey(),
@@ -262,6 +262,45 @@ TEST_F(UpdaterServiceTest, FailedChecksShowTheReasonAndRecordTheAttempt) {
     EXPECT_NE(pane.lastCheckedText(), UpdaterSettingsModel::neverChecked);
     defaults->remove(Updater::lastCheckTimeKey);
   }
+}
+
+// A build without a usable key could fetch a release but never verify it: the check says so
+// at once and offers no download, neither to the user nor to the schedule.
+TEST_F(UpdaterServiceTest, ABuildWithoutAUsableKeySaysAtOnceThatItCannotInstallUpdates) {
+  struct Case {
+    const char* name;
+    std::string publicKey;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no key", "", "it has no key to verify updates with"},
+      {"a key that is not base64", "not a key!", "its update key cannot be used"},
+      {"a key of the wrong length", "c2hvcnQ=", "its update key cannot be used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->shown.clear();
+    driver->error.clear();
+    auto updater = make(feed(signedRelease("2.0", "Nimbaro-2.0.tar.gz")), c.publicKey);
+    EXPECT_FALSE(updater->canInstallUpdates());
+    updater->checkForUpdates();
+    waitForScreens(2);
+    EXPECT_EQ(driver->shown, (std::vector<std::string>{"checking", "notInstallable 2.0 (5)"}));
+    EXPECT_FALSE(driver->download);
+    EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
+
+    driver->shown.clear();
+    updater->setAutomaticallyDownloadsUpdates(true);
+    updater->checkInBackground();
+    waitForScreens(1);
+    EXPECT_EQ(driver->shown, (std::vector<std::string>{"notInstallable 2.0 (5)"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "Nimbaro-2.0.tar.gz"));
+    EXPECT_EQ(UpdateDownloader::keyProblem(c.publicKey).value_or("").find(c.reason), 0u);
+  }
+  EXPECT_EQ(UpdaterWindow::notInstallableText("it has no key to verify updates with"),
+            "This build of Nimbaro cannot install updates: it has no key to verify updates "
+            "with. Get the new version where you got this one.");
+  EXPECT_TRUE(make(feed("version=1.0&build=1"))->canInstallUpdates());
 }
 
 TEST_F(UpdaterServiceTest, ScheduledCheckDownloadsByItselfWhenAllowed) {

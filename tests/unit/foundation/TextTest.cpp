@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <unicode/uloc.h>
 
 #include <string>
 
 #include "platform/foundation/Text.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
@@ -176,6 +176,31 @@ TEST(TextCase, FoldsFullyForCaselessComparison) {
   EXPECT_EQ(text::folded("I"), "i");
   status = U_ZERO_ERROR;
   uloc_setDefault(saved.c_str(), &status);
+}
+
+// Searches fold both sides alike: the dotted capital I folds to a plain "i", in every locale;
+// the dotless "ı" stays a letter of its own, and a dot above anything else stays.
+TEST(TextCase, FoldsForSearchWithoutTheDotThatFoldingAddsToI) {
+  struct Case {
+    const char* input;
+    const char* folded;
+  } cases[] = {
+      {"MİCROSOFT", "microsoft"},
+      {"MICROSOFT", "microsoft"},
+      {"microsoft", "microsoft"},
+      {"İİ", "ii"},
+      {"ı", "ı"},
+      {"Straße", "strasse"},
+      {"ȧ", "ȧ"},
+      {"\xCC\x87", "\xCC\x87"},
+      {"", ""},
+  };
+  for (const char* locale : {"en_US", "tr_TR"}) {
+    const test::ScopedICULocale scoped(locale);
+    for (const Case& c : cases) {
+      EXPECT_EQ(text::foldedForSearch(c.input), c.folded) << c.input << " under " << locale;
+    }
+  }
 }
 
 TEST(TextCase, GrowsPastTheInputLength) {

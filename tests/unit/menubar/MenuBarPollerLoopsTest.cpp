@@ -2,6 +2,9 @@
 // intervals, stops during a sleep, restarts and the market-hours rule itself.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Nimbaro/service/APIError.hpp"
 #include "PollerFixture.hpp"
 
@@ -61,9 +64,14 @@ TEST(MenuBarPollerIntervalsTest, FollowTheFixedIntervalOrTheMarket) {
     std::uint64_t portfolio, signals;
   };
   const Case cases[] = {
-      {0, true, 30, 60},     {0, false, 300, 300},   {-5, true, 30, 60},
-      {30, false, 30, 60},   {30, true, 30, 60},     {120, true, 120, 120},
-      {300, false, 300, 300}, {45, true, 45, 60},
+      {0, true, 30, 60},
+      {0, false, 300, 300},
+      {-5, true, 30, 60},
+      {30, false, 30, 60},
+      {30, true, 30, 60},
+      {120, true, 120, 120},
+      {300, false, 300, 300},
+      {45, true, 45, 60},
       // Beyond what a nanosecond count can hold: cut, never a crash.
       {INT64_MAX, true, MenuBarPoller::maximumIntervalSeconds,
        MenuBarPoller::maximumIntervalSeconds},
@@ -94,85 +102,199 @@ TEST(MenuBarPollerLoopsTest, RefreshAtOnceThenSleepTheMarketHoursIntervals) {
   EXPECT_EQ(f.log.count("poller starting"), 1u);
 }
 
-TEST(MenuBarPollerLoopsTest, TheSignalsCallWaitsForTheSessionToken) {
-  PollerFixture f;  // Tuesday 10:00 in New York: signals every 60 s
-  f.service->token.reset();
-  f.make();
-  f.executor.runUntilIdle();
-  // No token yet: nothing goes out; the loop looks again after 2, 4, 8, ... seconds.
-  EXPECT_EQ(counts(f).signals, 0u);
-  EXPECT_EQ(f.service->tokenAsks, 1u);
-  f.executor.advance(2s);
-  EXPECT_EQ(f.service->tokenAsks, 2u);
-  f.executor.advance(4s);
-  EXPECT_EQ(f.service->tokenAsks, 3u);
-  f.executor.advance(7s);
-  EXPECT_EQ(f.service->tokenAsks, 3u);
-  EXPECT_EQ(counts(f).signals, 0u);
-  // The page signs in: the next look sends the call, then the usual minute follows.
-  f.service->token = "session-token";
-  f.executor.advance(1s);
-  EXPECT_EQ(counts(f).signals, 1u);
-  f.executor.advance(59s);
-  EXPECT_EQ(counts(f).signals, 1u);
-  f.executor.advance(1s);
-  EXPECT_EQ(counts(f).signals, 2u);
-  EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 0u);
+// What the service and the page saw: the three calls and the reads of the user's id.
+struct Seen {
+  std::size_t portfolio, signals, watchlist, idReads;
+  bool operator==(const Seen&) const = default;
+};
 
-  // Signed out for long: the looks slow down to the interval itself.
-  f.service->token.reset();
-  f.executor.advance(60s);
-  const std::size_t asks = f.service->tokenAsks;
-  f.executor.advance(600s);
-  EXPECT_LE(f.service->tokenAsks - asks, 2u + 4u + 10u);
-  EXPECT_EQ(counts(f).signals, 2u);
+void PrintTo(const Seen& c, std::ostream* os) {
+  *os << "{" << c.portfolio << ", " << c.signals << ", " << c.watchlist << ", " << c.idReads << "}";
 }
 
-TEST(MenuBarPollerLoopsTest, RefusedPortfolioRefreshesBackOff) {
-  PollerFixture f;  // Tuesday 10:00 in New York: portfolio every 30 s
-  f.service->portfolioFallback = {
-      {}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())};
-  f.make();
-  f.executor.runUntilIdle();
-  // Refused at 0, then after 30, 60, 120, 240, 480, 960 s, and then every 1800 s at most.
-  const int sleeps[] = {30, 60, 120, 240, 480, 960, 1800, 1800};
-  std::size_t expected = 1;
-  for (int seconds : sleeps) {
-    EXPECT_EQ(counts(f).portfolio, expected) << seconds;
-    f.executor.advance(std::chrono::seconds(seconds - 1));
-    EXPECT_EQ(counts(f).portfolio, expected) << seconds;
-    f.executor.advance(1s);
-    ++expected;
+Seen seen(const PollerFixture& f) {
+  return {f.service->portfolioRequests.size(), f.service->signalsLimits.size(),
+          f.service->watchlistUsers.size(), f.page->evaluations.size()};
+}
+
+// The loops over time, signed in (the page has a user and a session token) and signed out
+// (neither): the signals go out without a user, failures keep the usual intervals, every
+// refresh asks the page for the id, and a resume or a clock jump refreshes at once.
+TEST(MenuBarPollerLoopsTest, FollowTheIntervalsSignedInAndOut) {
+  struct Step {
+    const char* what;
+    std::function<void(PollerFixture&)> act;
+    Seen expected;
+  };
+  struct Case {
+    const char* what;
+    double wallStart;
+    bool signedIn;
+    std::function<void(PollerFixture&)> setup;
+    std::vector<Step> steps;
+  };
+  const auto wait = [](std::chrono::seconds d) {
+    return [d](PollerFixture& f) { f.executor.advance(d); };
+  };
+  const auto wake = [](std::chrono::seconds jump) {
+    return [jump](PollerFixture& f) {
+      f.executor.jumpWallClock(jump);
+      f.wakes.emit();
+      f.executor.runUntilIdle();
+    };
+  };
+  const auto refused = [](PollerFixture& f) {
+    f.service->portfolioFallback = {
+        {}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())};
+    f.service->watchlistsFallback = {
+        {}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())};
+  };
+  const auto down = [](PollerFixture& f) {
+    f.service->portfolioFallback = {
+        {}, std::nullopt, std::make_exception_ptr(APIError::http(503, "down"))};
+  };
+  const auto back = [](PollerFixture& f) {
+    f.service->portfolioFallback = {{}, PortfolioSnapshotResponse{}, nullptr};
+  };
+  const auto nothing = [](PollerFixture&) {};
+  constexpr double morning = PollerFixture::tuesdayMorning;  // 10:00 in New York: 30/60/300 s
+  constexpr double beforeOpen = 1772548000;                  // 09:26:40: 300/300/300 s
+  constexpr double saturday = 1772895600;                    // 300/300/300 s all day
+  const Case cases[] = {
+      {"signed in: everything at once, then the intervals",
+       morning,
+       true,
+       nothing,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"30 s", wait(30s), {2, 1, 1, 3}},
+        {"60 s", wait(30s), {3, 2, 1, 4}}}},
+      {"signed out: the first signals call waits 10 s for a token, then goes without one",
+       morning,
+       false,
+       nothing,
+       {{"start", wait(0s), {0, 0, 0, 2}},
+        {"9 s", wait(9s), {0, 0, 0, 2}},
+        {"10 s", wait(1s), {0, 1, 0, 2}},
+        {"30 s: the portfolio asks the page again", wait(20s), {0, 1, 0, 3}},
+        {"70 s: later signals calls do not wait", wait(40s), {0, 2, 0, 4}},
+        {"130 s", wait(60s), {0, 3, 0, 6}}}},
+      {"signed out at start: the token that comes after 3 s ends the wait",
+       morning,
+       false,
+       nothing,
+       {{"2 s", wait(2s), {0, 0, 0, 2}},
+        {"the page signs in",
+         [](PollerFixture& f) { f.service->token = "session-token"; },
+         {0, 0, 0, 2}},
+        {"3 s", wait(1s), {0, 1, 0, 2}},
+        {"63 s", wait(60s), {0, 2, 0, 4}}}},
+      {"signed out: the glance's refresh during the launch's wait goes out at once",
+       morning,
+       false,
+       nothing,
+       {{"start", wait(0s), {0, 0, 0, 2}},
+        {"the glance opens at 4 s",
+         [wait](PollerFixture& f) {
+           wait(4s)(f);
+           f.poller->refreshNow();
+           f.executor.runUntilIdle();
+         },
+         {0, 1, 0, 4}},
+        {"10 s: the loop's own call", wait(6s), {0, 2, 0, 4}}}},
+      {"refused refreshes keep the interval: no back-off",
+       morning,
+       true,
+       refused,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"30 s", wait(30s), {2, 1, 1, 3}},
+        {"10 min", wait(570s), {21, 11, 3, 24}},
+        {"10 min 30 s", wait(30s), {22, 11, 3, 25}}}},
+      {"a service that is down and back: the next turn is one interval away",
+       saturday,
+       true,
+       down,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"40 min down", wait(2400s), {9, 9, 9, 18}},
+        {"back, and the glance refreshes",
+         [back](PollerFixture& f) {
+           back(f);
+           f.poller->refreshNow();
+           f.executor.runUntilIdle();
+         },
+         {10, 10, 10, 20}},
+        {"the loop's next turn", wait(300s), {11, 11, 11, 22}}}},
+      {"signed in, then the page signs out: the id is read anew each time",
+       morning,
+       true,
+       nothing,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"signed out", [](PollerFixture& f) { f.userId = JSValue::null(); }, {1, 1, 1, 2}},
+        {"30 s", wait(30s), {1, 1, 1, 3}},
+        {"60 s: signals still go out", wait(30s), {1, 2, 1, 4}},
+        {"signed in again",
+         [](PollerFixture& f) { f.userId = JSValue::string("user_42"); },
+         {1, 2, 1, 4}},
+        {"90 s", wait(30s), {2, 2, 1, 5}}}},
+      {"signed in: a clock jump into market hours refreshes at once",
+       beforeOpen,
+       true,
+       nothing,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"20 s", wait(20s), {1, 1, 1, 2}},
+        {"the clock jumps 4 min ahead (09:31)", wake(240s), {2, 2, 2, 4}},
+        {"30 s later", wait(30s), {3, 2, 2, 5}},
+        {"60 s later", wait(30s), {4, 3, 2, 6}},
+        {"300 s later", wait(240s), {12, 7, 3, 15}}}},
+      {"signed out: a resume refreshes the signals and reads the page at once",
+       beforeOpen,
+       false,
+       nothing,
+       {{"start", wait(0s), {0, 0, 0, 2}},
+        {"10 s", wait(10s), {0, 1, 0, 2}},
+        {"resumed after an hour asleep", wake(3600s), {0, 2, 0, 4}},
+        {"30 s later: market hours", wait(30s), {0, 2, 0, 5}},
+        {"60 s later", wait(30s), {0, 3, 0, 6}}}},
+      {"a resume during a refresh refreshes again right after it",
+       morning,
+       true,
+       [](PollerFixture& f) {
+         f.service->portfolio.push_back({10s, PortfolioSnapshotResponse{}, nullptr});
+       },
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"5 s", wait(5s), {1, 1, 1, 2}},
+        {"resumed", wake(0s), {1, 2, 2, 3}},
+        {"the answer at 10 s", wait(5s), {2, 2, 2, 4}},
+        {"then 30 s", wait(30s), {3, 2, 2, 5}}}},
+      {"a resume while stopped changes nothing",
+       morning,
+       true,
+       nothing,
+       {{"start", wait(0s), {1, 1, 1, 2}},
+        {"stopped",
+         [](PollerFixture& f) {
+           f.settings->menuBarEnabled = false;
+           f.executor.runUntilIdle();
+         },
+         {1, 1, 1, 2}},
+        {"resumed", wake(0s), {1, 1, 1, 2}},
+        {"later", wait(600s), {1, 1, 1, 2}}}},
+  };
+  for (const Case& c : cases) {
+    PollerFixture f(c.wallStart);
+    if (!c.signedIn) {
+      f.userId = JSValue::null();
+      f.service->token.reset();
+    }
+    c.setup(f);
+    f.make();
+    f.executor.runUntilIdle();
+    for (const Step& step : c.steps) {
+      step.act(f);
+      EXPECT_EQ(seen(f), step.expected) << c.what << " — " << step.what;
+    }
+    EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 0u) << c.what;
+    EXPECT_EQ(f.log.count("portfolio fetch refused: not signed in (401/403)"), 0u) << c.what;
   }
-  EXPECT_EQ(f.log.count("portfolio fetch refused: not signed in (401/403)"), expected);
-  EXPECT_EQ(f.log.count("portfolio refresh failed 3 times in a row: next try in 120 s"), 1u);
-
-  // One good answer brings the usual interval back.
-  f.service->portfolioFallback = {{}, PortfolioSnapshotResponse{}, nullptr};
-  f.executor.advance(1800s);
-  const std::size_t good = counts(f).portfolio;
-  f.executor.advance(30s);
-  EXPECT_EQ(counts(f).portfolio, good + 1);
-  EXPECT_FALSE(f.poller->lastError.get());
-}
-
-TEST(MenuBarPollerLoopsTest, OtherPortfolioFailuresBackOffToo) {
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 0), 30u);
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 1), 30u);
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(30, 2), 60u);
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(300, 4), 1800u);
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(300, 1000), 1800u);
-  // A fixed interval longer than the ceiling is never shortened.
-  EXPECT_EQ(MenuBarPoller::backoffSeconds(7200, 5), 7200u);
-  PollerFixture f;
-  f.service->portfolioFallback = {
-      {}, std::nullopt, std::make_exception_ptr(APIError::http(503, "down"))};
-  f.make();
-  f.executor.runUntilIdle();
-  f.executor.advance(30s + 60s + 119s);
-  EXPECT_EQ(counts(f).portfolio, 3u);
-  f.executor.advance(1s);
-  EXPECT_EQ(counts(f).portfolio, 4u);
 }
 
 TEST(MenuBarPollerLoopsTest, SleepFiveMinutesOnAWeekendAndOverTheClockChange) {
@@ -287,9 +409,8 @@ TEST(MenuBarPollerLoopsTest, OverlappingRefreshesPublishInTheOrderTheAnswersArri
   MenuBarPoller& poller = f.make();
   std::vector<double> published;
   std::vector<bool> loading;
-  auto s1 = poller.snapshot.onChange([&](const PortfolioSnapshot& p) {
-    published.push_back(p.totalValue);
-  });
+  auto s1 = poller.snapshot.onChange(
+      [&](const PortfolioSnapshot& p) { published.push_back(p.totalValue); });
   auto s2 = poller.isLoading.onChange([&](const bool& b) { loading.push_back(b); });
   poller.refreshNow();
   poller.refreshNow();

@@ -4,6 +4,7 @@
 
 #include "Nimbaro/service/APIError.hpp"
 #include "Nimbaro/shared/AppGroupContainer.hpp"
+#include "Nimbaro/web/UserIdScript.hpp"
 #include "PollerFixture.hpp"
 
 namespace nb {
@@ -132,8 +133,7 @@ TEST_F(MenuBarPollerRefreshTest, FailuresKeepTheLastDataAndOnlyThePortfolioRepor
   run(poller.refreshWatchlist());
   EXPECT_FALSE(poller.lastError.get());
   EXPECT_EQ(f.cache->lastError, text);
-  EXPECT_EQ(f.log.records().size(), 2u);
-  EXPECT_EQ(f.log.count("portfolio fetch refused: not signed in (401/403)"), 1u);
+  EXPECT_EQ(f.log.records().size(), 1u);
   EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 1u);
 }
 
@@ -210,46 +210,35 @@ TEST_F(MenuBarPollerRefreshTest, ARefreshThatBringsNothingNewWritesAndPublishesN
   EXPECT_EQ(published, 3u);
 }
 
-// The id of the signed-in user is read from the page once and kept while that page stays
-// where it was; whatever may have changed it makes the next refresh read it again.
-TEST_F(MenuBarPollerRefreshTest, TheUserIdIsReadAgainOnlyWhenThePageMayHaveChangedIt) {
+// Nothing of the signed-in user is kept: every portfolio and watchlist refresh reads the id
+// from the page anew, so a sign-out or a change of user inside the page shows at once.
+TEST_F(MenuBarPollerRefreshTest, EveryRefreshReadsTheUserIdAnew) {
   struct Case {
     const char* what;
     std::function<void(PollerFixture&)> between;
-    std::size_t evaluations;  // in all, after a first and a second portfolio and watchlist refresh
-    std::string secondUser;
+    std::size_t firstPageReads;             // after two portfolio and two watchlist refreshes
+    std::optional<std::string> secondUser;  // none: the second round sends nothing
   };
   const Case cases[] = {
-      {"nothing happens", [](PollerFixture&) {}, 1, "user_42"},
-      {"the page goes to another address",
+      {"nothing happens", [](PollerFixture&) {}, 4, "user_42"},
+      {"another user signs in inside the page, which neither loads nor moves",
+       [](PollerFixture& g) { g.userId = JSValue::string("user_7"); }, 4, "user_7"},
+      {"the user signs out inside the page", [](PollerFixture& g) { g.userId = JSValue::null(); },
+       4, std::nullopt},
+      {"the service refuses the session",
        [](PollerFixture& g) {
-         g.userId = JSValue::string("user_7");
-         g.page->setURL(URL::parse("https://app.example.com/other"));
+         g.service->portfolio.push_back(
+             {{}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())});
        },
-       2, "user_7"},
-      {"the page loads again",
-       [](PollerFixture& g) {
-         g.userId = JSValue::string("user_7");
-         g.page->setLoading(true);
-         g.page->setLoading(false);
-       },
-       2, "user_7"},
+       4, "user_42"},
       {"another view is the dashboard",
        [](PollerFixture& g) {
-         g.userId = JSValue::string("user_7");
          auto other = FakeWebView::make();
          other->setResponder([](const FakeWebView::Evaluation&) {
            return std::optional<FakeWebView::Answer>(
                FakeWebView::Answer::result(JSValue::string("user_7")));
          });
          g.page = other;
-       },
-       1, "user_7"},
-      {"the service refuses the session",
-       [](PollerFixture& g) {
-         g.userId = JSValue::string("user_7");
-         g.service->portfolio.push_back(
-             {{}, std::nullopt, std::make_exception_ptr(APIError::unauthenticated())});
        },
        2, "user_7"},
   };
@@ -260,14 +249,19 @@ TEST_F(MenuBarPollerRefreshTest, TheUserIdIsReadAgainOnlyWhenThePageMayHaveChang
     g.executor.run(poller.refreshPortfolio());
     g.executor.run(poller.refreshWatchlist());
     c.between(g);
-    // A refused session forgets the id only when its answer comes: one more round reads it.
     g.executor.run(poller.refreshPortfolio());
     g.executor.run(poller.refreshWatchlist());
-    g.executor.run(poller.refreshPortfolio());
-    EXPECT_EQ(first->evaluations.size(), c.evaluations) << c.what;
-    ASSERT_FALSE(g.service->watchlistUsers.empty()) << c.what;
-    EXPECT_EQ(g.service->watchlistUsers.back(), c.secondUser) << c.what;
-    EXPECT_EQ(g.service->portfolioRequests.back().user_id, c.secondUser) << c.what;
+    EXPECT_EQ(first->evaluations.size(), c.firstPageReads) << c.what;
+    for (const std::string& script : first->evaluatedScripts()) {
+      EXPECT_EQ(script, UserIdScript::source) << c.what;
+    }
+    const std::size_t calls = c.secondUser ? 2 : 1;
+    ASSERT_EQ(g.service->watchlistUsers.size(), calls) << c.what;
+    ASSERT_EQ(g.service->portfolioRequests.size(), calls) << c.what;
+    if (c.secondUser) {
+      EXPECT_EQ(g.service->watchlistUsers.back(), *c.secondUser) << c.what;
+      EXPECT_EQ(g.service->portfolioRequests.back().user_id, *c.secondUser) << c.what;
+    }
   }
 }
 
@@ -287,6 +281,7 @@ TEST_F(MenuBarPollerRefreshTest, WithoutASignedInUserOnlyTheSignalsAreFetched) {
     PollerFixture g(PollerFixture::tuesdayMorning, false);
     g.hasPage = c.hasPage;
     g.userId = c.userId;
+    g.service->token.reset();  // signed out: no session token either; the signals go anyway
     MenuBarPoller& poller = g.make();
     std::size_t changes = 0;
     auto watch = poller.isLoading.onChange([&](const bool&) { ++changes; });

@@ -7,12 +7,12 @@
 #include "Nimbaro/menubar/MenuBarController.hpp"
 #include "Nimbaro/menubar/MenuBarViewModel.hpp"
 #include "Nimbaro/shared/Palette.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
 
 using VM = MenuBarViewModel;
-const std::optional<std::string> us = "en_US";
 
 TEST(MenuBarViewModelTest, FormatsCurrencyWithFractionsOnlyBelowTenThousand) {
   struct Case {
@@ -23,11 +23,9 @@ TEST(MenuBarViewModelTest, FormatsCurrencyWithFractionsOnlyBelowTenThousand) {
       {9999.99, "$9,999.99"}, {10000, "$10,000"},      {12345, "$12,345"},      {12.5, "$12.50"},
       {0, "$0.00"},           {-25000, "-$25,000.00"}, {184230.55, "$184,231"},
   };
-  for (const Case& c : cases) EXPECT_EQ(VM::formatCurrency(c.value, us), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(VM::formatCurrency(c.value), c.text) << c.value;
   // NaN counts as below ten thousand: two fraction digits, whatever the locale writes for it.
-  EXPECT_FALSE(VM::formatCurrency(std::nan(""), us).empty());
-  // The locale's own separators and symbol.
-  EXPECT_EQ(VM::formatCurrency(12345.5, std::string("de_DE")), "12.346\u00a0$");
+  EXPECT_FALSE(VM::formatCurrency(std::nan("")).empty());
 }
 
 TEST(MenuBarViewModelTest, FormatsPercentAndPicksTones) {
@@ -50,7 +48,7 @@ TEST(MenuBarViewModelTest, FormatsPercentAndPicksTones) {
 }
 
 TEST(MenuBarViewModelTest, TheCardShowsTheSnapshot) {
-  const VM::Card empty = VM::card(PortfolioSnapshot::empty(), us);
+  const VM::Card empty = VM::card(PortfolioSnapshot::empty());
   EXPECT_EQ(empty, (VM::Card{"—", std::nullopt, "$0.00", Palette::textSecondary(), "0.00%",
                              Palette::neutral(), "$0.00", Palette::bullish()}));
 
@@ -63,7 +61,7 @@ TEST(MenuBarViewModelTest, TheCardShowsTheSnapshot) {
                              {1, "1 holdings"},
                              {12, "12 holdings"}}) {
     s.holdingCount = count;
-    const VM::Card c = VM::card(s, us);
+    const VM::Card c = VM::card(s);
     EXPECT_EQ(c.holdings, text);
     EXPECT_EQ(c.source, "Portfolio");
     EXPECT_EQ(c.total, "$184,231");
@@ -107,7 +105,7 @@ TEST(MenuBarViewModelTest, WatchlistRowsShowOnlyWhatIsKnown) {
       {"MSFT", {}, 415.1, -0.42, std::string("  "), 5},
       {"NVDA", {}, 12000, 3.87, std::string("Strong Buy"), 9},
   };
-  const auto shown = VM::watchlistRows(rows, us);
+  const auto shown = VM::watchlistRows(rows);
   EXPECT_EQ(shown[0], (VM::Row{"AAPL", std::nullopt, std::nullopt, {}, std::nullopt, {}, true}));
   EXPECT_EQ(shown[1].detail, "$415.10");
   EXPECT_EQ(shown[1].badge, "  ");  // still a badge, in the neutral colour
@@ -131,11 +129,42 @@ TEST(MenuBarViewModelTest, ScoresOutsideWholeNumbersAreLeftOut) {
 TEST(MenuBarViewModelTest, StatusLinePrefersTheError) {
   const Date now(1'000'000);
   using K = VM::StatusLine::Kind;
-  EXPECT_EQ(VM::statusLine("HTTP 503", now, now, us), (VM::StatusLine{K::error, "HTTP 503"}));
-  EXPECT_EQ(VM::statusLine(std::nullopt, std::nullopt, now, us), (VM::StatusLine{}));
-  const auto sync = VM::statusLine(std::nullopt, now.addingTimeInterval(-300), now, us);
+  EXPECT_EQ(VM::statusLine("HTTP 503", now, now), (VM::StatusLine{K::error, "HTTP 503"}));
+  EXPECT_EQ(VM::statusLine(std::nullopt, std::nullopt, now), (VM::StatusLine{}));
+  const auto sync = VM::statusLine(std::nullopt, now.addingTimeInterval(-300), now);
   EXPECT_EQ(sync.kind, K::lastUpdate);
   EXPECT_EQ(sync.text, "Last update 5 min. ago");
+}
+
+// One card, one way of writing numbers: dollars, percentages and the last-update time look
+// the same whatever the user's locale, so "0,00 $" never stands beside "0.00%".
+TEST(MenuBarViewModelTest, WritesEveryNumberTheSameWayInEveryLocale) {
+  PortfolioSnapshot s;
+  s.totalValue = 12345.5;
+  s.totalPnl = -120.5;
+  s.totalReturn = 1.3249;
+  s.holdingCount = 3;
+  WatchlistRow w;
+  w.ticker = "AAPL";
+  w.price = 182.5;
+  w.changePct = -0.5;
+  const Date now(1'000'000);
+  for (const char* locale : {"de_DE", "tr_TR", "ja_JP", "ar_EG", "fr_CH", "en_US"}) {
+    const test::ScopedICULocale scoped(locale);
+    const VM::Card c = VM::card(s);
+    EXPECT_EQ(c.total, "$12,346") << locale;
+    EXPECT_EQ(c.pnl, "-$120.50") << locale;
+    EXPECT_EQ(c.returnText, "+1.32%") << locale;
+    EXPECT_EQ(c.holdings, "3 holdings") << locale;
+    EXPECT_EQ(VM::card(PortfolioSnapshot::empty()).total, "$0.00") << locale;
+    const auto rows = VM::watchlistRows({w});
+    ASSERT_EQ(rows.size(), 1u) << locale;
+    EXPECT_EQ(rows[0].detail, "$182.50") << locale;
+    EXPECT_EQ(rows[0].trailing, "-0.50%") << locale;
+    EXPECT_EQ(VM::statusLine(std::nullopt, now.addingTimeInterval(-300), now).text,
+              "Last update 5 min. ago")
+        << locale;
+  }
 }
 
 TEST(MenuBarViewModelTest, AssistantHelpAndLinks) {

@@ -121,6 +121,9 @@ class PollerFixture {
       return page;
     };
     s.sharedDefaults = suite;
+    s.observeWakes = [this](std::function<void()> handler) {
+      return wakes.connect([handler = std::move(handler)] { handler(); });
+    };
     poller = MenuBarPoller::make(*settings, *cache, std::move(s));
     return *poller;
   }
@@ -135,6 +138,8 @@ class PollerFixture {
   bool hasPage = true;
   std::optional<JSValue> userId = JSValue::string("user_42");
   std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
+  // What the system tells of a resume from suspend or a clock jump.
+  Signal<> wakes;
   std::unique_ptr<PortfolioSnapshotCache> cache;
   std::shared_ptr<MenuBarPoller> poller;
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/search/SearchableIndex.hpp"
 #include "support/RefusedWrites.hpp"
+#include "support/ScopedICULocale.hpp"
 
 namespace nb {
 namespace {
@@ -100,6 +101,30 @@ TEST_F(SearchableIndexTest, MatchesWhateverTheCaseByFullCaseFolding) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ids(index->search(c.terms, now)), c.ids) << testing::PrintToString(c.terms);
+  }
+}
+
+// A Turkish keyboard types the dotted capital "İ" where an English one types "I": both find
+// the same entries, whatever the process's locale, and so do the lower-case forms.
+TEST_F(SearchableIndexTest, TheDottedCapitalIFindsWhatIFinds) {
+  index->indexSearchableItems({
+      item("msft", "d", "MSFT — Microsoft Corp.", {"MSFT", "Microsoft Corp.", "nimbaro"}),
+      item("ist", "d", "ISCTR — İş Bankası", {"ISCTR", "İş Bankası"}),
+  });
+  struct Case {
+    const char* term;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"microsoft", {"msft"}}, {"MİCROSOFT", {"msft"}}, {"MICROSOFT", {"msft"}},
+      {"Mİcro", {"msft"}},     {"nİmbaro", {"msft"}},   {"iş", {"ist"}},
+      {"İŞ", {"ist"}},         {"IŞ", {"ist"}},         {"ısctr", {}},  // the dotless ı stays apart
+  };
+  for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+    const test::ScopedICULocale scoped(locale);
+    for (const Case& c : cases) {
+      EXPECT_EQ(ids(index->search({c.term}, now)), c.ids) << c.term << " under " << locale;
+    }
   }
 }
 

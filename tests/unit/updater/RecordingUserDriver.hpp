@@ -27,6 +27,12 @@ class RecordingUserDriver final : public UpdateUserDriver {
     shown.push_back("found " + item.version.description());
     download = std::move(d);
   }
+  void showUpdateNotInstallable(const UpdateItem& item, const SoftwareVersion&,
+                                const std::string& reason) override {
+    shown.push_back("notInstallable " + item.version.description());
+    download = nullptr;
+    error = reason;
+  }
   void showDownloadInProgress(const UpdateItem&, std::function<void()> c) override {
     shown.push_back("downloading");
     cancel = std::move(c);
