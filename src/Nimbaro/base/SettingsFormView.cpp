@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "platform/ui/AccessibleText.hpp"
+
 namespace nb {
 
 struct SettingsFormView::Impl {
@@ -66,6 +68,8 @@ void SettingsFormView::addRow(const std::string& title, Gtk::Widget& control) {
   control.set_valign(Gtk::Align::CENTER);
   box->append(*label);
   box->append(control);
+  // The row's title names its control.
+  AccessibleText::labelledBy(control, *label);
   impl_->append(*box);
 }
 

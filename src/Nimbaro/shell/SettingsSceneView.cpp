@@ -14,6 +14,7 @@
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/UpdaterSettingsView.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/updater/Updater.hpp"
 
@@ -73,7 +74,10 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
     icon->set_from_icon_name(SymbolImage::iconNameOrFallback(pane.symbol));
     label->append(*icon);
     label->append(*Gtk::make_managed<Gtk::Label>(std::string(pane.title)));
+    AccessibleText::decorative(*icon);
     impl_->tabs.append_page(view->widget(), *label);
+    // The notebook's tab holds the label: a reader names the tab by the pane's title.
+    if (Gtk::Widget* tab = label->get_parent()) AccessibleText::name(*tab, std::string(pane.title));
     impl_->panes.push_back(std::move(view));
   }
 }
