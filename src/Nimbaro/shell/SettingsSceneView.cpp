@@ -30,6 +30,7 @@ struct SettingsSceneView::Impl {
 SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<Impl>()) {
   impl_->tabs.set_hexpand(true);
   impl_->tabs.set_vexpand(true);
+  AccessibleText::name(impl_->tabs, "Settings");
   impl_->tabs.signal_map().connect([this] {
     if (impl_->fitted) return;
     impl_->fitted = true;
@@ -76,6 +77,7 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
     label->append(*Gtk::make_managed<Gtk::Label>(std::string(pane.title)));
     AccessibleText::decorative(*icon);
     impl_->tabs.append_page(view->widget(), *label);
+    AccessibleText::name(view->widget(), std::string(pane.title));
     // The notebook's tab holds the label: a reader names the tab by the pane's title.
     if (Gtk::Widget* tab = label->get_parent()) AccessibleText::name(*tab, std::string(pane.title));
     impl_->panes.push_back(std::move(view));

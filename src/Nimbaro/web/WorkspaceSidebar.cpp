@@ -103,6 +103,7 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
   scroller_.set_overlay_scrolling(false);
   scroller_.set_vexpand(true);
   scroller_.set_child(list_);
+  AccessibleText::name(scroller_, "Tabs");
   append(scroller_);
 
   auto redraw = [this] { scheduleRender(); };

@@ -28,6 +28,25 @@ void AccessibleText::labelledBy(Gtk::Widget& control, Gtk::Widget& label) {
                                  GTK_ACCESSIBLE_RELATION_LABELLED_BY, label.gobj(), nullptr, -1);
 }
 
+void AccessibleText::symbolAndText(Gtk::Button& button) {
+  std::string text;
+  std::vector<Gtk::Widget*> pending{button.get_child()};
+  while (!pending.empty()) {
+    Gtk::Widget* widget = pending.back();
+    pending.pop_back();
+    if (!widget) continue;
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+      text = text.empty() ? label->get_text().raw() : label->get_text().raw() + " " + text;
+    } else if (dynamic_cast<Gtk::Image*>(widget)) {
+      decorative(*widget);
+    }
+    for (Gtk::Widget* child = widget->get_last_child(); child; child = child->get_prev_sibling()) {
+      pending.push_back(child);
+    }
+  }
+  if (!text.empty()) name(button, text);
+}
+
 void AccessibleText::describe(Gtk::Widget& control, const std::string& name,
                               const std::string& help) {
   if (help.empty() || help == name) {
@@ -38,7 +57,8 @@ void AccessibleText::describe(Gtk::Widget& control, const std::string& name,
 }
 
 void AccessibleText::expanded(Gtk::Widget& control, bool shown) {
-  control.update_state(Gtk::Accessible::State::EXPANDED, valueOf(shown));
+  // States that may also be undefined take an integer, not a boolean.
+  control.update_state(Gtk::Accessible::State::EXPANDED, valueOf(shown ? 1 : 0));
 }
 
 void AccessibleText::role(Gtk::Widget& control, Gtk::Accessible::Role role) {
@@ -46,7 +66,7 @@ void AccessibleText::role(Gtk::Widget& control, Gtk::Accessible::Role role) {
 }
 
 void AccessibleText::selected(Gtk::Widget& control, bool isSelected) {
-  control.update_state(Gtk::Accessible::State::SELECTED, valueOf(isSelected));
+  control.update_state(Gtk::Accessible::State::SELECTED, valueOf(isSelected ? 1 : 0));
 }
 
 void AccessibleText::dialog(Gtk::Dialog& dialog) {

@@ -5,6 +5,7 @@
 #include <gtkmm/accessible.h>
 
 namespace Gtk {
+class Button;
 class Dialog;
 class Widget;
 }  // namespace Gtk
@@ -22,6 +23,9 @@ class AccessibleText {
   static void name(Gtk::Widget& control, const std::string& text);
   // Names the control by a visible label, which the reader then reads as its name.
   static void labelledBy(Gtk::Widget& control, Gtk::Widget& label);
+  // Names a button that shows a symbol beside its text by that text alone, and leaves the
+  // symbol out of the tree.
+  static void symbolAndText(Gtk::Button& button);
   // What the control does beyond its name (a tool tip's help); none when it would only
   // repeat the name, which a reader would read twice.
   static void describe(Gtk::Widget& control, const std::string& name, const std::string& help);
