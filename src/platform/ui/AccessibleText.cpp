@@ -28,6 +28,23 @@ void AccessibleText::labelledBy(Gtk::Widget& control, Gtk::Widget& label) {
                                  GTK_ACCESSIBLE_RELATION_LABELLED_BY, label.gobj(), nullptr, -1);
 }
 
+std::string AccessibleText::textOf(Gtk::Widget& widget) {
+  std::string text;
+  std::vector<Gtk::Widget*> pending{&widget};
+  while (!pending.empty()) {
+    Gtk::Widget* here = pending.back();
+    pending.pop_back();
+    if (!here->get_visible()) continue;
+    if (auto* label = dynamic_cast<Gtk::Label*>(here); label && !label->get_text().empty()) {
+      text += (text.empty() ? "" : ", ") + label->get_text().raw();
+    }
+    for (Gtk::Widget* child = here->get_last_child(); child; child = child->get_prev_sibling()) {
+      pending.push_back(child);
+    }
+  }
+  return text;
+}
+
 void AccessibleText::symbolAndText(Gtk::Button& button) {
   std::string text;
   std::vector<Gtk::Widget*> pending{button.get_child()};

@@ -23,6 +23,8 @@ class AccessibleText {
   static void name(Gtk::Widget& control, const std::string& text);
   // Names the control by a visible label, which the reader then reads as its name.
   static void labelledBy(Gtk::Widget& control, Gtk::Widget& label);
+  // The texts the labels inside a widget show, in reading order, joined by ", ".
+  static std::string textOf(Gtk::Widget& widget);
   // Names a button that shows a symbol beside its text by that text alone, and leaves the
   // symbol out of the tree.
   static void symbolAndText(Gtk::Button& button);
