@@ -328,6 +328,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   thinkingText.set_xalign(0);
   thinkingText.set_halign(Gtk::Align::FILL);
   thinkingScroll.set_child(thinkingText);
+  AccessibleText::name(thinkingScroll, "Reasoning");
   thinkingScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   thinkingScroll.set_propagate_natural_height(true);
   thinkingScroll.set_max_content_height(80);
@@ -341,6 +342,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   setUpAnswerLabel(answerTail);
   answerText.append(answerTail);
   answerScroll.set_child(answerText);
+  AccessibleText::name(answerScroll, "Answer");
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
   answerScroll.set_max_content_height(360);

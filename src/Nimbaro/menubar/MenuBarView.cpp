@@ -345,6 +345,7 @@ MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
   buildSignals(*content);
   buildWatchlist(*content);
   scroll->set_child(*content);
+  AccessibleText::name(*scroll, "Nimbaro");
   append(*scroll);
   append(*divider("nb-glance-divider"));
   buildFooter(*this);
