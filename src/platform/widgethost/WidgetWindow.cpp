@@ -56,6 +56,11 @@ WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const s
       },
       false);
   frame_.add_controller(keys);
+  // A box takes the focus only when given it: the window's one control has it whenever the
+  // window is the active one.
+  property_is_active().signal_changed().connect([this] {
+    if (is_active() && !frame_.has_focus()) frame_.grab_focus();
+  });
 
   signal_realize().connect([this] { applyWindowHints(); }, true);
   signal_map().connect([this] { applyWindowHints(); }, true);
