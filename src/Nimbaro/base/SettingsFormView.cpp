@@ -80,9 +80,17 @@ void SettingsFormView::addRow(const std::string& title, Gtk::Widget& control) {
   box->append(control);
   // The row's title names its control (a drop-down's button too, which takes the focus).
   AccessibleText::labelledBy(control, *label);
-  if (dynamic_cast<Gtk::DropDown*>(&control)) {
+  if (auto* dropDown = dynamic_cast<Gtk::DropDown*>(&control)) {
     for (Gtk::Widget* part = control.get_first_child(); part; part = part->get_next_sibling()) {
-      if (dynamic_cast<Gtk::ToggleButton*>(part)) AccessibleText::labelledBy(*part, *label);
+      if (!dynamic_cast<Gtk::ToggleButton*>(part)) continue;
+      AccessibleText::labelledBy(*part, *label);
+      // The button is read with the choice it shows.
+      const auto describeChoice = [dropDown, part, title] {
+        auto item = std::dynamic_pointer_cast<Gtk::StringObject>(dropDown->get_selected_item());
+        AccessibleText::describe(*part, title, item ? item->get_string().raw() : "");
+      };
+      describeChoice();
+      dropDown->property_selected_item().signal_changed().connect(describeChoice);
     }
   }
   impl_->append(*box);

@@ -31,6 +31,13 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
   impl_->tabs.set_hexpand(true);
   impl_->tabs.set_vexpand(true);
   AccessibleText::name(impl_->tabs, "Settings");
+  // The notebook itself takes the focus for its tabs: it tells a reader which pane shows.
+  impl_->tabs.signal_switch_page().connect([this](Gtk::Widget* page, guint) {
+    if (!page) return;
+    if (Gtk::Widget* tab = impl_->tabs.get_tab_label(*page)) {
+      AccessibleText::describe(impl_->tabs, "Settings", AccessibleText::textOf(*tab) + " tab");
+    }
+  });
   impl_->tabs.signal_map().connect([this] {
     if (impl_->fitted) return;
     impl_->fitted = true;
