@@ -401,7 +401,8 @@ void MenuBarView::buildHeader(Gtk::Box& into) {
   refresh->add_css_class("nb-glance-plain");
   refresh->set_child(*symbol("arrow.clockwise", 14));
   refresh->set_tooltip_text("Refresh now");
-  AccessibleText::name(*refresh, "Refresh");
+  AccessibleText::name(*refresh, "Refresh now");
+  AccessibleText::describe(*refresh, "Refresh now", "Refresh now");
   AccessibleText::decorative(*refresh->get_child());
   refresh->signal_clicked().connect([this] { poller_.refreshNow(); });
   box->append(*refresh);

@@ -183,6 +183,7 @@ void WorkspaceSidebar::buildNewTabRow() {
   newTabLabel_.append(*shortcut);
   newTab_.set_child(newTabLabel_);
   AccessibleText::labelledBy(newTab_, *text);
+  AccessibleText::describe(newTab_, NewTabControl::title(), NewTabControl::shortcutText());
   AccessibleText::decorative(*plus);
 
   newTab_.signal_clicked().connect([this] { model_.newTab(); });

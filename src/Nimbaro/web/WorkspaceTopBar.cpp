@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Nimbaro/base/CommandShortcuts.hpp"
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
@@ -209,6 +210,7 @@ void WorkspaceTopBar::buildNewTabButton() {
   views::setSymbol(newTabIcon_, "plus", 11);
   newTab_.set_child(newTabIcon_);
   AccessibleText::name(newTab_, NewTabControl::title());
+  AccessibleText::describe(newTab_, NewTabControl::title(), NewTabControl::shortcutText());
   AccessibleText::decorative(newTabIcon_);
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
   views::trackHover(newTab_, newTabHovered_);
@@ -227,6 +229,9 @@ void WorkspaceTopBar::render() {
   views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
   toggle_.set_tooltip_text(TabBarModel::sidebarToggleHelp(style));
   AccessibleText::name(toggle_, TabBarModel::sidebarToggleTitle(style));
+  // The tool tip repeats the name before the keys: a reader says the keys alone after it.
+  AccessibleText::describe(toggle_, TabBarModel::sidebarToggleTitle(style),
+                           CommandShortcuts::toggleSidebar().displayText());
   picker_.set_visible(TabBarModel::showsWorkspacePicker(style));
 
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();

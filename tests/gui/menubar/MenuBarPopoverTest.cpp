@@ -659,7 +659,7 @@ TEST_F(MenuBarPopoverTest, TheGlancesRowsAndButtonsAreAccessibleByName) {
   const auto tree = test::AccessibilityTree::read();
   ASSERT_TRUE(tree);
   EXPECT_TRUE(tree->problems.empty()) << tree->problemText();
-  for (const char* name : {"Refresh", "Open Watchlist", "Open Dashboard", "Ask NB"}) {
+  for (const char* name : {"Refresh now", "Open Watchlist", "Open Dashboard", "Ask NB"}) {
     EXPECT_EQ(tree->find("push button", name).size(), 1u) << name;
   }
   std::size_t nvdaRows = 0;
