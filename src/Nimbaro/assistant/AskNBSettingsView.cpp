@@ -8,6 +8,7 @@
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
+#include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
 
@@ -86,6 +87,7 @@ AskNBSettingsView::AskNBSettingsView(SettingsStore& settings, AskNBSettingsModel
   launcherLabel->append(
       *Gtk::make_managed<Gtk::Label>(std::string(AskNBSettingsModel::launcherTitle)));
   launcherButton->set_child(*launcherLabel);
+  AccessibleText::symbolAndText(*launcherButton);
   launcherButton->set_halign(Gtk::Align::START);
   launcherButton->signal_clicked().connect([&d] { d.model.toggleLauncher(); });
   form.addWideRow(*launcherButton);

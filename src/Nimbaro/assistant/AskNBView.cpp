@@ -24,6 +24,7 @@
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "platform/foundation/CssColor.hpp"
 #include "platform/foundation/Text.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/ModalDialog.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -208,6 +209,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* sparkles = symbol("sparkles", 14);
   sparkles->add_css_class("asknb-accent");
+  AccessibleText::decorative(*sparkles);
   header->append(*sparkles);
   auto* title = Gtk::make_managed<Gtk::Label>("Ask NB");
   title->add_css_class("asknb-title");
@@ -228,6 +230,8 @@ void AskNBView::Impl::build(AskNBView& view) {
   field.set_accepts_tab(false);
   field.set_hexpand(true);
   fieldScroll.set_child(field);
+  AccessibleText::name(field, "Question");
+  AccessibleText::name(fieldScroll, "Question");
   fieldScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   fieldScroll.set_propagate_natural_height(true);
   fieldScroll.set_max_content_height(4 * 22);  // four lines of 16-point text, then it scrolls
@@ -265,6 +269,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   micButton.add_css_class("flat");
   micButton.set_focus_on_click(false);
   micButton.set_child(micImage);
+  AccessibleText::decorative(micImage);
   micButton.set_valign(Gtk::Align::CENTER);
   micButton.signal_clicked().connect([this] { dictation->toggle(); });
   promptRow->append(micButton);
@@ -275,6 +280,9 @@ void AskNBView::Impl::build(AskNBView& view) {
   stopImage->add_css_class("asknb-bearish");
   stopButton.set_child(*stopImage);
   stopButton.set_tooltip_text("Stop streaming");
+  AccessibleText::decorative(*stopImage);
+  AccessibleText::name(stopButton, "Stop streaming");
+  AccessibleText::describe(stopButton, "Stop streaming", "Stop streaming");
   stopButton.set_valign(Gtk::Align::CENTER);
   stopButton.signal_clicked().connect([this] { model->cancel(); });
   promptRow->append(stopButton);
@@ -283,6 +291,8 @@ void AskNBView::Impl::build(AskNBView& view) {
   sendButton.set_focus_on_click(false);
   views::setSymbol(sendImage, "arrow.up.circle.fill", 22);
   sendButton.set_child(sendImage);
+  AccessibleText::name(sendButton, "Send");
+  AccessibleText::decorative(sendImage);
   sendButton.set_valign(Gtk::Align::CENTER);
   sendButton.signal_clicked().connect([&view] { view.submit(); });
   promptRow->append(sendButton);
@@ -303,6 +313,10 @@ void AskNBView::Impl::build(AskNBView& view) {
   headingRow->append(reasoningTitle);
   headingRow->append(*spacer());
   heading->set_child(*headingRow);
+  // Read without the title's emoji; it shows or hides the reasoning, whose state it carries.
+  AccessibleText::name(*heading, "Reasoning");
+  AccessibleText::expanded(*heading, thinkingExpanded);
+  AccessibleText::decorative(chevron);
   heading->signal_clicked().connect([this] {
     thinkingExpanded = !thinkingExpanded;
     showThinking();
@@ -314,6 +328,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   thinkingText.set_xalign(0);
   thinkingText.set_halign(Gtk::Align::FILL);
   thinkingScroll.set_child(thinkingText);
+  AccessibleText::name(thinkingScroll, "Reasoning");
   thinkingScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   thinkingScroll.set_propagate_natural_height(true);
   thinkingScroll.set_max_content_height(80);
@@ -327,6 +342,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   setUpAnswerLabel(answerTail);
   answerText.append(answerTail);
   answerScroll.set_child(answerText);
+  AccessibleText::name(answerScroll, "Answer");
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
   answerScroll.set_max_content_height(360);
@@ -354,7 +370,9 @@ void AskNBView::Impl::build(AskNBView& view) {
 
   // Error.
   errorRow.add_css_class("asknb-error");
-  errorRow.append(*symbol("exclamationmark.triangle.fill", 12));
+  Gtk::Image* warning = symbol("exclamationmark.triangle.fill", 12);
+  AccessibleText::decorative(*warning);
+  errorRow.append(*warning);
   errorText.set_wrap(true);
   errorText.set_xalign(0);
   errorText.set_selectable(true);
@@ -479,6 +497,9 @@ void AskNBView::Impl::showThinking() {
   reasoningTitle.set_text(model->isStreaming.get() ? "\U0001F4AD Reasoning\u2026"
                                                    : "\U0001F4AD Reasoning");
   thinkingScroll.set_visible(thinkingExpanded);
+  if (Gtk::Widget* heading = reasoning.get_first_child()) {
+    AccessibleText::expanded(*heading, thinkingExpanded);
+  }
   if (std::string(thinkingText.get_text()) != thinking) thinkingText.set_text(thinking);
   if (thinkingExpanded && !thinking.empty())
     fitScroll(thinkingScroll, thinkingText, kInnerWidth - 16, 80);
@@ -554,6 +575,8 @@ void AskNBView::Impl::showAnswer() {
       row->append(*symbol("chart.bar.xaxis", 11));
       row->append(*Gtk::make_managed<Gtk::Label>("Open " + ticker + " chart \u2192"));
       chip->set_child(*row);
+      AccessibleText::symbolAndText(*chip);
+      AccessibleText::name(*chip, "Open " + ticker + " chart");
       chip->signal_clicked().connect([this, ticker] {
         // The view outlives its widgets, so `this` is valid while a chip can be clicked.
         if (auto url = AskNBView::tickerURL(ticker)) {
@@ -583,6 +606,7 @@ void AskNBView::Impl::showFollowups() {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->add_css_class("asknb-followup");
     chip->set_child(*label);
+    AccessibleText::name(*chip, text);
     chip->signal_clicked().connect([this, text] {
       model->prompt = text;
       model->send();
@@ -607,6 +631,8 @@ void AskNBView::Impl::showSave() {
   views::setSymbol(saveImage, savedReportId ? "checkmark.circle.fill" : "square.and.arrow.down",
                    11);
   saveText.set_text(savedReportId ? "Saved" : "Save");
+  AccessibleText::name(saveButton, savedReportId ? "Saved" : "Save");
+  AccessibleText::decorative(saveImage);
   saveButton.set_sensitive(!model->transcript.empty() && !saveInFlight && !savedReportId);
 }
 
@@ -615,7 +641,10 @@ void AskNBView::Impl::showDictation() {
   views::setSymbol(micImage, recording ? "mic.fill" : "mic", 18);
   views::setClass(micImage, "asknb-accent", recording);
   views::setClass(micImage, "asknb-secondary", !recording);
-  micButton.set_tooltip_text(recording ? "Stop dictation" : "Speak your question");
+  const std::string micTitle = recording ? "Stop dictation" : "Speak your question";
+  micButton.set_tooltip_text(micTitle);
+  AccessibleText::name(micButton, micTitle);
+  AccessibleText::describe(micButton, micTitle, micTitle);
 }
 
 void AskNBView::Impl::showDictationError() {

@@ -2,16 +2,25 @@
 
 #include <gtkmm.h>
 
+#include "platform/ui/AccessibleText.hpp"
+
 namespace nb {
 
 struct SettingsFormView::Impl {
   Gtk::ScrolledWindow scroller;
   Gtk::Box column{Gtk::Orientation::VERTICAL, 6};
   Gtk::ListBox* section = nullptr;
+  Gtk::Label* header = nullptr;  // of the section being filled
 
   Gtk::ListBox& currentSection() {
     if (!section) {
       section = Gtk::make_managed<Gtk::ListBox>();
+      // A reader names the list by its section's header; one without is a plain group.
+      if (header) {
+        AccessibleText::labelledBy(*section, *header);
+      } else {
+        AccessibleText::role(*section, Gtk::Accessible::Role::GENERIC);
+      }
       section->set_selection_mode(Gtk::SelectionMode::NONE);
       section->add_css_class("boxed-list");
       section->add_css_class("frame");
@@ -23,6 +32,8 @@ struct SettingsFormView::Impl {
   void append(Gtk::Widget& content) {
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
     row->set_activatable(false);
+    // The row only holds its control, which takes the focus itself.
+    row->set_focusable(false);
     content.set_margin_start(12);
     content.set_margin_end(12);
     content.set_margin_top(8);
@@ -55,6 +66,7 @@ void SettingsFormView::addSection(const std::string& header) {
   label->set_margin_top(impl_->section ? 14 : 0);
   impl_->column.append(*label);
   impl_->section = nullptr;
+  impl_->header = label;
 }
 
 void SettingsFormView::addRow(const std::string& title, Gtk::Widget& control) {
@@ -66,6 +78,21 @@ void SettingsFormView::addRow(const std::string& title, Gtk::Widget& control) {
   control.set_valign(Gtk::Align::CENTER);
   box->append(*label);
   box->append(control);
+  // The row's title names its control (a drop-down's button too, which takes the focus).
+  AccessibleText::labelledBy(control, *label);
+  if (auto* dropDown = dynamic_cast<Gtk::DropDown*>(&control)) {
+    for (Gtk::Widget* part = control.get_first_child(); part; part = part->get_next_sibling()) {
+      if (!dynamic_cast<Gtk::ToggleButton*>(part)) continue;
+      AccessibleText::labelledBy(*part, *label);
+      // The button is read with the choice it shows.
+      const auto describeChoice = [dropDown, part, title] {
+        auto item = std::dynamic_pointer_cast<Gtk::StringObject>(dropDown->get_selected_item());
+        AccessibleText::describe(*part, title, item ? item->get_string().raw() : "");
+      };
+      describeChoice();
+      dropDown->property_selected_item().signal_changed().connect(describeChoice);
+    }
+  }
   impl_->append(*box);
 }
 

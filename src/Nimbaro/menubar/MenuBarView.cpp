@@ -9,6 +9,7 @@
 #include "Nimbaro/menubar/MenuBarPoller.hpp"
 #include "Nimbaro/shared/Palette.hpp"
 #include "platform/foundation/CssColor.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -191,6 +192,7 @@ class RowView {
         trailing_(10, Pango::Weight::MEDIUM, true),
         divider_(divider("nb-glance-row-divider")) {
     auto* button = Gtk::make_managed<Gtk::Button>();
+    button_ = button;
     button->set_name(name);
     button->add_css_class("nb-glance-row");
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -221,10 +223,19 @@ class RowView {
     if (r.badge) setTone(badge_.label(), "nb-badge-", r.badgeColor);
     trailing_.show(r.trailing, r.trailingColor);
     divider_->set_visible(r.dividerBelow);
+    // A reader says the row as it reads: ticker, detail, badge and change.
+    std::string said = ticker_.label().get_text();
+    for (const StyledText* part : {&detail_, &badge_, &trailing_}) {
+      if (part->label().get_visible() && !part->label().get_text().empty()) {
+        said += ", " + part->label().get_text();
+      }
+    }
+    AccessibleText::name(*button_, said);
   }
 
  private:
   Gtk::Box* item_;
+  Gtk::Button* button_ = nullptr;
   StyledText ticker_;
   StyledText detail_;
   StyledText badge_;
@@ -334,6 +345,7 @@ MenuBarView::MenuBarView(MenuBarPoller& poller, SettingsStore& settings)
   buildSignals(*content);
   buildWatchlist(*content);
   scroll->set_child(*content);
+  AccessibleText::name(*scroll, "Nimbaro");
   append(*scroll);
   append(*divider("nb-glance-divider"));
   buildFooter(*this);
@@ -371,6 +383,7 @@ void MenuBarView::buildHeader(Gtk::Box& into) {
   pad(*box, 12, 8);
   auto* chart = symbol("chart.line.uptrend.xyaxis", 16);
   chart->add_css_class("nb-glance-accent");
+  AccessibleText::decorative(*chart);
   box->append(*chart);
   StyledText product("Nimbaro", 13, Pango::Weight::SEMIBOLD, Palette::textPrimary());
   box->append(product.label());
@@ -388,6 +401,9 @@ void MenuBarView::buildHeader(Gtk::Box& into) {
   refresh->add_css_class("nb-glance-plain");
   refresh->set_child(*symbol("arrow.clockwise", 14));
   refresh->set_tooltip_text("Refresh now");
+  AccessibleText::name(*refresh, "Refresh now");
+  AccessibleText::describe(*refresh, "Refresh now", "Refresh now");
+  AccessibleText::decorative(*refresh->get_child());
   refresh->signal_clicked().connect([this] { poller_.refreshNow(); });
   box->append(*refresh);
   into.append(*box);
@@ -465,6 +481,7 @@ void MenuBarView::buildWatchlist(Gtk::Box& into) {
   open->add_css_class("nb-glance-plain");
   StyledText openText("Open →", 10, Pango::Weight::MEDIUM, Palette::accent());
   open->set_child(openText.label());
+  AccessibleText::name(*open, "Open Watchlist");
   open->signal_clicked().connect([] { openWatchlist(); });
   head->append(*open);
   section->append(*head);
@@ -489,6 +506,7 @@ void MenuBarView::buildFooter(Gtk::Box& into) {
   dashboardText.label().set_margin_top(4);
   dashboardText.label().set_margin_bottom(4);
   dashboard->set_child(dashboardText.label());
+  AccessibleText::name(*dashboard, "Open Dashboard");
   dashboard->set_hexpand(true);
   dashboard->signal_clicked().connect([] { openDashboard(); });
   buttons->append(*dashboard);
@@ -501,6 +519,7 @@ void MenuBarView::buildFooter(Gtk::Box& into) {
   StyledText askText("Ask NB", 11, Pango::Weight::MEDIUM, Palette::textPrimary());
   askBox->append(askText.label());
   ask->set_child(*askBox);
+  AccessibleText::symbolAndText(*ask);
   ask->signal_clicked().connect([] { toggleAskPanel(); });
   buttons->append(*ask);
   p.ask = ask;

@@ -6,6 +6,7 @@
 #include "Nimbaro/service/PageSignIn.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -105,6 +106,7 @@ AccountSettingsView::AccountSettingsView(AccountSettingsModel::Fetch fetch)
   label->append(*Gtk::make_managed<Gtk::Label>(AccountSettingsModel::openProfileTitle));
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_child(*label);
+  AccessibleText::symbolAndText(*button);
   button->set_halign(Gtk::Align::START);
   button->signal_clicked().connect([] { AccountSettingsModel::openProfile(); });
   form.addWideRow(*button);

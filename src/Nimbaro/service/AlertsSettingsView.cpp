@@ -8,6 +8,7 @@
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/service/AlertsSettingsModel.hpp"
 #include "Nimbaro/service/PaneStyle.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb {
@@ -97,6 +98,8 @@ AlertsSettingsView::AlertsSettingsView(SettingsStore& settings, UserNotification
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   row->set_valign(Gtk::Align::CENTER);
   d.symbol = Gtk::make_managed<Gtk::Image>();
+  // The status text beside it says what the symbol shows.
+  AccessibleText::decorative(*d.symbol);
   d.statusText = Gtk::make_managed<Gtk::Label>();
   d.statusText->set_xalign(0);
   d.statusText->set_wrap(true);

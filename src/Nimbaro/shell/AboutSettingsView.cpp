@@ -7,6 +7,7 @@
 #include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/shell/AboutSettingsModel.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/ProgramIcons.hpp"
 #include "platform/ui/Workspace.hpp"
 
@@ -55,6 +56,8 @@ Gtk::Widget* appIcon() {
   if (name.empty() || !Gtk::IconTheme::get_for_display(display)->has_icon(name)) return nullptr;
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name);
+  // The program's name is written beside it.
+  AccessibleText::decorative(*image);
   image->set_pixel_size(kIconSize);
   image->set_size_request(kIconSize, kIconSize);
   image->set_halign(Gtk::Align::CENTER);

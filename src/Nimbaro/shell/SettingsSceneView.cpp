@@ -14,6 +14,7 @@
 #include "Nimbaro/shell/GeneralSettingsView.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/UpdaterSettingsView.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/updater/Updater.hpp"
 
@@ -29,6 +30,14 @@ struct SettingsSceneView::Impl {
 SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<Impl>()) {
   impl_->tabs.set_hexpand(true);
   impl_->tabs.set_vexpand(true);
+  AccessibleText::name(impl_->tabs, "Settings");
+  // The notebook itself takes the focus for its tabs: it tells a reader which pane shows.
+  impl_->tabs.signal_switch_page().connect([this](Gtk::Widget* page, guint) {
+    if (!page) return;
+    if (Gtk::Widget* tab = impl_->tabs.get_tab_label(*page)) {
+      AccessibleText::describe(impl_->tabs, "Settings", AccessibleText::textOf(*tab) + " tab");
+    }
+  });
   impl_->tabs.signal_map().connect([this] {
     if (impl_->fitted) return;
     impl_->fitted = true;
@@ -73,7 +82,11 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
     icon->set_from_icon_name(SymbolImage::iconNameOrFallback(pane.symbol));
     label->append(*icon);
     label->append(*Gtk::make_managed<Gtk::Label>(std::string(pane.title)));
+    AccessibleText::decorative(*icon);
     impl_->tabs.append_page(view->widget(), *label);
+    AccessibleText::name(view->widget(), std::string(pane.title));
+    // The notebook's tab holds the label: a reader names the tab by the pane's title.
+    if (Gtk::Widget* tab = label->get_parent()) AccessibleText::name(*tab, std::string(pane.title));
     impl_->panes.push_back(std::move(view));
   }
 }

@@ -5,6 +5,7 @@
 #include "Nimbaro/base/SettingsFormView.hpp"
 #include "Nimbaro/shared/Palette.hpp"
 #include "Nimbaro/shell/UpdaterSettingsModel.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 #include "platform/updater/Updater.hpp"
 
@@ -65,6 +66,7 @@ UpdaterSettingsView::UpdaterSettingsView(Updater& updater, bool automaticallyChe
   content->append(*Gtk::make_managed<Gtk::Label>("Check for Updates Now"));
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_child(*content);
+  AccessibleText::symbolAndText(*button);
   button->set_halign(Gtk::Align::START);
   button->add_css_class("suggested-action");
   button->add_css_class("nb-accent-button");

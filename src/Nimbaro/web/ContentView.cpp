@@ -11,6 +11,7 @@
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
+#include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
 
@@ -216,6 +217,8 @@ void ContentView::renderTabArea() {
       split_->set_hexpand(true);
       split_->set_vexpand(true);
       split_->set_wide_handle(false);
+      // Its handle takes the focus, to move the divider with the keys.
+      AccessibleText::name(*split_, "Split View");
       split_->set_resize_start_child(true);
       split_->set_resize_end_child(true);
       split_->set_shrink_start_child(true);

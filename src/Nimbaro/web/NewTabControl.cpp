@@ -11,8 +11,12 @@ std::string NewTabControl::shortcutText() {
   return CommandShortcuts::newTab().displayText();
 }
 
+std::string NewTabControl::title() {
+  return "New Tab";
+}
+
 std::string NewTabControl::tooltip() {
-  return "New Tab (" + shortcutText() + ")";
+  return title() + " (" + shortcutText() + ")";
 }
 
 void NewTabControl::newTabAction(WorkspaceController& controller) {

@@ -12,6 +12,8 @@ class NewTabControl {
   NewTabControl() = delete;
 
   // "New Tab (Ctrl+T)", naming the key the menu's New Tab item is bound to.
+  // What the control is called where it shows only its symbol (the reader says it).
+  static std::string title();
   static std::string tooltip();
   // The key alone, as the sidebar's New Tab row shows it ("Ctrl+T").
   static std::string shortcutText();

@@ -131,9 +131,13 @@ std::string_view TabBarModel::sidebarToggleSymbol(TabBarStyle style) {
   return style == TabBarStyle::both ? "sidebar.left" : "sidebar.leading";
 }
 
+std::string TabBarModel::sidebarToggleTitle(TabBarStyle style) {
+  return style == TabBarStyle::both ? "Hide Sidebar" : "Show Sidebar";
+}
+
 std::string TabBarModel::sidebarToggleHelp(TabBarStyle style) {
   const std::string keys = CommandShortcuts::toggleSidebar().displayText();
-  return (style == TabBarStyle::both ? "Hide Sidebar (" : "Show Sidebar (") + keys + ")";
+  return sidebarToggleTitle(style) + " (" + keys + ")";
 }
 
 void TabBarModel::toggleSidebar() const {

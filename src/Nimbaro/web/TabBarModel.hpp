@@ -79,6 +79,8 @@ class TabBarModel {
   // The top bar's sidebar toggle: "topBar" becomes "both", anything else "topBar".
   static TabBarStyle toggledSidebarStyle(TabBarStyle style);
   static std::string_view sidebarToggleSymbol(TabBarStyle style);
+  // What the toggle is called ("Show Sidebar"); its help adds the keys.
+  static std::string sidebarToggleTitle(TabBarStyle style);
   static std::string sidebarToggleHelp(TabBarStyle style);
   // The top bar carries the workspace picker only when it is the only bar.
   static bool showsWorkspacePicker(TabBarStyle style) { return style == TabBarStyle::topBar; }

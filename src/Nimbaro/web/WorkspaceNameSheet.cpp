@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Nimbaro/web/views/ShellStyling.hpp"
+#include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
 
@@ -77,6 +78,8 @@ WorkspaceNameSheet::WorkspaceNameSheet(const ContentViewModel::SheetSpec& spec,
   append(title_);
 
   field_.set_placeholder_text(std::string(spec_.placeholder));
+  // The sheet's title names its field.
+  AccessibleText::labelledBy(field_, title_);
   field_.set_size_request(fieldWidth, -1);
   field_.set_halign(Gtk::Align::CENTER);
   field_.set_text(text);

@@ -11,6 +11,7 @@
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
+#include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
 
@@ -90,6 +91,8 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
   append(divider_);
 
   list_.add_css_class("nb-sidebar-list");
+  AccessibleText::role(list_, Gtk::Accessible::Role::TAB_LIST);
+  AccessibleText::name(list_, "Tabs");
   list_.set_margin_start(6);
   list_.set_margin_end(6);
   list_.set_margin_top(8);
@@ -100,6 +103,7 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& controller, SettingsStor
   scroller_.set_overlay_scrolling(false);
   scroller_.set_vexpand(true);
   scroller_.set_child(list_);
+  AccessibleText::name(scroller_, "Tabs");
   append(scroller_);
 
   auto redraw = [this] { scheduleRender(); };
@@ -141,6 +145,7 @@ void WorkspaceSidebar::buildHeader() {
   headerLabel_.set_hexpand(true);
   headerLabel_.set_halign(Gtk::Align::FILL);
   headerButton_.set_child(headerLabel_);
+  AccessibleText::decorative(chevron_);
   // The button centres what holds its label; the header's label spans the whole width.
   for (Gtk::Widget* holder = headerLabel_.get_parent(); holder && holder != &headerButton_;
        holder = holder->get_parent()) {
@@ -177,6 +182,9 @@ void WorkspaceSidebar::buildNewTabRow() {
   newTabLabel_.append(*spacer);
   newTabLabel_.append(*shortcut);
   newTab_.set_child(newTabLabel_);
+  AccessibleText::labelledBy(newTab_, *text);
+  AccessibleText::describe(newTab_, NewTabControl::title(), NewTabControl::shortcutText());
+  AccessibleText::decorative(*plus);
 
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
   views::trackHover(newTab_, newTabHovered_);
@@ -193,6 +201,7 @@ void WorkspaceSidebar::renderNow() {
 void WorkspaceSidebar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
+  AccessibleText::name(headerButton_, workspace.name);
 
   rows_.show(workspace, [this](const Tab& tab) { return std::make_unique<TabRow>(*this, tab); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Nimbaro/base/CommandShortcuts.hpp"
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/web/NewTabControl.hpp"
 #include "Nimbaro/web/TabBarMenuView.hpp"
@@ -11,6 +12,7 @@
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemStrip.hpp"
+#include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
 
@@ -130,6 +132,9 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
   scroller_.set_hexpand(true);
   scroller_.set_valign(Gtk::Align::CENTER);
   scroller_.set_child(strip_);
+  AccessibleText::name(scroller_, "Tabs");
+  AccessibleText::role(strip_, Gtk::Accessible::Role::TAB_LIST);
+  AccessibleText::name(strip_, "Tabs");
   row_.append(scroller_);
   append(row_);
 
@@ -153,6 +158,7 @@ void WorkspaceTopBar::buildLeadingControls() {
   toggle_.set_has_frame(false);
   toggle_.set_size_request(28, 22);
   toggle_.set_child(toggleIcon_);
+  AccessibleText::decorative(toggleIcon_);
   toggle_.signal_clicked().connect([this] { model_.toggleSidebar(); });
   auto toggleMotion = Gtk::EventControllerMotion::create();
   toggleMotion->signal_enter().connect([this](double, double) {
@@ -176,6 +182,7 @@ void WorkspaceTopBar::buildLeadingControls() {
   picker_.set_has_frame(false);
   picker_.set_always_show_arrow(false);
   picker_.set_child(pickerLabel_);
+  AccessibleText::decorative(pickerChevron_);
   picker_.set_hexpand(false);
   picker_.set_valign(Gtk::Align::CENTER);
   picker_.set_create_popup_func([this] {
@@ -202,6 +209,9 @@ void WorkspaceTopBar::buildNewTabButton() {
   newTab_.set_tooltip_text(NewTabControl::tooltip());
   views::setSymbol(newTabIcon_, "plus", 11);
   newTab_.set_child(newTabIcon_);
+  AccessibleText::name(newTab_, NewTabControl::title());
+  AccessibleText::describe(newTab_, NewTabControl::title(), NewTabControl::shortcutText());
+  AccessibleText::decorative(newTabIcon_);
   newTab_.signal_clicked().connect([this] { model_.newTab(); });
   views::trackHover(newTab_, newTabHovered_);
 }
@@ -218,10 +228,15 @@ void WorkspaceTopBar::render() {
   const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
   views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
   toggle_.set_tooltip_text(TabBarModel::sidebarToggleHelp(style));
+  AccessibleText::name(toggle_, TabBarModel::sidebarToggleTitle(style));
+  // The tool tip repeats the name before the keys: a reader says the keys alone after it.
+  AccessibleText::describe(toggle_, TabBarModel::sidebarToggleTitle(style),
+                           CommandShortcuts::toggleSidebar().displayText());
   picker_.set_visible(TabBarModel::showsWorkspacePicker(style));
 
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   pickerName_.set_text(workspace.name);
+  AccessibleText::name(picker_, workspace.name);
 
   items_.show(workspace, [this](const Tab& tab) { return std::make_unique<TabItem>(*this, tab); });
 }

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Window.hpp"
 
@@ -53,6 +54,7 @@ void ModalDialog::present(std::shared_ptr<Gtk::Dialog> dialog, std::function<voi
   if (parent) dialog->set_transient_for(*parent);
   if (modal) dialog->set_modal(true);
   if (app) app->add_window(*dialog);
+  AccessibleText::dialog(*dialog);
   show(std::move(dialog), std::move(answered));
 }
 

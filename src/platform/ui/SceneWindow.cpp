@@ -5,6 +5,7 @@
 
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/WindowChromeCss.hpp"
 #include "platform/ui/WindowPlacement.hpp"
 
@@ -29,6 +30,8 @@ SceneWindow::SceneWindow(const std::string& title, Size defaultSize, Size minimu
   menuButton_.set_icon_name("open-menu-symbolic");
   menuButton_.set_has_frame(false);
   menuButton_.set_tooltip_text("Menu");
+  AccessibleText::name(menuButton_, "Menu");
+  AccessibleText::describe(menuButton_, "Menu", "Menu");
   if (applicationMenu) menuButton_.set_menu_model(applicationMenu);
   endBox_.append(menuButton_);
   endBox_.append(windowControls_);
@@ -126,6 +129,7 @@ void SceneWindow::showMenuBar(const Glib::RefPtr<Gio::MenuModel>& menus) {
   if (!menus) return;
   if (!menuBar_) {
     menuBar_ = std::make_unique<Gtk::PopoverMenuBar>(menus);
+    AccessibleText::name(*menuBar_, "Menu Bar");
     menuBar_->add_css_class("nb-menu-bar");
     menuBar_->set_valign(Gtk::Align::CENTER);
     titleBox_.set_start_widget(*menuBar_);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/ModalDialog.hpp"
 
 namespace nb {
@@ -37,6 +38,9 @@ void TextEntryAlert::run(Configuration configuration, std::function<void(Respons
 
   auto* field = Gtk::make_managed<Gtk::Entry>();
   field->set_placeholder_text(configuration.placeholder);
+  // Named by the question it answers; the placeholder tells what to type.
+  AccessibleText::name(*field, configuration.messageText);
+  AccessibleText::describe(*field, configuration.messageText, configuration.placeholder);
   field->set_size_request(configuration.fieldWidth, configuration.fieldHeight);
   field->set_halign(Gtk::Align::CENTER);
   // Enter in the field chooses the default (first) button.

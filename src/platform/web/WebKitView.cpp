@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/WebOrigin.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/web/GObjectPtr.hpp"
 #include "platform/web/JavaScriptError.hpp"
 #include "platform/web/NavigationDelegate.hpp"
@@ -251,6 +252,12 @@ struct WebKitView::Impl {
     auto* impl = static_cast<Impl*>(data);
     auto hold = impl->self();
     impl->owner.notifyTitleChanged(impl->owner.title());
+    impl->nameAfterTitle();
+  }
+  // A reader names the view by its page's title, not by the engine's type.
+  void nameAfterTitle() {
+    const std::string title = owner.title().value_or("");
+    AccessibleText::name(*Glib::wrap(GTK_WIDGET(view.get())), title.empty() ? "Web page" : title);
   }
   static void onNotifyLoading(GObject*, GParamSpec*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
@@ -543,6 +550,7 @@ void WebKitView::connectSignals() {
   };
   connect(view, "notify::uri", G_CALLBACK(Impl::onNotifyURI));
   connect(view, "notify::title", G_CALLBACK(Impl::onNotifyTitle));
+  impl.nameAfterTitle();
   connect(view, "notify::is-loading", G_CALLBACK(Impl::onNotifyLoading));
   connect(webkit_web_view_get_back_forward_list(view), "changed",
           G_CALLBACK(Impl::onBackForwardChanged));

@@ -6,6 +6,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "platform/foundation/URL.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/Workspace.hpp"
 
 namespace nb {
@@ -38,6 +39,28 @@ WidgetWindow::WidgetWindow(const PlacedWidget& placed, Color background, const s
   click->set_button(GDK_BUTTON_PRIMARY);
   click->signal_released().connect([this](int, double, double) { openURL(); });
   frame_.add_controller(click);
+  // The whole widget is one link: the keyboard reaches it and Enter or Space opens it, as a
+  // click does; a reader names it by the widget's kind and reads what it shows after that.
+  AccessibleText::role(frame_, Gtk::Accessible::Role::LINK);
+  AccessibleText::name(frame_, title);
+  frame_.set_focusable(true);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space &&
+            key != GDK_KEY_KP_Space) {
+          return false;
+        }
+        openURL();
+        return true;
+      },
+      false);
+  frame_.add_controller(keys);
+  // A box takes the focus only when given it: the window's one control has it whenever the
+  // window is the active one.
+  property_is_active().signal_changed().connect([this] {
+    if (is_active() && !frame_.has_focus()) frame_.grab_focus();
+  });
 
   signal_realize().connect([this] { applyWindowHints(); }, true);
   signal_map().connect([this] { applyWindowHints(); }, true);
@@ -51,6 +74,9 @@ void WidgetWindow::showContent(WidgetContent content) {
     content.widget->set_hexpand(true);
     content_.append(*content.widget);
   }
+  // Read once, as the link's description, rather than once more part by part.
+  AccessibleText::describe(frame_, get_title(), AccessibleText::textOf(content_));
+  AccessibleText::decorative(content_);
 }
 
 Gtk::Widget& WidgetWindow::lendFrame() {

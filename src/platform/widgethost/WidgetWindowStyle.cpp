@@ -45,7 +45,9 @@ void WidgetWindowStyle::reload() {
   std::string sheet = std::string("window.") + kWindowClass +
                       " { background: transparent; box-shadow: none; }\n." + kFrameClass +
                       " { border-radius: " + std::to_string(kCornerRadius) +
-                      "px; color: #ffffff; }\n";
+                      "px; color: #ffffff; }\n." + kFrameClass +
+                      ":focus-visible { outline: 2px solid alpha(#ffffff, 0.7); "
+                      "outline-offset: -3px; }\n";
   for (const auto& [name, colour] : backgrounds_) {
     sheet +=
         "." + std::string(kFrameClass) + "." + name + " { background-color: " + colour + "; }\n";

@@ -2,8 +2,9 @@
 // manager: the permission questions are legible whatever the application does to the windows
 // that become active, and so is every button of every dialog and sheet under either theme; they,
 // the settings window and the assistant panel keep their own titles in the taskbar when a page
-// retitles the main windows; and with the tray glance or the assistant panel focused the
-// application is in front for its notifications.
+// retitles the main windows; with the tray glance or the assistant panel focused the
+// application is in front for its notifications; and a screen reader finds every window's
+// controls named.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -21,14 +22,19 @@
 
 #include "Nimbaro/assistant/AskNBPanelController.hpp"
 #include "Nimbaro/assistant/AskNBPanelWindow.hpp"
+#include "Nimbaro/assistant/AskNBSettingsModel.hpp"
 #include "Nimbaro/base/SettingsStore.hpp"
 #include "Nimbaro/menubar/MenuBarPopoverWindow.hpp"
+#include "Nimbaro/menubar/MenuBarSettingsModel.hpp"
+#include "Nimbaro/service/AccountSettingsModel.hpp"
+#include "Nimbaro/shell/GeneralSettingsModel.hpp"
 #include "Nimbaro/shell/NBKeyboardCommands.hpp"
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"
+#include "Nimbaro/web/WorkspaceStore.hpp"
 #include "gui/app/WindowManagerProperties.hpp"
 #include "platform/async/Task.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -41,6 +47,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/Theme.hpp"
 #include "platform/web/WebView.hpp"
+#include "support/AccessibilityTree.hpp"
 #include "support/AppMenus.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
@@ -578,6 +585,137 @@ TEST_F(OtherWindowsTest, WithTheGlanceOrTheAssistantPanelFocusedTheApplicationIs
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(delegate->asked, (std::vector<std::string>{"with-the-glance", "with-the-panel"}));
+}
+
+// Reads the tree and expects nothing a person would miss in it; none when it could not be read.
+std::optional<test::AccessibilityTree> readNamedTree(const std::string& what) {
+  auto tree = test::AccessibilityTree::read();
+  EXPECT_TRUE(tree) << what;
+  if (tree) EXPECT_TRUE(tree->problems.empty()) << what << ":\n" << tree->problemText();
+  return tree;
+}
+
+// The main window with and without its sidebar, with two tabs and in the split view, the
+// settings window with every pane, and the dialogs and sheets, as a screen reader reads them:
+// every control has a name a person would say, the tabs say which is selected, and the dialogs
+// carry their titles.
+TEST_F(OtherWindowsTest, EveryWindowDialogAndSheetIsAccessibleByName) {
+  const int status = runNimbaro("app.nimbaro.test.accessible", [&](Application& application) {
+    Gtk::Window* main = mainWindow(application);
+    ASSERT_TRUE(main);
+    WorkspaceController& controller = WorkspaceController::shared();
+    SettingsStore& settings = SettingsStore::shared();
+    const auto firstTab = controller.activeTab();
+    ASSERT_TRUE(firstTab);
+
+    settings.tabBarStyle = SettingsStore::TabBarStyle::topBar;
+    drainMainLoop();
+    if (auto tree = readNamedTree("the main window without its sidebar")) {
+      EXPECT_FALSE(tree->find("push button", "Show Sidebar").empty());
+      EXPECT_FALSE(tree->find("push button", "New Tab").empty());
+      EXPECT_FALSE(tree->find("push button", "Close tab " + firstTab->title).empty());
+      const auto tabs = tree->find("page tab", firstTab->title);
+      ASSERT_EQ(tabs.size(), 1u);
+      EXPECT_TRUE(tabs.front()->has("selected"));
+    }
+
+    const std::string second = controller.openNewTab(WorkspaceStore::defaultURL(), "Second");
+    settings.tabBarStyle = SettingsStore::TabBarStyle::both;
+    ASSERT_TRUE(runMainLoopUntil([&] { return controller.activeTab()->id == second; }));
+    drainMainLoop();
+    if (auto tree = readNamedTree("the main window with its sidebar and two tabs")) {
+      EXPECT_FALSE(tree->find("push button", "Hide Sidebar").empty());
+      // Each tab in the top bar and in the sidebar; the new one is selected in both.
+      std::size_t tabs = 0, selected = 0;
+      for (const auto& e : tree->elements) {
+        if (e.role != "page tab" || e.path.find("Settings") != std::string::npos) continue;
+        ++tabs;
+        selected += e.has("selected") ? 1 : 0;
+      }
+      EXPECT_EQ(tabs, 4u);
+      EXPECT_EQ(selected, 2u);
+    }
+
+    controller.openSplit(firstTab->id);
+    ASSERT_TRUE(runMainLoopUntil([&] { return controller.splitTabId.get().has_value(); }));
+    drainMainLoop();
+    (void)readNamedTree("the split view");
+    settings.tabBarStyle = SettingsStore::TabBarStyle::topBar;
+
+    application.openSettings();
+    Gtk::Window* settingsShown = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      settingsShown = settingsWindow(application);
+      return settingsShown && settingsShown->get_mapped();
+    }));
+    if (auto tree = readNamedTree("the settings window")) {
+      for (const char* pane :
+           {"General", "Menu Bar", "Notifications", "Ask NB", "Updates", "Account", "About"}) {
+        EXPECT_EQ(tree->find("page tab", pane).size(), 1u) << pane;
+      }
+      std::size_t switches = 0;
+      for (const auto& e : tree->elements) switches += e.role == "check box" ? 1 : 0;
+      EXPECT_GE(switches, 13u);
+      for (const std::string name :
+           {std::string(AskNBSettingsModel::launcherTitle), std::string("Check for Updates Now"),
+            std::string(AccountSettingsModel::openProfileTitle)}) {
+        EXPECT_EQ(tree->find("push button", name).size(), 1u) << name;
+      }
+      for (const char* name :
+           {GeneralSettingsModel::defaultTabTitle, MenuBarSettingsModel::intervalTitle}) {
+        EXPECT_EQ(tree->find("combo box", name).size(), 1u) << name;
+        EXPECT_EQ(tree->find("push button", name).size(), 1u) << "its button: " << name;
+      }
+    }
+    settingsShown->close();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !settingsShown->get_visible(); }));
+
+    // The dialogs, each read while it is open.
+    const auto shownMessageDialog = [&] {
+      Gtk::MessageDialog* dialog = nullptr;
+      EXPECT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
+      if (dialog) EXPECT_TRUE(waitUntilActive(*dialog));
+      return dialog;
+    };
+    const NBKeyboardCommands commands(OwnerGate::shared(), SettingsStore::shared());
+    commands.openTickerBySymbol();
+    if (auto* dialog = shownMessageDialog()) {
+      if (auto tree = readNamedTree("the Open Ticker dialog")) {
+        EXPECT_FALSE(tree->find("push button", "Cancel").empty());
+      }
+      dialog->response(1);  // "Cancel"
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return test::openDialog() == nullptr; }));
+    AuthorizationPromptDialog::prompt("Nimbaro")(0, [](std::optional<bool>) {});
+    if (auto* dialog = shownMessageDialog()) {
+      if (auto tree = readNamedTree("the notifications question")) {
+        EXPECT_EQ(tree->find("push button", "Allow").size(), 1u) << "read once";
+        EXPECT_EQ(tree->find("push button", "Don't Allow").size(), 1u);
+      }
+      dialog->response(Gtk::ResponseType::REJECT);
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return test::openDialog() == nullptr; }));
+
+    // The sheets in the main window.
+    const std::vector<std::pair<std::string, std::function<void()>>> sheets{
+        {"the save sheet", [&] { controller.saveSheetVisible = true; }},
+        {"the rename-tab sheet", [&] { controller.renamingTabId = second; }},
+    };
+    for (const auto& [name, open] : sheets) {
+      open();
+      WorkspaceNameSheet* sheet = nullptr;
+      ASSERT_TRUE(runMainLoopUntil([&] {
+        const auto found = test::findAll<WorkspaceNameSheet>(*main);
+        sheet = found.empty() ? nullptr : found.front();
+        return sheet && sheet->get_mapped();
+      }));
+      (void)readNamedTree(name);
+      sheet->pressEscape();
+      ASSERT_TRUE(
+          runMainLoopUntil([&] { return test::findAll<WorkspaceNameSheet>(*main).empty(); }));
+    }
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

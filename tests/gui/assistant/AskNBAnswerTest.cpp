@@ -10,6 +10,7 @@
 
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "gui/assistant/AskNBPanelFixture.hpp"
+#include "support/AccessibilityTree.hpp"
 
 namespace nb {
 namespace {
@@ -125,6 +126,47 @@ TEST_F(AskNBAnswerTest, AStreamedAnswerShowsAsTheWholeAnswerDoes) {
   EXPECT_EQ(answerLabels().size(), labels.size());
   EXPECT_EQ(heightAt(answerContent(), width), streamedHeight);
   screenshot("answer-2-whole");
+}
+
+// The panel with an answer, its chart chips, follow-ups and reasoning, as a screen reader reads
+// it: the question field, send, every chip and Save are named, and the reasoning's heading
+// says whether the reasoning shows.
+TEST_F(AskNBAnswerTest, TheAnswerAndItsControlsAreAccessibleByName) {
+  showPanel();
+  model().thinking = std::string("Weighing momentum against valuation.");
+  model().answer = std::string(
+      "## NVDA\n\n**NVDA** carries a *BUY* signal. {{NBCHART:NVDA|1M}} and "
+      "{{NBCHART:AMD|1M}}\n\nLast paragraph.");
+  model().followups = std::vector<std::string>{"What are the main risks?", "Compare with AMD"};
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return buttonWithText(window(), "Compare with AMD") &&
+           buttonWithText(window(), "Open AMD chart \u2192");
+  }));
+  const auto tree = test::AccessibilityTree::read();
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(tree->problems.empty()) << tree->problemText();
+  EXPECT_EQ(tree->find("text", "Question").size(), 1u);
+  for (const char* name : {"Send", "Open NVDA chart", "Open AMD chart", "What are the main risks?",
+                           "Compare with AMD", "Save"}) {
+    EXPECT_EQ(tree->find("push button", name).size(), 1u) << name;
+  }
+  const auto reasoning = tree->find("push button", "Reasoning");
+  ASSERT_EQ(reasoning.size(), 1u);
+  EXPECT_TRUE(reasoning.front()->has("expandable"));
+  EXPECT_FALSE(reasoning.front()->has("expanded"));
+
+  Gtk::Button* heading = nullptr;
+  for (auto* b : findAll<Gtk::Button>(window())) {
+    if (b->get_parent() && b->get_parent()->has_css_class("asknb-reasoning")) heading = b;
+  }
+  ASSERT_TRUE(heading);
+  test::click(heading);
+  drainMainLoop();
+  const auto opened = test::AccessibilityTree::read();
+  ASSERT_TRUE(opened);
+  const auto shown = opened->find("push button", "Reasoning");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown.front()->has("expanded"));
 }
 
 }  // namespace

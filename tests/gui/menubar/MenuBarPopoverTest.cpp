@@ -33,6 +33,7 @@
 #include "platform/statusitem/StatusItem.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "platform/web/FakeWebView.hpp"
+#include "support/AccessibilityTree.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 #include "support/LocalServiceClient.hpp"
@@ -647,6 +648,25 @@ TEST_F(MenuBarPopoverTest, RowsAndButtonsOpenTheirPagesInTheApplication) {
     EXPECT_EQ(activations, activated + 1);
     EXPECT_TRUE(popover->isVisible()) << "the glance's actions do not dismiss it";
   }
+}
+
+// The glance as a screen reader reads it: each ticker row is a button named by what it shows,
+// ticker first, and the header's and footer's buttons by what they do.
+TEST_F(MenuBarPopoverTest, TheGlancesRowsAndButtonsAreAccessibleByName) {
+  startMenuBar();
+  openFromTray();
+  fill();
+  const auto tree = test::AccessibilityTree::read();
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(tree->problems.empty()) << tree->problemText();
+  for (const char* name : {"Refresh now", "Open Watchlist", "Open Dashboard", "Ask NB"}) {
+    EXPECT_EQ(tree->find("push button", name).size(), 1u) << name;
+  }
+  std::size_t nvdaRows = 0;
+  for (const auto& e : tree->elements) {
+    if (e.role == "push button" && e.name.rfind("NVDA, ", 0) == 0) ++nvdaRows;
+  }
+  EXPECT_GE(nvdaRows, 1u) << "a row says its ticker first";
 }
 
 // What lands while the user is at the glance changes its rows in place. A click pressed

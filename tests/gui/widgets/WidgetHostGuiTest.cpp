@@ -18,11 +18,14 @@
 #include "Nimbaro/shared/AppGroupContainer.hpp"
 #include "NimbaroWidgets/DailyBrief.hpp"
 #include "platform/async/ManualExecutor.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/ui/Workspace.hpp"
 #include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
 #include "platform/widgethost/WidgetPlacement.hpp"
+#include "support/AccessibilityTree.hpp"
 #include "support/GuiTest.hpp"
 #include "support/Screenshot.hpp"
 #include "support/XScreen.hpp"
@@ -378,6 +381,45 @@ TEST_F(WidgetHostGuiTest, WidgetsFillColumnsInsideTheWorkAreaAndCloseUpWhenOneGo
 
 // A widget whose window the desktop closed is still placed: the next sync (a host start, an
 // --add) shows it again.
+// Each widget is one link to a screen reader, named by its kind, with what it shows read as
+// its description; the keyboard reaches it, and Enter opens its page as a click does.
+TEST_F(WidgetHostGuiTest, EachWidgetIsAnAccessibleLinkThatEnterOpens) {
+  writeRecords(sampleWatchlist());
+  writeBrief();
+  store->add("WatchlistGlance", WidgetFamily::systemMedium, workArea());
+  store->add("DailyBrief", WidgetFamily::systemMedium, workArea());
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  std::vector<std::string> opened;
+  Workspace::shared().setOwnScheme(
+      "nimbaro", [&](const URL& link) { opened.push_back(link.absoluteString()); });
+  startHost();
+  const auto windows = host->windows();
+  ASSERT_EQ(windows.size(), 2u);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return std::all_of(windows.begin(), windows.end(),
+                       [](WidgetWindow* w) { return w->get_mapped(); });
+  }));
+  const auto tree = test::AccessibilityTree::read();
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(tree->problems.empty()) << tree->problemText();
+  for (WidgetWindow* w : windows) {
+    const auto links = tree->find("link", w->get_title().raw());
+    ASSERT_EQ(links.size(), 1u) << w->get_title().raw();
+    EXPECT_TRUE(links.front()->has("focusable"));
+    EXPECT_NE(links.front()->description.find(w == windows[0] ? "MSFT" : "NVIDIA"),
+              std::string::npos)
+        << links.front()->description;
+  }
+
+  test::focusWindow(*windows[0]);
+  ASSERT_TRUE(runMainLoopUntil([&] { return windows[0]->get_focus() != nullptr; }));
+  test::xdotool("key Return");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, (std::vector<std::string>{windows[0]->url().value_or("")}));
+  Workspace::shared().setOwnScheme("nimbaro", [](const URL&) {});
+}
+
 TEST_F(WidgetHostGuiTest, AWindowTheDesktopClosedComesBackWithTheNextSync) {
   store->add("WatchlistGlance", WidgetFamily::systemSmall, workArea());
   store->add("DailyBrief", WidgetFamily::systemMedium, workArea());

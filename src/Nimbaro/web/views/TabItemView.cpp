@@ -7,6 +7,7 @@
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
+#include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb::views {
@@ -21,6 +22,11 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
       tab_(tab),
       title_(std::move(title)) {
   add_css_class(look.itemClass);
+  // Read as a tab of its bar, named by its title, selected while it is the active one.
+  AccessibleText::role(*this, Gtk::Accessible::Role::TAB);
+  AccessibleText::labelledBy(*this, *title_);
+  AccessibleText::decorative(icon_);
+  AccessibleText::decorative(closeIcon_);
 
   icon_.add_css_class("nb-tab-icon");
   append(icon_);
@@ -34,6 +40,7 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
   closeIcon_.set_from_icon_name(SymbolImage::iconNameOrFallback("xmark"));
   closeIcon_.set_pixel_size(look.closeIconSize);
   close_.set_child(closeIcon_);
+  AccessibleText::name(close_, "Close tab " + tab.title);
   // Closes without activating the tab first.
   close_.signal_clicked().connect([this] { (void)model_.controller().closeTab(tab_.id); });
   append(close_);
@@ -64,7 +71,11 @@ void TabItemView::update(const WorkspaceStore::Tab& tab, bool active, bool hover
     setSymbol(icon_, iconSymbol_, iconSize_);
   }
   // Shown verbatim.
-  if (title_->get_text().raw() != tab.title) title_->set_text(tab.title);
+  if (title_->get_text().raw() != tab.title) {
+    title_->set_text(tab.title);
+    AccessibleText::name(close_, "Close tab " + tab.title);
+  }
+  AccessibleText::selected(*this, active);
   setClass(*this, "nb-active", active);
   setClass(*this, "nb-hover", hovered && !active);
   // Invisible but in its place, so neither the title moves nor the item's width changes when
