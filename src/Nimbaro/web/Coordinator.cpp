@@ -306,7 +306,9 @@ void Coordinator::navigationDidBecomeDownload(WebView& /*webView*/,
 }
 
 std::string Coordinator::downloadFileName(std::string_view suggested) {
-  std::string name(suggested);
+  // Bytes that are no UTF-8 become U+FFFD: a name the user is shown, and which the cut below
+  // could otherwise read as one long character and cut to nothing.
+  std::string name = text::replacingIllFormedUTF8(suggested);
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
   if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name.erase(0, cut + 1);
   std::erase_if(name, [](char c) {
@@ -323,6 +325,8 @@ std::string Coordinator::downloadFileName(std::string_view suggested) {
     std::string stem = name.substr(0, name.size() - extension.size());
     name = cutUTF8(stem, maximumDownloadNameBytes - extension.size()) + extension;
   }
+  // What the cut left may again be no name of a file of its own.
+  if (name.empty() || name == "." || name == "..") return std::string(defaultDownloadName);
   return name;
 }
 

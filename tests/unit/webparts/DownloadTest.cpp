@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "unit/webparts/CoordinatorFixture.hpp"
@@ -19,6 +20,13 @@ struct NameCase {
   std::string suggested;
   std::string saved;
 };
+
+// `count` replacement characters (U+FFFD, three bytes each).
+std::string replaced(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "\xEF\xBF\xBD";
+  return out;
+}
 
 TEST(DownloadFileName, KeepsASingleNameInsideTheDownloadFolder) {
   const std::string longStem(300, 'a');
@@ -46,9 +54,18 @@ TEST(DownloadFileName, KeepsASingleNameInsideTheDownloadFolder) {
       {longStem + ".csv", std::string(240, 'a') + ".csv"},
       {std::string(244, 'b'), std::string(244, 'b')},
       {std::string(245, 'b') + ".tar.gz", std::string(241, 'b') + ".gz"},
+      // Found by fuzzing: bytes that are no UTF-8 never cut down to "." or "..".
+      {"." + std::string(300, '\x80') + ".", "." + replaced(80) + "."},
+      {std::string(300, '\x80'), replaced(81)},
+      {"\xff", "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Coordinator::downloadFileName(c.suggested), c.saved) << c.suggested;
+  }
+  for (const auto& c : cases) {
+    const std::string name = Coordinator::downloadFileName(c.suggested);
+    EXPECT_TRUE(text::isValidUTF8(name)) << c.suggested;
+    EXPECT_LE(name.size(), Coordinator::maximumDownloadNameBytes) << c.suggested;
   }
   const std::string cut = Coordinator::downloadFileName(wide);
   EXPECT_LE(cut.size(), Coordinator::maximumDownloadNameBytes);
@@ -152,6 +169,20 @@ TEST_F(DownloadTest, AFileThatCanRunIsNeverOpened) {
                    7)},
       {"report.dat", "application/octet-stream", "#!/bin/sh\nid\n"},
       {"entry.dat", "text/plain", "# a comment\n[Desktop Entry]\nExec=id\n"},
+      // What the desktop itself calls scripts and programs (found by fuzzing the lists).
+      {"x.pm", "application/octet-stream", "x"},
+      {"x.t", "text/plain", "x"},
+      {"x.perl", "application/octet-stream", "x"},
+      {"x.pod", "application/octet-stream", "x"},
+      {"x.al", "application/octet-stream", "x"},
+      {"x.py3", "application/octet-stream", "x"},
+      {"x.pyi", "application/octet-stream", "x"},
+      {"x.pyx", "application/octet-stream", "x"},
+      {"x.wsgi", "application/octet-stream", "x"},
+      {"x.awk", "application/octet-stream", "x"},
+      {"x.sage", "application/octet-stream", "x"},
+      {"report.dat", "application/octet-stream", "BEGIN {\n  print 1\n}\n"},
+      {"notes", "text/x-perl", "x"},
   };
   for (const auto& c : cases) {
     told.clear();
@@ -171,7 +202,10 @@ TEST_F(DownloadTest, AFileThatCanRunIsNeverOpened) {
   opened.clear();
   download("chart.png", "\x89PNG", "image/png");
   download("brief.pdf", "%PDF-1.7", "application/pdf");
-  EXPECT_EQ(openedFiles().size(), 2u);
+  // JSON derives from JavaScript in the desktop's database, but it is data.
+  download("signals.json", "{\"a\": 1}", "application/json");
+  download("table.csv", "ticker,price\nAAPL,1\n", "text/csv");
+  EXPECT_EQ(openedFiles().size(), 4u);
 }
 
 TEST_F(DownloadTest, TheUserIsToldWhenNoApplicationOpensTheFile) {
