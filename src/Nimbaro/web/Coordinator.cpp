@@ -28,6 +28,7 @@
 #include "Nimbaro/web/views/DownloadsWindow.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
@@ -76,29 +77,6 @@ std::filesystem::path userCacheDirectory() {
   if (xdg && *xdg == '/') return xdg;
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home && *home == '/' ? home : "/") / ".cache";
-}
-
-// Makes `folder` for this user alone, or checks that the one there is: a real folder (not a
-// link), owned by this user, with no access for anyone else.
-bool makePrivateFolder(const std::filesystem::path& folder, std::string& reason) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    reason = folder.string() + " is not a folder of this user's";
-    return false;
-  }
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  return true;
 }
 
 // Bytes this user may still write on the disk that holds `folder`.
@@ -384,6 +362,16 @@ std::optional<std::string> Coordinator::decideDestination(Download& download,
   const fs::path folder = newDownloadFolder(reason);
   if (folder.empty()) {
     logPlainLine("[Nimbaro] download destination create failed: " + reason);
+    // Once per page: every later download meets the same folder.
+    if (!downloadFolderRefusalTold_ && environment_.tellUser) {
+      downloadFolderRefusalTold_ = true;
+      environment_.tellUser("Downloads cannot be saved",
+                            reason +
+                                ". Nimbaro writes nothing there. Remove it, or make it a "
+                                "folder of your own that only you can open, and download "
+                                "again.",
+                            nullptr);
+    }
     return std::nullopt;
   }
   const std::string name = downloadFileName(suggestedFilename);
@@ -447,13 +435,11 @@ std::filesystem::path Coordinator::newDownloadFolder(std::string& reason) const 
     reason = "no download folder";
     return {};
   }
-  std::error_code ec;
-  fs::create_directories(root.parent_path(), ec);
-  if (ec) {
-    reason = root.parent_path().string() + ": " + ec.message();
+  // The folder and the application's own folder above it (in the user's cache folder).
+  if (auto refused = PrivateFolder::ensure(root, 2)) {
+    reason = *refused;
     return {};
   }
-  if (!makePrivateFolder(root, reason)) return {};
   // A folder of its own per download, made here and now: it cannot exist before.
   const fs::path folder = root / UUID::random().uuidString();
   if (::mkdir(folder.c_str(), 0700) != 0) {

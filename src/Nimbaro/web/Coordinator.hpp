@@ -65,8 +65,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
     std::function<std::shared_ptr<PopoutWindowController>(std::shared_ptr<WebView>, int width,
                                                           int height)>
         makePopoutWindow;
-    // The user's own folder in which every download gets a folder of its own: created for
-    // this user alone (0700), never a folder someone else made or could have made.
+    // The user's own folder in which every download gets a folder of its own: it and the
+    // folder above it are made for this user alone (0700) or refused (PrivateFolder).
     std::function<std::filesystem::path()> downloadsDirectory;
     // Hand an address or a finished file to the desktop; false when nothing could open it.
     std::function<bool(const URL&)> openURL;
@@ -188,6 +188,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
     std::optional<std::uint64_t> shownAs;
   };
   std::map<const Download*, RunningDownload> running_;
+  // The user was told that the download folder cannot be used.
+  bool downloadFolderRefusalTold_ = false;
   // The download notices of this page (and its pop-outs).
   std::shared_ptr<DownloadNotices> notices_;
   // Ends a download's life here: its entry in the window's list and its record.

@@ -156,8 +156,17 @@ TEST_F(DownloadTest, ADownloadFolderThatIsALinkIsNotUsed) {
   auto d = start("x.csv");
   EXPECT_FALSE(d->destination());
   EXPECT_TRUE(d->isCancelled());
-  EXPECT_EQ(log.countContaining("is not a folder of this user's"), 1u);
+  EXPECT_EQ(log.countContaining("is a symbolic link, not a folder of this user's"), 1u);
   EXPECT_TRUE(fs::is_empty(temp.path() / "elsewhere"));
+  // The user must act, so the window says it, once however many downloads follow.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message, "Downloads cannot be saved");
+  EXPECT_EQ(told[0].detail, (temp.path() / "downloads").string() +
+                                " is a symbolic link, not a folder of this user's. Nimbaro writes "
+                                "nothing there. Remove it, or make it a folder of your own that "
+                                "only you can open, and download again.");
+  EXPECT_FALSE(start("y.csv")->destination());
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(DownloadTest, AFileThatCanRunIsNeverOpened) {
