@@ -104,6 +104,15 @@ class HostilePageTest : public test::GuiTest {
     return out->value_or("");
   }
 
+  // Waits for the message dialog; `text` gets the text of its labels, one a line.
+  Gtk::MessageDialog* waitForDialog(std::string& text) {
+    Gtk::MessageDialog* dialog = nullptr;
+    if (!runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; })) return nullptr;
+    text.clear();
+    for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+    return dialog;
+  }
+
   static std::string ignoredFrom(const std::string& origin) {
     return "bridge message from " + origin + " ignored: not the service's origin";
   }
@@ -215,10 +224,9 @@ TEST_F(HostilePageTest, ADownloadThatCanRunIsSavedAndTheUserIsToldWhere) {
         service.url("/hostile/download?name=" + queryValue(c.name) + "&type=" + queryValue(c.type) +
                     "&body=" + queryValue(c.body));
     evaluate("location.href = " + nlohmann::json(address).dump() + "; 0");
-    Gtk::MessageDialog* dialog = nullptr;
-    ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
     std::string text;
-    for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+    Gtk::MessageDialog* dialog = waitForDialog(text);
+    ASSERT_TRUE(dialog);
     // The engine may add the extension of the content type ("notes" becomes "notes.sh").
     EXPECT_NE(text.find(std::string("“") + c.name), std::string::npos) << text;
     EXPECT_NE(text.find("” was downloaded but not opened"), std::string::npos) << text;
@@ -290,10 +298,9 @@ TEST_F(HostilePageTest, OneClickThatAsksForAHundredWindowsOpensOne) {
 TEST_F(HostilePageTest, ADownloadThePageStartedByItselfIsSavedNotOpened) {
   open(service.url("/pages/hostile.html"));
   evaluate("location.href = '/hostile/download?name=table.csv&type=text%2Fcsv&body=a%2Cb'; 0");
-  Gtk::MessageDialog* dialog = nullptr;
-  ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
   std::string text;
-  for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+  Gtk::MessageDialog* dialog = waitForDialog(text);
+  ASSERT_TRUE(dialog);
   EXPECT_NE(text.find("“table.csv” was downloaded but not opened"), std::string::npos) << text;
   EXPECT_NE(text.find("without a click or a key press of yours"), std::string::npos) << text;
   EXPECT_NE(text.find("It was saved in " + (downloads.path() / "Downloads").string() + "/"),
@@ -358,10 +365,9 @@ TEST_F(HostilePageTest, ADownloadLargerThanTheDiskIsRefused) {
   evaluate(
       "location.href = "
       "'/hostile/slow-download?name=huge.bin&bytes=100000&announce=100000000000000'; 0");
-  Gtk::MessageDialog* dialog = nullptr;
-  ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
   std::string text;
-  for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+  Gtk::MessageDialog* dialog = waitForDialog(text);
+  ASSERT_TRUE(dialog);
   EXPECT_NE(text.find("“huge.bin” was not downloaded"), std::string::npos) << text;
   EXPECT_NE(text.find("It needs 100.0 TB"), std::string::npos) << text;
   test::saveScreenshot(*dialog, test::artifactsDir("webparts") / "download-too-large.png");

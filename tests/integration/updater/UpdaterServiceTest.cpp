@@ -81,6 +81,15 @@ class UpdaterServiceTest : public ::testing::Test {
            "&edSignature=" + queryValue(releaseKey().sign(bytes));
   }
 
+  // Checks, finds the release and downloads it: the driver has shown four screens.
+  void checkAndDownload(Updater& updater) {
+    updater.checkForUpdates();
+    waitForScreens(2);
+    ASSERT_TRUE(driver->download);
+    driver->download();
+    waitForScreens(4);
+  }
+
   // Waits until the driver has shown `count` screens.
   void waitForScreens(std::size_t count) {
     ASSERT_TRUE(executor.runUntil([&] { return driver->shown.size() >= count; }))
@@ -176,11 +185,7 @@ TEST_F(UpdaterServiceTest, AnUpdatesFolderThatIsALinkIsNotUsed) {
   std::filesystem::create_directory_symlink(elsewhere, folder.path() / "Updates");
   auto updater = make(feed(signedRelease("2.0", "Nimbaro-2.0.tar.gz") +
                            "&length=" + std::to_string(package("2.0").size())));
-  updater->checkForUpdates();
-  waitForScreens(2);
-  ASSERT_TRUE(driver->download);
-  driver->download();
-  waitForScreens(4);
+  checkAndDownload(*updater);
   EXPECT_EQ(driver->shown[3], "error");
   EXPECT_NE(driver->error.find(
                 "the updates folder cannot be used: " + (folder.path() / "Updates").string() +
@@ -224,11 +229,7 @@ TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatIsNotSignedWithTheBuild
     SCOPED_TRACE(c.name);
     driver->shown.clear();
     auto updater = make(feed(c.query), c.publicKey);
-    updater->checkForUpdates();
-    waitForScreens(2);
-    ASSERT_TRUE(driver->download);
-    driver->download();
-    waitForScreens(4);
+    checkAndDownload(*updater);
     EXPECT_EQ(driver->shown[3], "error");
     EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "bad.tar.gz"));
