@@ -146,6 +146,8 @@ struct DownloadsWindow::Impl {
 };
 
 void DownloadsWindow::follow(DownloadsInProgress& list) {
+  // A process without a display (a command, a unit test) shows nothing.
+  if (!gtk_is_initialized()) return;
   auto& all = followed();
   for (const auto& f : all) {
     if (f.list == &list) return;

@@ -19,8 +19,8 @@ class DownloadsWindow {
  public:
   static constexpr const char* title = "Downloads";
 
-  // Shows the list's downloads from now on (once per list; later calls do nothing). Needs an
-  // initialised toolkit.
+  // Shows the list's downloads from now on (once per list; later calls do nothing); nothing
+  // without an initialised toolkit.
   static void follow(DownloadsInProgress& list);
   // The window following `list`, while it is on screen (tests).
   static DownloadsWindow* current(DownloadsInProgress& list);
