@@ -282,13 +282,16 @@ TEST_F(HostilePageTest, OneClickThatAsksForAHundredWindowsOpensOne) {
   popout.reset();
   ASSERT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
 
-  evaluate("window.__manyURL = 'https://example.org/many'; 0");
+  evaluate("window.__manyURL = 'https://203.0.113.9/many'; 0");
+  // Away first: a pointer moved with --sync to where it already is waits for a motion that
+  // never comes.
+  test::xdotool("mousemove 0 0");
   test::clickElement(*made.webView, "#many-windows");
   ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining(refused) >= 2; }));
   drainMainLoop();
   EXPECT_EQ(
       opened.opened(),
-      (std::vector<Workspace::Opened>{{Workspace::Opened::Kind::url, "https://example.org/many"}}));
+      (std::vector<Workspace::Opened>{{Workspace::Opened::Kind::url, "https://203.0.113.9/many"}}));
   EXPECT_EQ(log.countContaining(refused), 2u);
   EXPECT_TRUE(made.coordinator->popoutWindowControllers.empty());
 }
