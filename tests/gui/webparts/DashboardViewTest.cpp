@@ -317,9 +317,11 @@ TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
   drainMainLoop();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    // The user's click in the page: each click opens one window.
+    // The user's click in the page: each click opens one window. The pointer leaves first, or
+    // moving it with --sync to where it already is would wait for a motion that never comes.
     auto corner = test::screenPoint(WebKitView::widget(*made.webView), 4, 4);
     ASSERT_TRUE(corner);
+    test::xdotool("mousemove 0 0");
     test::clickAt(*corner);
     drainMainLoop();
     evaluate(c.script);
