@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
   // Before any suite opens: a data folder that cannot be written is told in the window.
   nb::UnsavedChangesAlert::shared().observeDefaultsSuites();
+  nb::UnsavedChangesAlert::shared().observePrivateFolders();
   nb::UnsavedChangesAlert::shared().install(nb::UnsavedChangesAlert::Environment{
       [](const nb::UnsavedChangesAlert::Text& text) {
         nb::MessageAlert::show(text.message, text.detail);

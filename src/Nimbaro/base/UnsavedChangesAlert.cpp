@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/async/Executor.hpp"
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/ui/Window.hpp"
 
 namespace nb {
@@ -56,6 +57,14 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
     case Cause::notKept:
       return {cannotSave, "Nimbaro's data folder" + inFolder(p.folder) +
                               " cannot be opened: " + p.reason + "." + kLostWhenQuitting};
+    case Cause::folderRefused:
+      return {"Nimbaro does not use one of its folders",
+              p.reason +
+                  ". Another user may have put it there to read or change what Nimbaro keeps in "
+                  "it, so Nimbaro writes nothing there: website data and sign-in are kept only "
+                  "until Nimbaro quits, and downloads and updates are not saved. Remove it, or "
+                  "make it a folder of your own that only you can open, and start Nimbaro "
+                  "again."};
     case Cause::newerWorkspaces:
       break;
   }
@@ -66,10 +75,13 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
 }
 
 UnsavedChangesAlert::Kind UnsavedChangesAlert::kindOf(Cause cause) {
+  if (cause == Cause::folderRefused) return folders;
   return cause == Cause::newerWorkspaces ? workspaces : storage;
 }
 
 std::optional<UnsavedChangesAlert::Text> UnsavedChangesAlert::decide(const Problem& problem) {
+  // Each refused folder is told (the folder rule reports each one once).
+  if (problem.cause == Cause::folderRefused) return textFor(problem);
   bool& told = told_[kindOf(problem.cause)];
   if (told) return std::nullopt;
   told = true;
@@ -91,6 +103,12 @@ void UnsavedChangesAlert::report(Problem problem) {
 void UnsavedChangesAlert::observeDefaultsSuites() {
   DefaultsSuite::setProblemObserver(
       [this](const DefaultsSuite::Problem& problem) { report(problemOf(problem)); });
+}
+
+void UnsavedChangesAlert::observePrivateFolders() {
+  PrivateFolder::setRefusalObserver([this](const PrivateFolder::Refusal& refusal) {
+    report(Problem{Cause::folderRefused, refusal.folder, refusal.reason});
+  });
 }
 
 void UnsavedChangesAlert::handle(const Problem& problem) {

@@ -26,6 +26,7 @@ class UnsavedChangesAlert {
     writeFailed,      // writes fail for another reason (in `reason`)
     notKept,          // a suite could not be opened (another reason) and lives in memory
     newerWorkspaces,  // the saved workspaces are of a newer version (its number in `reason`)
+    folderRefused,    // a folder of Nimbaro's own is not this user's alone (PrivateFolder)
   };
   struct Problem {
     Cause cause;
@@ -66,20 +67,23 @@ class UnsavedChangesAlert {
   void report(Problem problem);
   // Reports the problems of every defaults suite of the process from now on.
   void observeDefaultsSuites();
+  // Reports every folder of Nimbaro's own that is refused from now on (and those before),
+  // each folder once.
+  void observePrivateFolders();
 
   // Main thread: the alert to show for `problem`, or none when its kind was told already in
   // this run. Marks the kind as told.
   std::optional<Text> decide(const Problem& problem);
 
  private:
-  enum Kind { storage = 0, workspaces = 1, kindCount = 2 };
+  enum Kind { storage = 0, workspaces = 1, folders = 2, kindCount = 3 };
   static Kind kindOf(Cause cause);
   void handle(const Problem& problem);
   void showWhenAWindowIsShown();
 
   Environment environment_;
   bool installed_ = false;
-  bool told_[kindCount] = {false, false};
+  bool told_[kindCount] = {false, false, false};
   std::vector<Text> waiting_;
   std::optional<NotificationCenter::ObserverToken> windowObserver_;
 };

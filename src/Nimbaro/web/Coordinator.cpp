@@ -1,6 +1,7 @@
 #include "Nimbaro/web/Coordinator.hpp"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "Nimbaro/service/PageSignIn.hpp"
 #include "Nimbaro/service/TokenCache.hpp"
 #include "Nimbaro/shared/Log.hpp"
+#include "Nimbaro/web/DownloadNotices.hpp"
+#include "Nimbaro/web/DownloadsInProgress.hpp"
 #include "Nimbaro/web/NewTabRequestHandler.hpp"
 #include "Nimbaro/web/OwnerGate.hpp"
 #include "Nimbaro/web/PageScript.hpp"
@@ -22,8 +25,10 @@
 #include "Nimbaro/web/RunnableFile.hpp"
 #include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
+#include "Nimbaro/web/views/DownloadsWindow.hpp"
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
@@ -74,27 +79,20 @@ std::filesystem::path userCacheDirectory() {
   return std::filesystem::path(home && *home == '/' ? home : "/") / ".cache";
 }
 
-// Makes `folder` for this user alone, or checks that the one there is: a real folder (not a
-// link), owned by this user, with no access for anyone else.
-bool makePrivateFolder(const std::filesystem::path& folder, std::string& reason) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    reason = folder.string() + " is not a folder of this user's";
-    return false;
-  }
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    reason = folder.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  return true;
+// Bytes this user may still write on the disk that holds `folder`.
+std::optional<std::uint64_t> freeSpaceOf(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// Removes what a download that did not finish wrote: its file, the engine's file beside it
+// and its folder when nothing else is in it.
+void removePartialDownload(const std::string& destination) {
+  std::error_code ignored;
+  std::filesystem::remove(destination, ignored);
+  std::filesystem::remove(destination + ".wkdownload", ignored);
+  ::rmdir(std::filesystem::path(destination).parent_path().c_str());
 }
 
 }  // namespace
@@ -118,15 +116,26 @@ Coordinator::Environment Coordinator::Environment::shared() {
   };
   e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
   e.openFile = [](const std::string& path) { return Workspace::shared().openFile(path); };
-  e.tellUser = [](const std::string& message, const std::string& detail) {
-    MessageAlert::show(message, detail);
+  e.tellUser = [](const std::string& message, const std::string& detail,
+                  std::function<void()> dismissed) {
+    MessageAlert::show(message, detail, std::move(dismissed));
   };
+  e.downloadsInProgress = &DownloadsInProgress::shared();
+  DownloadsWindow::follow(DownloadsInProgress::shared());
+  e.freeSpace = freeSpaceOf;
   return e;
 }
 
-Coordinator::Coordinator(Environment environment) : environment_(std::move(environment)) {}
+Coordinator::Coordinator(Environment environment)
+    : environment_(std::move(environment)),
+      notices_(std::make_shared<DownloadNotices>(environment_.tellUser)) {}
 
 Coordinator::~Coordinator() {
+  if (environment_.downloadsInProgress) {
+    for (const auto& [download, record] : running_) {
+      if (record.shownAs) environment_.downloadsInProgress->remove(*record.shownAs);
+    }
+  }
   if (tokenObserver && environment_.notificationCenter) {
     environment_.notificationCenter->removeObserver(*tokenObserver);
   }
@@ -201,9 +210,21 @@ void Coordinator::didFinishNavigation(WebView& /*webView*/) {
 
 // MARK: - New windows
 
+bool Coordinator::spendUserAction(WebView& opener, const NavigationAction& action) {
+  UserActivation& activation = opener.userActivation();
+  if (activation.consume(mainExecutor().now(), action.isUserGesture)) return true;
+  // A page that opens many windows for one click gets the first and one line here.
+  if (activation.firstRefusal()) {
+    Log::app().error("new windows refused for %s: one click or key opens at most one tab or window",
+                     forLog(opener.url() ? opener.url()->absoluteString() : "a page").c_str());
+  }
+  return false;
+}
+
 std::shared_ptr<WebView> Coordinator::createWebView(WebView& opener,
                                                     const NavigationAction& action) {
   auto url = addressOf(action.url, action.urlText);
+  if (!spendUserAction(opener, action)) return nullptr;
   if (isPopoutRequest(action, url)) return makePopoutWebView(opener);
 
   if (WebViewContainer::isInAppHost(*url)) {
@@ -300,13 +321,19 @@ void Coordinator::webContentProcessDidTerminate(WebView& webView, WebProcessTerm
   (*known)->processTerminated(reason);
 }
 
-void Coordinator::navigationDidBecomeDownload(WebView& /*webView*/,
+void Coordinator::navigationDidBecomeDownload(WebView& webView,
                                               const std::shared_ptr<Download>& download) {
-  if (download) download->setDelegate(weak_from_this());
+  if (!download) return;
+  download->setDelegate(weak_from_this());
+  // As a browser counts it: a click or key press in that page in the last few seconds, so an
+  // export the page prepares after the click still counts as the user's.
+  running_[download.get()].userStarted = webView.userActivation().isActive(mainExecutor().now());
 }
 
 std::string Coordinator::downloadFileName(std::string_view suggested) {
-  std::string name(suggested);
+  // Bytes that are no UTF-8 become U+FFFD: a name the user is shown, and which the cut below
+  // could otherwise read as one long character and cut to nothing.
+  std::string name = text::replacingIllFormedUTF8(suggested);
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
   if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name.erase(0, cut + 1);
   std::erase_if(name, [](char c) {
@@ -323,6 +350,8 @@ std::string Coordinator::downloadFileName(std::string_view suggested) {
     std::string stem = name.substr(0, name.size() - extension.size());
     name = cutUTF8(stem, maximumDownloadNameBytes - extension.size()) + extension;
   }
+  // What the cut left may again be no name of a file of its own.
+  if (name.empty() || name == "." || name == "..") return std::string(defaultDownloadName);
   return name;
 }
 
@@ -333,12 +362,69 @@ std::optional<std::string> Coordinator::decideDestination(Download& download,
   const fs::path folder = newDownloadFolder(reason);
   if (folder.empty()) {
     logPlainLine("[Nimbaro] download destination create failed: " + reason);
+    // Once per page: every later download meets the same folder.
+    if (!downloadFolderRefusalTold_ && environment_.tellUser) {
+      downloadFolderRefusalTold_ = true;
+      environment_.tellUser("Downloads cannot be saved",
+                            reason +
+                                ". Nimbaro writes nothing there. Remove it, or make it a "
+                                "folder of your own that only you can open, and download "
+                                "again.",
+                            nullptr);
+    }
     return std::nullopt;
   }
+  const std::string name = downloadFileName(suggestedFilename);
+  const auto response = download.response();
+  const std::optional<std::uint64_t> expected =
+      response ? response->expectedContentLength : std::nullopt;
+  if (expected && environment_.freeSpace) {
+    const auto free = environment_.freeSpace(folder);
+    if (free && *expected > *free) {
+      ::rmdir(folder.c_str());
+      running_.erase(&download);
+      const std::string needs = DownloadsInProgress::byteCountText(*expected);
+      const std::string has = DownloadsInProgress::byteCountText(*free);
+      logPlainLine("[Nimbaro] download of " + name + " refused: it needs " + needs + ", " + has +
+                   " free");
+      if (environment_.tellUser) {
+        environment_.tellUser("“" + name + "” was not downloaded",
+                              "It needs " + needs + ", and the disk of " +
+                                  folder.parent_path().string() + " has only " + has +
+                                  " free. Make room and start the download again.",
+                              nullptr);
+      }
+      return std::nullopt;
+    }
+  }
   // The folder is new and only this user can enter it: nothing can be in the way.
-  const fs::path destination = folder / downloadFileName(suggestedFilename);
+  const fs::path destination = folder / name;
   downloadDestinations[&download] = destination.string();
+  if (environment_.downloadsInProgress) {
+    Download* handle = &download;
+    // Removed from the list before the download goes (forget), so the handle stays valid.
+    running_[&download].shownAs =
+        environment_.downloadsInProgress->add(name, expected, [handle] { handle->cancel(); });
+  }
   return destination.string();
+}
+
+void Coordinator::downloadDidReceiveData(Download& download) {
+  auto it = running_.find(&download);
+  if (it == running_.end() || !it->second.shownAs || !environment_.downloadsInProgress) return;
+  environment_.downloadsInProgress->update(*it->second.shownAs, download.receivedBytes());
+}
+
+Coordinator::RunningDownload Coordinator::forget(const Download& download) {
+  RunningDownload record;
+  if (auto it = running_.find(&download); it != running_.end()) {
+    record = it->second;
+    running_.erase(it);
+  }
+  if (record.shownAs && environment_.downloadsInProgress) {
+    environment_.downloadsInProgress->remove(*record.shownAs);
+  }
+  return record;
 }
 
 std::filesystem::path Coordinator::newDownloadFolder(std::string& reason) const {
@@ -349,13 +435,11 @@ std::filesystem::path Coordinator::newDownloadFolder(std::string& reason) const 
     reason = "no download folder";
     return {};
   }
-  std::error_code ec;
-  fs::create_directories(root.parent_path(), ec);
-  if (ec) {
-    reason = root.parent_path().string() + ": " + ec.message();
+  // The folder and the application's own folder above it (in the user's cache folder).
+  if (auto refused = PrivateFolder::ensure(root, 2)) {
+    reason = *refused;
     return {};
   }
-  if (!makePrivateFolder(root, reason)) return {};
   // A folder of its own per download, made here and now: it cannot exist before.
   const fs::path folder = root / UUID::random().uuidString();
   if (::mkdir(folder.c_str(), 0700) != 0) {
@@ -366,6 +450,7 @@ std::filesystem::path Coordinator::newDownloadFolder(std::string& reason) const 
 }
 
 void Coordinator::downloadDidFinish(Download& download) {
+  const RunningDownload record = forget(download);
   auto it = downloadDestinations.find(&download);
   if (it == downloadDestinations.end()) return;
   std::string path = std::move(it->second);
@@ -373,12 +458,29 @@ void Coordinator::downloadDidFinish(Download& download) {
   // For this user alone, as its folder is.
   ::chmod(path.c_str(), 0600);
   auto response = download.response();
-  openFileExternally(std::move(path), response ? response->mimeType : std::string());
+  openFileExternally(std::move(path), response ? response->mimeType : std::string(),
+                     record.userStarted);
 }
 
 void Coordinator::downloadDidFail(Download& download, const WebError& error) {
-  downloadDestinations.erase(&download);
+  forget(download);
+  std::optional<std::string> destination;
+  if (auto it = downloadDestinations.find(&download); it != downloadDestinations.end()) {
+    destination = std::move(it->second);
+    downloadDestinations.erase(it);
+  }
   logPlainLine("[Nimbaro] download failed: " + error.message);
+  if (!destination) return;
+  removePartialDownload(*destination);
+  // The user must know when the disk could not take it; a cancel was theirs, and a network
+  // failure is only logged.
+  if (error.kind == WebError::Kind::fileSystem && environment_.tellUser) {
+    const std::filesystem::path file(*destination);
+    environment_.tellUser("“" + file.filename().string() + "” could not be saved",
+                          error.message + ". The part already downloaded was removed from " +
+                              file.parent_path().parent_path().string() + ".",
+                          nullptr);
+  }
 }
 
 // MARK: - Bridge
@@ -387,26 +489,31 @@ void Coordinator::openExternally(URL url) {
   mainExecutor().post(
       [open = environment_.openURL, tell = environment_.tellUser, url = std::move(url)] {
         if (!open || open(url)) return;
-        if (tell) tell("No application can open this link", url.absoluteString());
+        if (tell) tell("No application can open this link", url.absoluteString(), nullptr);
       });
 }
 
-void Coordinator::openFileExternally(std::string path, std::string contentType) {
+void Coordinator::openFileExternally(std::string path, std::string contentType, bool userStarted) {
   mainExecutor().post([open = environment_.openFile, tell = environment_.tellUser,
-                       path = std::move(path), contentType = std::move(contentType)] {
+                       notices = std::weak_ptr<DownloadNotices>(notices_), path = std::move(path),
+                       contentType = std::move(contentType), userStarted] {
     const std::filesystem::path file(path);
     const std::string name = file.filename().string();
-    const std::string saved = "It was saved in " + file.parent_path().string() + ".";
     if (RunnableFile::isRunnable(file, contentType)) {
       Log::app().error("download %s not opened: it can run programs", path.c_str());
-      if (tell) {
-        tell("“" + name + "” was downloaded but not opened",
-             "Files that can run programs are never opened from a page. " + saved);
-      }
+      if (auto n = notices.lock()) n->add(path, DownloadNotices::Reason::canRun);
+      return;
+    }
+    if (!userStarted) {
+      Log::app().error("download %s not opened: the user did not start it", path.c_str());
+      if (auto n = notices.lock()) n->add(path, DownloadNotices::Reason::notStartedByUser);
       return;
     }
     if (!open || open(path)) return;
-    if (tell) tell("No application can open “" + name + "”", saved);
+    if (tell) {
+      tell("No application can open “" + name + "”",
+           "It was saved in " + file.parent_path().string() + ".", nullptr);
+    }
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,8 @@
 namespace nb {
 
 class Download;
+class DownloadNotices;
+class DownloadsInProgress;
 class TokenCache;
 class WebProcessRecovery;
 class WebState;
@@ -62,19 +65,25 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
     std::function<std::shared_ptr<PopoutWindowController>(std::shared_ptr<WebView>, int width,
                                                           int height)>
         makePopoutWindow;
-    // The user's own folder in which every download gets a folder of its own: created for
-    // this user alone (0700), never a folder someone else made or could have made.
+    // The user's own folder in which every download gets a folder of its own: it and the
+    // folder above it are made for this user alone (0700) or refused (PrivateFolder).
     std::function<std::filesystem::path()> downloadsDirectory;
     // Hand an address or a finished file to the desktop; false when nothing could open it.
     std::function<bool(const URL&)> openURL;
     std::function<bool(const std::string&)> openFile;
-    // Tells the user something they must know, in the window (a message and a detail).
-    std::function<void(const std::string&, const std::string&)> tellUser;
+    // Tells the user something they must know, in the window (a message and a detail);
+    // the last argument (may be empty) runs once the message is dismissed.
+    std::function<void(const std::string&, const std::string&, std::function<void()>)> tellUser;
+    // The running downloads the window shows, with their progress and a cancel button.
+    DownloadsInProgress* downloadsInProgress = nullptr;
+    // Bytes free to this user on the disk that holds the folder; none when unknown.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
 
     static Environment shared();
   };
 
   explicit Coordinator(Environment environment = Environment::shared());
+  // Running downloads leave the window's list: nothing is told of them any more.
   ~Coordinator() override;
   Coordinator(const Coordinator&) = delete;
   Coordinator& operator=(const Coordinator&) = delete;
@@ -112,9 +121,15 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
                                                   const MediaCaptureRequest& request) override;
 
   // MARK: DownloadDelegate
+  // Refuses a download whose announced size is more than the disk has free.
   std::optional<std::string> decideDestination(Download& download,
                                                const std::string& suggestedFilename) override;
+  void downloadDidReceiveData(Download& download) override;
+  // Opens the file when the user started the download (a click or key press in its page in
+  // the last few seconds, UserActivation) and it cannot run; otherwise the user is told
+  // where it is, one message for a burst.
   void downloadDidFinish(Download& download) override;
+  // Removes what was written: a full disk leaves no partial file behind.
   void downloadDidFail(Download& download, const WebError& error) override;
 
   // MARK: Bridge
@@ -123,9 +138,10 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   // when nothing can open it.
   void openExternally(URL url);
   // Opens a finished download with its default application, from the main queue, unless it
-  // can run something: then the user is told where it was saved instead. The user is also
-  // told when nothing can open it. `contentType` is what the server called it.
-  void openFileExternally(std::string path, std::string contentType = {});
+  // can run something or the user did not start it (`userStarted`): then the user is told
+  // where it was saved instead. The user is also told when nothing can open it.
+  // `contentType` is what the server called it.
+  void openFileExternally(std::string path, std::string contentType = {}, bool userStarted = true);
   // Writes the session token and its expiry into the service client's token cache, both
   // every time, from a main-actor task.
   void applyClerkToken(std::optional<std::string> token, std::optional<Date> expiresAt);
@@ -145,6 +161,9 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   static std::optional<URL> addressOf(const std::optional<URL>& url, const std::string& text);
 
  private:
+  // Whether the user's last click or key press in `opener` may still open a new tab or
+  // window, spending it: one user action opens at most one, as browsers count it.
+  bool spendUserAction(WebView& opener, const NavigationAction& action);
   std::shared_ptr<WebView> makePopoutWebView(WebView& opener);
   void openInAppLink(std::weak_ptr<WebView> opener, URL url);
   void removePopout(const PopoutWindowController* controller);
@@ -161,6 +180,20 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   std::vector<std::unique_ptr<WebProcessRecovery>> popoutRecoveries_;
   // Pop-up views handed to the engine, waiting for their window features.
   std::vector<std::shared_ptr<WebView>> pendingPopouts_;
+  // What a running download needs besides its destination.
+  struct RunningDownload {
+    // A click or key press in its page came in the last few seconds when it started.
+    bool userStarted = false;
+    // Its entry in the downloads the window shows.
+    std::optional<std::uint64_t> shownAs;
+  };
+  std::map<const Download*, RunningDownload> running_;
+  // The user was told that the download folder cannot be used.
+  bool downloadFolderRefusalTold_ = false;
+  // The download notices of this page (and its pop-outs).
+  std::shared_ptr<DownloadNotices> notices_;
+  // Ends a download's life here: its entry in the window's list and its record.
+  RunningDownload forget(const Download& download);
 };
 
 }  // namespace nb

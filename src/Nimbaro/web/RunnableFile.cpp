@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/Text.hpp"
+#include "platform/ui/ContentType.hpp"
 
 namespace nb {
 
@@ -57,7 +58,34 @@ constexpr std::array<std::string_view, 30> kRunnableContentTypes = {
     "application/x-java-archive",
 };
 
+// The families of types the desktop treats as something to run: every program and script type
+// of the shared MIME database derives from one of them.
+constexpr std::array<std::string_view, 10> kProgramFamilies = {
+    "application/x-executable", "text/x-script",           "application/x-shellscript",
+    "application/x-desktop",    "application/x-sharedlib", "application/x-ms-dos-executable",
+    "application/x-msdownload", "application/x-msi",       "application/x-java-archive",
+    "application/vnd.appimage",
+};
+
+std::string bareType(std::string_view contentType) {
+  std::string type = text::lowercased(contentType.substr(0, contentType.find(';')));
+  std::erase_if(type, [](char c) { return c == ' ' || c == '\t'; });
+  return type;
+}
+
 }  // namespace
+
+bool RunnableFile::isProgramType(std::string_view contentType) {
+  const std::string type = bareType(contentType);
+  if (type.empty() || ContentType::isA(type, "application/json")) return false;
+  return std::any_of(
+      kProgramFamilies.begin(), kProgramFamilies.end(),
+      [&](std::string_view family) { return ContentType::isA(type, std::string(family)); });
+}
+
+bool RunnableFile::desktopCallsRunnable(std::string_view fileName, std::string_view firstBytes) {
+  return isProgramType(ContentType::guess(fileName, firstBytes));
+}
 
 bool RunnableFile::hasRunnableName(std::string_view fileName) {
   const std::string name = text::lowercased(fileName);
@@ -66,9 +94,7 @@ bool RunnableFile::hasRunnableName(std::string_view fileName) {
 }
 
 bool RunnableFile::hasRunnableContentType(std::string_view contentType) {
-  std::string type = text::lowercased(contentType.substr(0, contentType.find(';')));
-  type.erase(std::remove_if(type.begin(), type.end(), [](char c) { return c == ' ' || c == '\t'; }),
-             type.end());
+  const std::string type = bareType(contentType);
   return std::find(kRunnableContentTypes.begin(), kRunnableContentTypes.end(), type) !=
          kRunnableContentTypes.end();
 }
@@ -88,7 +114,8 @@ bool RunnableFile::hasRunnableContent(std::string_view bytes) {
 }
 
 bool RunnableFile::isRunnable(const std::filesystem::path& file, std::string_view contentType) {
-  if (hasRunnableName(file.filename().string()) || hasRunnableContentType(contentType)) {
+  const std::string name = file.filename().string();
+  if (hasRunnableName(name) || hasRunnableContentType(contentType) || isProgramType(contentType)) {
     return true;
   }
   std::ifstream in(file, std::ios::binary);
@@ -97,7 +124,7 @@ bool RunnableFile::isRunnable(const std::filesystem::path& file, std::string_vie
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   if (in.bad()) return true;
   head.resize(static_cast<std::size_t>(in.gcount()));
-  return hasRunnableContent(head);
+  return desktopCallsRunnable(name, head) || hasRunnableContent(head);
 }
 
 }  // namespace nb

@@ -7,8 +7,9 @@ namespace nb {
 
 // Whether a downloaded file can run something when the desktop opens it: a launcher (a
 // desktop entry), a script or an executable program. Such a file is never opened for the
-// user, whatever the page or the server calls it: by its name, by the content type the server
-// sent and by its first bytes, any one is enough.
+// user, whatever the page or the server calls it. The desktop's own guess from the name and
+// the first bytes decides, with the type the server sent; the lists of names, types and
+// first bytes below stand guard where the desktop's database knows less. Any one is enough.
 class RunnableFile {
  public:
   RunnableFile() = delete;
@@ -21,7 +22,14 @@ class RunnableFile {
   // desktop entry's group header.
   static bool hasRunnableContent(std::string_view firstBytes);
 
-  // All three for a file on disk; a file that cannot be read counts as runnable.
+  // The type is a kind of program, script or launcher in the desktop's type database
+  // (parameters and case ignored). Data that only derives from a script type (JSON, which the
+  // database files under JavaScript) is not.
+  static bool isProgramType(std::string_view contentType);
+  // The desktop's guess from the name and the first bytes is a program type.
+  static bool desktopCallsRunnable(std::string_view fileName, std::string_view firstBytes);
+
+  // All of them for a file on disk; a file that cannot be read counts as runnable.
   static bool isRunnable(const std::filesystem::path& file, std::string_view contentType);
 };
 

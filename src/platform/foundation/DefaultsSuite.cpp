@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/log/Logger.hpp"
 
 namespace nb {
@@ -94,18 +95,6 @@ std::optional<std::string> dataHome() {
     return std::string(found->pw_dir) + "/.local/share";
   }
   return std::nullopt;
-}
-
-// Creates every missing folder of an absolute path with mode 0700. Folders that exist are
-// left as they are.
-bool makeFolders(const std::string& path) {
-  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const std::string part = path.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 StmtPtr prepare(sqlite3* db, const char* sql) {
@@ -426,10 +415,12 @@ std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName,
       if (auto existing = it->second.lock()) return existing;
       gOpenSuites.erase(it);
     }
-    if (!makeFolders(folder)) {
+    // The suite's folder is this user's alone (not a link, nobody else's, 0700), or unused.
+    errno = 0;
+    if (auto refused = PrivateFolder::ensure(folder, 1)) {
       if (problem) {
         problem->cause = causeOfSystemError(errno);
-        problem->reason = std::strerror(errno);
+        problem->reason = *refused;
       }
       return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/Text.hpp"
@@ -25,6 +26,24 @@ bool launch(const std::string& uri) {
   log().error("cannot open %s: %s", uri.c_str(),
               error && error->message ? error->message : "no handler");
   if (error) g_error_free(error);
+  return false;
+}
+
+// A mailto address names someone to write to: before its "?", or in a "to" field of its
+// query (RFC 6068).
+bool hasMailRecipient(std::string_view rest) {
+  rest = rest.substr(0, rest.find('#'));
+  const std::size_t question = rest.find('?');
+  if (question == std::string_view::npos) return !rest.empty();
+  if (question > 0) return true;
+  std::string_view query = rest.substr(1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    if (field.size() > 3 && text::lowercased(field.substr(0, 3)) == "to=") return true;
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
   return false;
 }
 
@@ -57,8 +76,11 @@ bool Workspace::canHandOver(const URL& url) {
     return false;
   }
   const std::string scheme = text::lowercased(url.scheme().value_or(""));
-  if (scheme == "mailto") return text.size() > scheme.size() + 1;
-  if (scheme != "http" && scheme != "https") return false;
+  if (scheme != "mailto" && scheme != "http" && scheme != "https") return false;
+  // What GLib's parser refuses (a host that decodes to no UTF-8, a port out of range) is
+  // not handed to the programs that read addresses with it. Path and query stay encoded.
+  if (!g_uri_is_valid(text.c_str(), G_URI_FLAGS_ENCODED, nullptr)) return false;
+  if (scheme == "mailto") return hasMailRecipient(text.substr(scheme.size() + 1));
   const auto host = url.host();
   return text.compare(scheme.size(), 3, "://") == 0 && host && !host->empty();
 }

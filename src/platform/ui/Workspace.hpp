@@ -27,9 +27,10 @@ class Workspace {
   // failed (the reason is logged). While recording, records it and returns true.
   bool openURL(const URL& url);
   // The addresses that something from outside (a web page) may have handed to other
-  // programs: http and https with a host after "//", mailto with something after the colon;
-  // never one with a backslash (browsers read it as "/"), a blank or a control character, so
-  // "http:/\host" and "https:no-slashes" are refused.
+  // programs: http and https with a host after "//", mailto with a recipient (before "?" or
+  // in a "to" field); never one with a backslash (browsers read it as "/"), a blank or a
+  // control character, nor one GLib's URI parser refuses, so "http:/\host",
+  // "https:no-slashes", "mailto:?subject=x" and "http://.%BAM" are refused.
   static bool canHandOver(const URL& url);
   // Links of `scheme` (any case) go straight to `open` in this process, posted on the main
   // executor, instead of through the desktop's handler, which for our own scheme would only

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/updater/UpdateSignature.hpp"
 
@@ -120,9 +121,10 @@ Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
                 std::to_string(*item.length));
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec) throw Error("cannot create \"" + folder_.string() + "\": " + ec.message());
+  // The updates folder and the application's folder above it: this user's alone, or unused.
+  if (auto refused = PrivateFolder::ensureOrReport(folder_, 2)) {
+    throw Error("the updates folder cannot be used: " + *refused);
+  }
   const std::filesystem::path target = folder_ / fileName(item.downloadURL);
   // The bytes land beside the target and take its name only once verified, so a refused
   // download never replaces a file that was verified before.
@@ -162,6 +164,7 @@ Task<std::filesystem::path> UpdateDownloader::download(UpdateItem item) {
     removeQuietly(partial);
     throw Error("the downloaded file does not match its published checksum and was removed");
   }
+  std::error_code ec;
   std::filesystem::rename(partial, target, ec);
   if (ec) {
     removeQuietly(partial);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,10 @@ class WebView;
 // shared_ptr (or its address) as the key of whatever you record per download.
 //
 // Life: NavigationDelegate::navigationDidBecomeDownload hands it over; the delegate set here
-// is asked for a destination (DownloadDelegate::decideDestination), then told exactly one of
-// downloadDidFinish or downloadDidFail. Without a delegate at that moment the download is
-// cancelled: nothing is written to disk unless someone chose where.
+// is asked for a destination (DownloadDelegate::decideDestination), told as bytes arrive
+// (downloadDidReceiveData), then told exactly one of downloadDidFinish or downloadDidFail. Without
+// a delegate at that moment the download is cancelled: nothing is written to disk unless someone
+// chose where.
 class Download {
  public:
   virtual ~Download() = default;
@@ -29,6 +31,8 @@ class Download {
   virtual std::optional<NavigationResponse> response() const = 0;
   // The chosen destination path, once decided.
   virtual std::optional<std::string> destination() const = 0;
+  // How many bytes have arrived so far.
+  virtual std::uint64_t receivedBytes() const = 0;
   // The view whose navigation became this download, while it lives.
   virtual std::shared_ptr<WebView> webView() const = 0;
 

@@ -20,9 +20,12 @@ class DownloadDelegate {
   // replaced: the download fails instead.
   virtual std::optional<std::string> decideDestination(Download& download,
                                                        const std::string& suggestedFilename) = 0;
+  // More bytes arrived (download.receivedBytes()); often, for every piece of the transfer.
+  virtual void downloadDidReceiveData(Download& download) { (void)download; }
   // The file is complete at download.destination().
   virtual void downloadDidFinish(Download& download) = 0;
-  // The transfer stopped; a partial file may remain. Never followed by downloadDidFinish.
+  // The transfer stopped (a full disk fails with Kind::fileSystem); a partial file may remain.
+  // Never followed by downloadDidFinish.
   virtual void downloadDidFail(Download& download, const WebError& error) = 0;
 };
 

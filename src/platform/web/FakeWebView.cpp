@@ -226,7 +226,8 @@ void FakeWebView::postScriptMessage(const std::string& name, nlohmann::json body
 
 std::shared_ptr<FakeDownload> FakeWebView::startDownload(std::optional<URL> url,
                                                          std::string suggestedFilename,
-                                                         std::string mimeType) {
+                                                         std::string mimeType,
+                                                         std::optional<std::uint64_t> length) {
   NavigationResponse response;
   response.url = url;
   response.urlText = url ? url->absoluteString() : "";
@@ -234,6 +235,7 @@ std::shared_ptr<FakeDownload> FakeWebView::startDownload(std::optional<URL> url,
   response.statusCode = 200;
   response.canShowMIMEType = false;
   if (!suggestedFilename.empty()) response.suggestedFilename = suggestedFilename;
+  response.expectedContentLength = length;
   auto download = std::make_shared<FakeDownload>(
       std::static_pointer_cast<WebView>(shared_from_this()), url, std::move(response));
   if (auto d = navigationDelegate()) d->navigationDidBecomeDownload(*this, download);
@@ -266,6 +268,12 @@ void FakeDownload::cancel() {
   error.message = "The download was cancelled";
   error.failingURL = url_;
   fail(std::move(error));
+}
+
+void FakeDownload::receive(std::uint64_t bytes) {
+  if (ended_) return;
+  received_ += bytes;
+  if (auto d = delegate_.lock()) d->downloadDidReceiveData(*this);
 }
 
 void FakeDownload::finish() {

@@ -122,6 +122,8 @@ class FakeWebView : public WebView {
   // The page's web process ends: the delegate's webContentProcessDidTerminate.
   void terminateWebProcess(WebProcessTermination reason = WebProcessTermination::crashed);
 
+  // The user clicks or presses a key in the view, now.
+  void simulateUserInput() { noteUserInput(); }
   // A new-window request to the UI delegate; the result is what the delegate returned.
   std::shared_ptr<WebView> requestNewWindow(const NavigationAction& action);
   // ready-to-show for a view returned by requestNewWindow, with the page's features.
@@ -136,8 +138,10 @@ class FakeWebView : public WebView {
 
   // A navigation became a download: the delegate's navigationDidBecomeDownload, then the
   // download's own delegate is asked for a destination. Finish or fail it through the result.
-  std::shared_ptr<FakeDownload> startDownload(std::optional<URL> url, std::string suggestedFilename,
-                                              std::string mimeType = "application/octet-stream");
+  std::shared_ptr<FakeDownload> startDownload(
+      std::optional<URL> url, std::string suggestedFilename,
+      std::string mimeType = "application/octet-stream",
+      std::optional<std::uint64_t> expectedContentLength = std::nullopt);
 
  private:
   void record(Evaluation evaluation, EvaluationCompletion completion);
@@ -170,8 +174,11 @@ class FakeDownload : public Download {
     delegate_ = std::move(delegate);
   }
   std::shared_ptr<DownloadDelegate> delegate() const override { return delegate_.lock(); }
+  std::uint64_t receivedBytes() const override { return received_; }
   void cancel() override;
 
+  // `bytes` more arrive: the delegate's downloadDidReceiveData.
+  void receive(std::uint64_t bytes);
   // Asks the delegate for a destination (done by startDownload); none cancels (fails).
   void decide(const std::string& suggestedFilename);
   // The transfer completes / fails: the delegate hears of it once; later calls do nothing.
@@ -186,6 +193,7 @@ class FakeDownload : public Download {
   NavigationResponse response_;
   std::optional<std::string> destination_;
   std::weak_ptr<DownloadDelegate> delegate_;
+  std::uint64_t received_ = 0;
   bool cancelled_ = false;
   bool ended_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@ struct NavigationResponse {
   bool isAttachment = false;
   // The file name the server or the address suggests, when any.
   std::optional<std::string> suggestedFilename;
+  // The length of the body the server announced; none when it announced none.
+  std::optional<std::uint64_t> expectedContentLength;
 };
 
 }  // namespace nb

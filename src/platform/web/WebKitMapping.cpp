@@ -110,10 +110,16 @@ NavigationResponse WebKitMapping::navigationResponse(WebKitURIResponse* response
       disposition = value;
     }
   }
-  return navigationResponse(uri ? uri : "", mime ? mime : "",
-                            static_cast<int>(webkit_uri_response_get_status_code(response)),
-                            canShowMIMEType, isForMainFrame, disposition,
-                            suggested ? std::optional<std::string_view>(suggested) : std::nullopt);
+  NavigationResponse out =
+      navigationResponse(uri ? uri : "", mime ? mime : "",
+                         static_cast<int>(webkit_uri_response_get_status_code(response)),
+                         canShowMIMEType, isForMainFrame, disposition,
+                         suggested ? std::optional<std::string_view>(suggested) : std::nullopt);
+  // The engine says 0 when the server announced no length.
+  if (const guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
+    out.expectedContentLength = length;
+  }
+  return out;
 }
 
 WebError WebKitMapping::webError(const GError* error, std::optional<std::string_view> failingURI,

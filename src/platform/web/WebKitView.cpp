@@ -493,6 +493,27 @@ struct WebKitView::Impl {
     static_cast<Impl*>(data)->applyGestures(false);
   }
 
+  // Seen before the engine's own handlers, never taken from them: the user's clicks, touches
+  // and key presses (a modifier or Escape alone is no action) count as user activations.
+  static gboolean onInputEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    switch (gdk_event_get_event_type(event)) {
+      case GDK_BUTTON_PRESS:
+      case GDK_TOUCH_BEGIN:
+        impl->owner.noteUserInput();
+        break;
+      case GDK_KEY_PRESS:
+        if (!gdk_key_event_is_modifier(event) &&
+            gdk_key_event_get_keyval(event) != GDK_KEY_Escape) {
+          impl->owner.noteUserInput();
+        }
+        break;
+      default:
+        break;
+    }
+    return FALSE;
+  }
+
   static void onDownloadStarted(WebKitNetworkSession*, ::WebKitDownload* download, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (webkit_download_get_web_view(download) != impl->view.get()) return;
@@ -566,6 +587,10 @@ void WebKitView::connectSignals() {
   connect(view, "run-file-chooser", G_CALLBACK(Impl::onFileChooser));
   connect(view, "realize", G_CALLBACK(Impl::onRealize));
   connect(view, "unrealize", G_CALLBACK(Impl::onUnrealize));
+  GtkEventController* input = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
+  connect(input, "event", G_CALLBACK(Impl::onInputEvent));
+  gtk_widget_add_controller(GTK_WIDGET(view), input);  // the widget owns it
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
     connect(session, "download-started", G_CALLBACK(Impl::onDownloadStarted));
   }

@@ -17,6 +17,8 @@ std::shared_ptr<WebKitViewDownload> WebKitViewDownload::start(::WebKitDownload* 
       SignalConnection(download, g_signal_connect(download, "failed", G_CALLBACK(onFailed), self));
   d->finishedConnection_ = SignalConnection(
       download, g_signal_connect(download, "finished", G_CALLBACK(onFinished), self));
+  d->receivedConnection_ = SignalConnection(
+      download, g_signal_connect(download, "received-data", G_CALLBACK(onReceivedData), self));
   return d;
 }
 
@@ -37,6 +39,17 @@ std::optional<NavigationResponse> WebKitViewDownload::response() const {
   if (!response) return std::nullopt;
   return WebKitMapping::navigationResponse(response, /*canShowMIMEType=*/false,
                                            /*isForMainFrame=*/true);
+}
+
+std::uint64_t WebKitViewDownload::receivedBytes() const {
+  return webkit_download_get_received_data_length(download_.get());
+}
+
+void WebKitViewDownload::onReceivedData(::WebKitDownload*, guint64, gpointer data) {
+  auto* self = static_cast<WebKitViewDownload*>(data);
+  auto hold = self->shared_from_this();
+  if (self->ended_) return;
+  if (auto delegate = self->delegate_.lock()) delegate->downloadDidReceiveData(*self);
 }
 
 void WebKitViewDownload::cancel() {
@@ -90,6 +103,7 @@ void WebKitViewDownload::end() {
   decideConnection_.disconnect();
   failedConnection_.disconnect();
   finishedConnection_.disconnect();
+  receivedConnection_.disconnect();
   keepAlive_.reset();  // `hold` in the caller keeps us until it returns
 }
 

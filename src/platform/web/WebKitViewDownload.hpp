@@ -26,6 +26,7 @@ class WebKitViewDownload final : public Download,
     delegate_ = std::move(delegate);
   }
   std::shared_ptr<DownloadDelegate> delegate() const override { return delegate_.lock(); }
+  std::uint64_t receivedBytes() const override;
   void cancel() override;
 
  private:
@@ -33,6 +34,7 @@ class WebKitViewDownload final : public Download,
   static gboolean onDecideDestination(::WebKitDownload*, gchar* suggested, gpointer self);
   static void onFailed(::WebKitDownload*, GError* error, gpointer self);
   static void onFinished(::WebKitDownload*, gpointer self);
+  static void onReceivedData(::WebKitDownload*, guint64 length, gpointer self);
   void end();
 
   GObjectPtr<::WebKitDownload> download_;
@@ -45,6 +47,7 @@ class WebKitViewDownload final : public Download,
   SignalConnection decideConnection_;
   SignalConnection failedConnection_;
   SignalConnection finishedConnection_;
+  SignalConnection receivedConnection_;
 };
 
 }  // namespace nb

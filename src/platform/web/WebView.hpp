@@ -11,6 +11,7 @@
 #include "platform/foundation/Published.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/web/JSValue.hpp"
+#include "platform/web/UserActivation.hpp"
 #include "platform/web/WebLoadRequest.hpp"
 #include "platform/web/WebViewConfiguration.hpp"
 
@@ -139,8 +140,17 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // new window needs (see UIDelegate::createWebView). It has no delegates of its own yet.
   virtual std::shared_ptr<WebView> makeRelatedWebView() = 0;
 
+  // MARK: The user's actions
+
+  // The clicks and key presses the user made in this view (on the main executor's clock).
+  UserActivation& userActivation() { return userActivation_; }
+  const UserActivation& userActivation() const { return userActivation_; }
+
  protected:
   WebView() = default;
+
+  // For implementations: the user clicked or pressed a key in the view.
+  void noteUserInput() { userActivation_.note(mainExecutor().now()); }
 
   // For implementations: tell the observers.
   void notifyURLChanged(const std::optional<URL>& url) { urlChanged_.emit(url); }
@@ -155,6 +165,7 @@ class WebView : public std::enable_shared_from_this<WebView> {
   Signal<std::optional<std::string>> titleChanged_;
   Signal<bool> loadingChanged_;
   Signal<> backForwardChanged_;
+  UserActivation userActivation_;
 };
 
 }  // namespace nb

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PrivateFolder.hpp"
 #include "platform/web/GObjectPtr.hpp"
 
 namespace nb {
@@ -53,12 +54,15 @@ void* WebsiteDataStore::engineSession() {
         GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
     return engine_->session.get();
   }
-  // Private folders: they hold sign-in cookies and tokens.
-  std::error_code ignored;
-  for (const auto& dir : {*dataDirectory_, *cacheDirectory_}) {
-    std::filesystem::create_directories(dir, ignored);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ignored);
+  // Private folders: they hold sign-in cookies and tokens. The store's folder and the
+  // application's own folder above it are this user's alone, or nothing is written there:
+  // the views then keep their data in memory, until the process ends.
+  const bool dataUsable = !PrivateFolder::ensureOrReport(*dataDirectory_, 2);
+  const bool cacheUsable = !PrivateFolder::ensureOrReport(*cacheDirectory_, 2);
+  if (!dataUsable || !cacheUsable) {
+    engine_->session =
+        GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    return engine_->session.get();
   }
   engine_->session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(dataDirectory_->c_str(), cacheDirectory_->c_str()));

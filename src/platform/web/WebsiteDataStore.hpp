@@ -12,7 +12,9 @@ class WebsiteDataStore {
  public:
   // The process-wide persistent store, kept across launches: data (cookies in a SQLite file,
   // storage, service workers) under $XDG_DATA_HOME/<bundle id>/website-data, caches under
-  // $XDG_CACHE_HOME/<bundle id>/website-data. The folders are resolved on first use.
+  // $XDG_CACHE_HOME/<bundle id>/website-data. The folders are resolved on first use; when
+  // one of them (or the bundle id's folder above it) is not this user's alone
+  // (PrivateFolder), nothing is written there and the data live in memory.
   static std::shared_ptr<WebsiteDataStore> defaultDataStore();
   // A store that keeps everything in memory and forgets it when the last view using it goes.
   static std::shared_ptr<WebsiteDataStore> nonPersistentDataStore();

@@ -171,9 +171,10 @@ TEST_F(DashboardViewTest, AnExternalAddressFromThePageObjectOpensInTheBrowser) {
       (std::vector<Workspace::Opened>{{Workspace::Opened::Kind::url, "https://example.org/docs"}}));
 }
 
+// The user clicks the export link: the file is theirs to open.
 TEST_F(DashboardViewTest, AFileThePageCannotShowIsDownloadedAndOpened) {
   openDashboard();
-  evaluate("document.getElementById('export').click(); 0");
+  test::clickElement(*made.webView, "#export");
   ASSERT_TRUE(runMainLoopUntil([&] { return !opened.opened().empty(); }, std::chrono::seconds(30)));
   const auto& file = opened.opened()[0];
   ASSERT_EQ(file.kind, Workspace::Opened::Kind::file);
@@ -316,6 +317,13 @@ TEST_F(DashboardViewTest, PopoutsTakeTheRequestedSizeOr1200By720) {
   drainMainLoop();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
+    // The user's click in the page: each click opens one window. The pointer leaves first, or
+    // moving it with --sync to where it already is would wait for a motion that never comes.
+    auto corner = test::screenPoint(WebKitView::widget(*made.webView), 4, 4);
+    ASSERT_TRUE(corner);
+    test::xdotool("mousemove 0 0");
+    test::clickAt(*corner);
+    drainMainLoop();
     evaluate(c.script);
     ASSERT_TRUE(
         runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));

@@ -13,8 +13,11 @@
 
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/DownloadsInProgress.hpp"
+#include "Nimbaro/web/PopoutWindow.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
+#include "Nimbaro/web/views/DownloadsWindow.hpp"
 #include "gui/webparts/PagePointer.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
@@ -99,6 +102,15 @@ class HostilePageTest : public test::GuiTest {
         });
     runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
     return out->value_or("");
+  }
+
+  // Waits for the message dialog; `text` gets the text of its labels, one a line.
+  Gtk::MessageDialog* waitForDialog(std::string& text) {
+    Gtk::MessageDialog* dialog = nullptr;
+    if (!runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; })) return nullptr;
+    text.clear();
+    for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+    return dialog;
   }
 
   static std::string ignoredFrom(const std::string& origin) {
@@ -212,10 +224,9 @@ TEST_F(HostilePageTest, ADownloadThatCanRunIsSavedAndTheUserIsToldWhere) {
         service.url("/hostile/download?name=" + queryValue(c.name) + "&type=" + queryValue(c.type) +
                     "&body=" + queryValue(c.body));
     evaluate("location.href = " + nlohmann::json(address).dump() + "; 0");
-    Gtk::MessageDialog* dialog = nullptr;
-    ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = test::openDialog()) != nullptr; }));
     std::string text;
-    for (auto* label : test::findAll<Gtk::Label>(*dialog)) text += label->get_text() + "\n";
+    Gtk::MessageDialog* dialog = waitForDialog(text);
+    ASSERT_TRUE(dialog);
     // The engine may add the extension of the content type ("notes" becomes "notes.sh").
     EXPECT_NE(text.find(std::string("“") + c.name), std::string::npos) << text;
     EXPECT_NE(text.find("” was downloaded but not opened"), std::string::npos) << text;
@@ -239,6 +250,7 @@ TEST_F(HostilePageTest, ADownloadThatCanRunIsSavedAndTheUserIsToldWhere) {
 
 TEST_F(HostilePageTest, ANameTooLongForTheFileSystemIsShortenedAndTheFileSaved) {
   open(service.url("/pages/hostile.html"));
+  test::clickElement(*made.webView, "h1");  // the user's action, which the download follows
   const std::string name = std::string(250, 'r') + ".csv";
   evaluate("location.href = " +
            nlohmann::json(service.url("/hostile/download?type=text%2Fcsv&body=a%2Cb&name=" + name))
@@ -250,6 +262,122 @@ TEST_F(HostilePageTest, ANameTooLongForTheFileSystemIsShortenedAndTheFileSaved) 
   EXPECT_EQ(saved.filename().string().size(), Coordinator::maximumDownloadNameBytes);
   EXPECT_TRUE(fs::is_regular_file(saved));
   EXPECT_EQ(test::openDialog(), nullptr);
+}
+
+// A button whose click handler calls window.open a hundred times: the click opens one window
+// (a pop-out, or an address in the browser) and the rest are refused with one log line.
+TEST_F(HostilePageTest, OneClickThatAsksForAHundredWindowsOpensOne) {
+  const std::string refused = "one click or key opens at most one tab or window";
+  open(service.url("/pages/hostile.html"));
+  test::clickElement(*made.webView, "#many-windows");
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining(refused) >= 1; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !made.coordinator->popoutWindowControllers.empty(); }));
+  drainMainLoop();
+  EXPECT_EQ(made.coordinator->popoutWindowControllers.size(), 1u);
+  EXPECT_EQ(log.countContaining(refused), 1u);
+  auto popout =
+      std::dynamic_pointer_cast<PopoutWindow>(made.coordinator->popoutWindowControllers.back());
+  ASSERT_TRUE(popout);
+  popout->requestClose();
+  popout.reset();
+  ASSERT_TRUE(runMainLoopUntil([&] { return made.coordinator->popoutWindowControllers.empty(); }));
+
+  evaluate("window.__manyURL = 'https://203.0.113.9/many'; 0");
+  // Away first: a pointer moved with --sync to where it already is waits for a motion that
+  // never comes.
+  test::xdotool("mousemove 0 0");
+  test::clickElement(*made.webView, "#many-windows");
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining(refused) >= 2; }));
+  drainMainLoop();
+  EXPECT_EQ(
+      opened.opened(),
+      (std::vector<Workspace::Opened>{{Workspace::Opened::Kind::url, "https://203.0.113.9/many"}}));
+  EXPECT_EQ(log.countContaining(refused), 2u);
+  EXPECT_TRUE(made.coordinator->popoutWindowControllers.empty());
+}
+
+// The page's script starts a download with no click of the user's: saved, not opened, and the
+// user is told where.
+TEST_F(HostilePageTest, ADownloadThePageStartedByItselfIsSavedNotOpened) {
+  open(service.url("/pages/hostile.html"));
+  evaluate("location.href = '/hostile/download?name=table.csv&type=text%2Fcsv&body=a%2Cb'; 0");
+  std::string text;
+  Gtk::MessageDialog* dialog = waitForDialog(text);
+  ASSERT_TRUE(dialog);
+  EXPECT_NE(text.find("“table.csv” was downloaded but not opened"), std::string::npos) << text;
+  EXPECT_NE(text.find("without a click or a key press of yours"), std::string::npos) << text;
+  EXPECT_NE(text.find("It was saved in " + (downloads.path() / "Downloads").string() + "/"),
+            std::string::npos)
+      << text;
+  test::saveScreenshot(*dialog, test::artifactsDir("webparts") / "download-not-started.png");
+  dialog->response(Gtk::ResponseType::OK);
+  EXPECT_TRUE(opened.opened().empty());
+}
+
+// A download that runs for a while shows its name and how far it is in a window whose Cancel
+// button the keyboard reaches; cancelling removes what was written.
+TEST_F(HostilePageTest, ALongDownloadShowsItsProgressAndTheKeyboardCancelsIt) {
+  open(service.url("/pages/hostile.html"));
+  test::clickElement(*made.webView, "h1");
+  evaluate("location.href = '/hostile/slow-download?name=big.bin&bytes=16000000&seconds=30'; 0");
+  DownloadsInProgress& list = DownloadsInProgress::shared();
+  DownloadsWindow* shown = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (shown = DownloadsWindow::current(list)) != nullptr; },
+                               std::chrono::seconds(15)));
+  Gtk::Window& window = shown->window();
+  Gtk::Label* progress = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    for (auto* label : test::findAll<Gtk::Label>(window)) {
+      const std::string text = label->get_text();
+      if (text.ends_with(" of 16.0 MB") && !text.starts_with("0 bytes")) progress = label;
+    }
+    return progress != nullptr;
+  }));
+  std::string names;
+  for (auto* label : test::findAll<Gtk::Label>(window)) names += label->get_text() + "\n";
+  EXPECT_NE(names.find("big.bin"), std::string::npos) << names;
+  ASSERT_EQ(test::findAll<Gtk::ProgressBar>(window).size(), 1u);
+  EXPECT_GT(test::findAll<Gtk::ProgressBar>(window)[0]->get_fraction(), 0.0);
+  test::saveScreenshot(window, test::artifactsDir("webparts") / "download-progress.png");
+
+  Gtk::Button* cancel = nullptr;
+  for (auto* button : test::findAll<Gtk::Button>(window)) {
+    if (button->get_label() == "Cancel") cancel = button;
+  }
+  ASSERT_TRUE(cancel);
+  test::focusWindow(window);
+  for (int i = 0; i < 4 && !cancel->has_focus(); ++i) {
+    test::xdotool("key --clearmodifiers Tab");
+    runMainLoopUntil([&] { return cancel->has_focus(); }, std::chrono::seconds(1));
+  }
+  ASSERT_TRUE(cancel->has_focus()) << "Tab reaches the Cancel button";
+  test::xdotool("key --clearmodifiers space");
+  ASSERT_TRUE(runMainLoopUntil([&] { return list.all().empty(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return DownloadsWindow::current(list) == nullptr; }));
+  const fs::path root = downloads.path() / "Downloads";
+  ASSERT_TRUE(runMainLoopUntil([&] { return !fs::exists(root) || fs::is_empty(root); }))
+      << "the partial file and its folder are gone";
+  EXPECT_EQ(test::openDialog(), nullptr) << "the user stopped it: nothing to tell";
+  EXPECT_TRUE(opened.opened().empty());
+}
+
+TEST_F(HostilePageTest, ADownloadLargerThanTheDiskIsRefused) {
+  open(service.url("/pages/hostile.html"));
+  test::clickElement(*made.webView, "h1");
+  // A hundred terabytes announced.
+  evaluate(
+      "location.href = "
+      "'/hostile/slow-download?name=huge.bin&bytes=100000&announce=100000000000000'; 0");
+  std::string text;
+  Gtk::MessageDialog* dialog = waitForDialog(text);
+  ASSERT_TRUE(dialog);
+  EXPECT_NE(text.find("“huge.bin” was not downloaded"), std::string::npos) << text;
+  EXPECT_NE(text.find("It needs 100.0 TB"), std::string::npos) << text;
+  test::saveScreenshot(*dialog, test::artifactsDir("webparts") / "download-too-large.png");
+  dialog->response(Gtk::ResponseType::OK);
+  const fs::path root = downloads.path() / "Downloads";
+  EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+  EXPECT_TRUE(DownloadsInProgress::shared().all().empty());
 }
 
 }  // namespace

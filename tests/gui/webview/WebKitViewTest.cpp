@@ -80,9 +80,10 @@ class PageServer {
       res.set_content("exported-bytes", "application/octet-stream");
     });
     server_.Get("/export.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><body><a id='save' download='rows.csv' href='/rows.csv'>save</a>"
-                      "</body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><body><a id='save' download='rows.csv' href='/rows.csv'>save</a>"
+          "</body></html>",
+          "text/html");
     });
     server_.Get("/rows.csv", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("ticker,signal\nNVDA,buy\n", "text/csv");
@@ -633,6 +634,24 @@ TEST_F(WebKitViewTest, PersistentStoreKeepsCookiesInItsFolder) {
   EXPECT_EQ(out->value->asString(), "nbtest=kept");
   auto perms = std::filesystem::status(data).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::group_all, std::filesystem::perms::none);
+}
+
+// The application's folder in the cache made a link to another user's folder before the first
+// run: the views keep their data in memory, and nothing lands over there.
+TEST_F(WebKitViewTest, APersistentStoreInALinkedFolderWritesNothingThere) {
+  test::TempDir dir("nb-website-data");
+  const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(dir.path() / "data");
+  std::filesystem::create_directory_symlink(elsewhere, dir.path() / "cache");
+  configuration->websiteDataStore =
+      WebsiteDataStore::persistentDataStore((dir.path() / "data" / "website-data").string(),
+                                            (dir.path() / "cache" / "website-data").string());
+  makeView();
+  loadAndWait(server.url("/cookie"));
+  drainMainLoop();
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(*configuration->websiteDataStore->cookieFile()));
 }
 
 }  // namespace

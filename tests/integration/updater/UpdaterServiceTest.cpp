@@ -82,6 +82,15 @@ class UpdaterServiceTest : public ::testing::Test {
            "&edSignature=" + queryValue(releaseKey().sign(bytes));
   }
 
+  // Checks, finds the release and downloads it: the driver has shown four screens.
+  void checkAndDownload(Updater& updater) {
+    updater.checkForUpdates();
+    waitForScreens(2);
+    ASSERT_TRUE(driver->download);
+    driver->download();
+    waitForScreens(4);
+  }
+
   // Waits until the driver has shown `count` screens.
   void waitForScreens(std::size_t count) {
     ASSERT_TRUE(executor.runUntil([&] { return driver->shown.size() >= count; }))
@@ -169,6 +178,24 @@ TEST_F(UpdaterServiceTest, OffersANewerReleaseAndKeepsTheVerifiedDownload) {
   EXPECT_EQ(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
+// The updates folder made a link to another user's folder: the download is refused with the
+// reason in the updater's window, and nothing lands over there.
+TEST_F(UpdaterServiceTest, AnUpdatesFolderThatIsALinkIsNotUsed) {
+  const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, folder.path() / "Updates");
+  auto updater = make(feed(signedRelease("2.0", "Nimbaro-2.0.tar.gz") +
+                           "&length=" + std::to_string(package("2.0").size())));
+  checkAndDownload(*updater);
+  EXPECT_EQ(driver->shown[3], "error");
+  EXPECT_NE(driver->error.find(
+                "the updates folder cannot be used: " + (folder.path() / "Updates").string() +
+                " is a symbolic link, not a folder of this user's"),
+            std::string::npos)
+      << driver->error;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 // Only a file signed with the build's key is kept; the checksum and length come from the same
 // feed and prove nothing on their own, but a file that fails them is refused too.
 TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatIsNotSignedWithTheBuildsKey) {
@@ -202,11 +229,7 @@ TEST_F(UpdaterServiceTest, RefusesAndRemovesADownloadThatIsNotSignedWithTheBuild
     SCOPED_TRACE(c.name);
     driver->shown.clear();
     auto updater = make(feed(c.query), c.publicKey);
-    updater->checkForUpdates();
-    waitForScreens(2);
-    ASSERT_TRUE(driver->download);
-    driver->download();
-    waitForScreens(4);
+    checkAndDownload(*updater);
     EXPECT_EQ(driver->shown[3], "error");
     EXPECT_NE(driver->error.find(c.reason), std::string::npos) << driver->error;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Updates" / "bad.tar.gz"));

@@ -252,7 +252,6 @@ TEST_F(DefaultsSuiteTest, WhatKeepsValuesFromBeingSavedIsToldToTheObserver) {
     EXPECT_EQ(p.folder, databasePath("test.suite").parent_path().string());
     EXPECT_EQ(p.reason, "attempt to write a readonly database");
   }
-
 }
 
 TEST_F(DefaultsSuiteTest, RemoveDeletesOnlyThatKey) {
@@ -343,6 +342,22 @@ TEST_F(DefaultsSuiteTest, OpenFailsWhenFolderOrDatabaseCannotBeMade) {
   // The database path is a folder.
   fs::create_directories(databasePath("dir-db"));
   EXPECT_EQ(DefaultsSuite::open("dir-db"), nullptr);
+}
+
+// A suite's folder that another user made a link to a folder of theirs is not used: nothing
+// is written there, and the reason is the problem's.
+TEST_F(DefaultsSuiteTest, ASuiteFolderThatIsALinkIsNotUsed) {
+  fs::create_directories(dataHome());
+  const fs::path elsewhere = root_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, dataHome() / "linked");
+  EXPECT_EQ(DefaultsSuite::open("linked"), nullptr);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  // One of this user's that others could enter is closed to them and used.
+  fs::create_directories(dataHome() / "open-to-all");
+  fs::permissions(dataHome() / "open-to-all", fs::perms(0777));
+  EXPECT_NE(DefaultsSuite::open("open-to-all"), nullptr);
+  EXPECT_EQ(fs::status(dataHome() / "open-to-all").permissions(), fs::perms::owner_all);
 }
 
 // The files of a suite's folder other than its live database.
@@ -549,7 +564,7 @@ TEST_F(DefaultsSuiteTest, StandardSurvivesAnUnwritableDataHome) {
   EXPECT_EQ(told[0].kind, DefaultsSuite::Problem::Kind::keptInMemory);
   EXPECT_EQ(told[0].suiteName, Bundle::main().bundleIdentifier());
   EXPECT_EQ(told[0].folder, (file / Bundle::main().bundleIdentifier()).string());
-  EXPECT_EQ(told[0].reason, "Not a directory");
+  EXPECT_EQ(told[0].reason, file.string() + ": Not a directory");
 }
 
 }  // namespace

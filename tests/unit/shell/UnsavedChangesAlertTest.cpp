@@ -75,6 +75,14 @@ TEST_F(UnsavedChangesAlertTest, EachCauseSaysWhyAndWhatIsLost) {
        "Your workspaces were saved by a newer version of Nimbaro (schema version 3), which this "
        "version cannot read. They stay as that version saved them; the tabs and workspaces you "
        "change now are lost when Nimbaro quits."},
+      {{Cause::folderRefused, "/c/app.nimbaro.desktop/website-data",
+        "/c/app.nimbaro.desktop is a symbolic link, not a folder of this user's"},
+       "Nimbaro does not use one of its folders",
+       "/c/app.nimbaro.desktop is a symbolic link, not a folder of this user's. Another user may "
+       "have put it there to read or change what Nimbaro keeps in it, so Nimbaro writes nothing "
+       "there: website data and sign-in are kept only until Nimbaro quits, and downloads and "
+       "updates are not saved. Remove it, or make it a folder of your own that only you can "
+       "open, and start Nimbaro again."},
   };
   for (const Case& c : cases) {
     const UnsavedChangesAlert::Text text = UnsavedChangesAlert::textFor(c.problem);
@@ -92,6 +100,10 @@ TEST_F(UnsavedChangesAlertTest, EachKindOfLossIsToldOncePerRun) {
   // Workspaces kept for a newer version are another loss, told once too.
   EXPECT_TRUE(alert.decide({Cause::newerWorkspaces, "", "2"}));
   EXPECT_FALSE(alert.decide({Cause::newerWorkspaces, "", "2"}));
+
+  // Each refused folder is told; the folder rule reports each one once.
+  EXPECT_TRUE(alert.decide({Cause::folderRefused, "/c/a", "x"}));
+  EXPECT_TRUE(alert.decide({Cause::folderRefused, "/d/a", "y"}));
 
   UnsavedChangesAlert other;  // the next run
   EXPECT_TRUE(other.decide({Cause::diskFull, "/a", "x"}));

@@ -57,6 +57,18 @@ TEST(Workspace, HandsOverOnlyWellFormedWebAndMailAddresses) {
       {"foo:bar", false},
       {"javascript:alert(1)", false},
       {"nimbaro://stock-detail?ticker=NVDA", false},
+      // Found by fuzzing: no recipient, and a host GLib's parser refuses.
+      {"mailto:?subject=x", false},
+      {"mailto:?subject=x&cc=a@b.c", false},
+      {"mailto:#a@b.c", false},
+      {"mailto:?to=a@b.c&subject=x", true},
+      {"mailto:?subject=x&To=a@b.c", true},
+      {"HTTP://.%BAM", false},
+      {"https://%FF.example.org/", false},
+      {"https://example.org:99999/", false},
+      // Encoded bytes in the path or query are the page's business, not GLib's.
+      {"https://example.org/a?x=%FF", true},
+      {"https://%E2%82%AC.example.org/", true},
   };
   for (const auto& c : cases) {
     auto url = URL::parseEncodingInvalidCharacters(c.text);

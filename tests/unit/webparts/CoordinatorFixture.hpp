@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nimbaro/service/APIClient.hpp"
 #include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/DownloadsInProgress.hpp"
 #include "Nimbaro/web/WeakScriptMessageHandler.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/async/ManualExecutor.hpp"
@@ -83,9 +87,13 @@ class CoordinatorTest : public testing::Test {
     e.openFile = [this](const std::string& path) {
       return filesOpen && Workspace::shared().openFile(path);
     };
-    e.tellUser = [this](const std::string& message, const std::string& detail) {
+    e.tellUser = [this](const std::string& message, const std::string& detail,
+                        std::function<void()> dismissed) {
       told.push_back({message, detail});
+      if (dismissed) dismissals.push_back(std::move(dismissed));
     };
+    e.downloadsInProgress = &downloadsInProgress;
+    e.freeSpace = [this](const std::filesystem::path&) { return freeBytes; };
     return e;
   }
 
@@ -120,6 +128,12 @@ class CoordinatorTest : public testing::Test {
 
   static URL url(const std::string& text) { return *URL::parse(text); }
 
+  // The user closes every message shown so far.
+  void dismissMessages() {
+    auto pending = std::exchange(dismissals, {});
+    for (auto& dismissed : pending) dismissed();
+  }
+
   ManualExecutor executor;
   ScopedMainExecutor scopedExecutor{executor};
   WebState webState;
@@ -133,6 +147,11 @@ class CoordinatorTest : public testing::Test {
     std::string detail;
   };
   std::vector<Told> told;
+  // What runs when each message still on screen is closed.
+  std::vector<std::function<void()>> dismissals;
+  DownloadsInProgress downloadsInProgress;
+  // What the disk has free; none: unknown.
+  std::optional<std::uint64_t> freeBytes;
   // False: the desktop has no application for addresses / files.
   bool urlsOpen = true;
   bool filesOpen = true;

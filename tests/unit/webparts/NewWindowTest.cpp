@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/log/Logger.hpp"
 #include "unit/webparts/CoordinatorFixture.hpp"
 
 namespace nb::test {
@@ -21,6 +23,7 @@ TEST_F(CoordinatorTest, BlankNewWindowsBecomePopoutsServedByTheSameCoordinator) 
   auto coordinator = makeCoordinator();
   auto opener = makeServedView(coordinator);
   for (const char* text : {"", "about:blank", "about:srcdoc"}) {
+    opener->simulateUserInput();
     auto popup = opener->requestNewWindow(newWindow(text));
     ASSERT_NE(popup, nullptr) << text;
     ASSERT_EQ(opener->relatedViews.back(), popup) << "the engine needs a related view";
@@ -48,6 +51,7 @@ TEST_F(CoordinatorTest, PopoutWindowsTakeTheRequestedOrTheDefaultSize) {
   auto coordinator = makeCoordinator();
   auto opener = makeServedView(coordinator);
   for (const auto& c : cases) {
+    opener->simulateUserInput();
     auto popup = opener->requestNewWindow(newWindow("about:blank"));
     FakeWebView::readyToShow(*popup, c.features);
     ASSERT_FALSE(popouts.empty());
@@ -62,6 +66,7 @@ TEST_F(CoordinatorTest, ClosingAPopoutDropsOnlyItsController) {
   auto coordinator = makeCoordinator();
   auto opener = makeServedView(coordinator);
   for (int i = 0; i < 2; ++i) {
+    opener->simulateUserInput();
     FakeWebView::readyToShow(*opener->requestNewWindow(newWindow("")), {});
   }
   ASSERT_EQ(coordinator->popoutWindowControllers.size(), 2u);
@@ -75,6 +80,7 @@ TEST_F(CoordinatorTest, ClosingAPopoutDropsOnlyItsController) {
 TEST_F(CoordinatorTest, APopoutFollowsTheSameNavigationRules) {
   auto coordinator = makeCoordinator();
   auto opener = makeServedView(coordinator);
+  opener->simulateUserInput();
   auto popup = std::static_pointer_cast<FakeWebView>(opener->requestNewWindow(newWindow("")));
   NavigationAction click;
   click.url = URL::parse("https://example.org/elsewhere");
@@ -107,6 +113,7 @@ TEST_F(CoordinatorTest, InAppNewWindowsBecomeTabsOrLoadInTheOpener) {
     auto coordinator = makeCoordinator();
     auto opener = makeServedView(coordinator);
     const URL target = url("https://nimbaro.app/stock-detail?ticker=NVDA");
+    opener->simulateUserInput();
     EXPECT_EQ(opener->requestNewWindow(newWindow(target.absoluteString())), nullptr) << c.name;
     EXPECT_TRUE(newTabs.empty() && opener->loads.empty()) << c.name << ": decided later";
     executor.runUntilIdle();
@@ -128,11 +135,67 @@ TEST_F(CoordinatorTest, OutsideNewWindowsOpenInTheDefaultBrowser) {
   auto opener = makeServedView(coordinator);
   NavigationAction clicked = newWindow("https://example.org/report");
   clicked.isUserGesture = true;
+  opener->simulateUserInput();
   EXPECT_EQ(opener->requestNewWindow(clicked), nullptr);
   executor.runUntilIdle();
   EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://example.org/report"});
   EXPECT_TRUE(opener->relatedViews.empty());
   EXPECT_TRUE(opener->loads.empty());
+}
+
+// A click handler that calls window.open a hundred times gets one window, whatever kind the
+// requests ask for, and one log line; the next click opens one more.
+TEST_F(CoordinatorTest, OneClickOpensAtMostOneTabOrWindow) {
+  workspacesEnabled = true;
+  const char* kinds[] = {"about:blank", "https://nimbaro.app/news", "https://example.org/ad"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    newTabs.clear();
+    opened.clear();
+    auto coordinator = makeCoordinator();
+    auto opener = makeServedView(coordinator);
+    auto openedAnything = [&] {
+      return opener->relatedViews.size() + newTabs.size() + openedURLs().size();
+    };
+    NavigationAction request = newWindow(kind);
+    request.isUserGesture = true;  // the engine marks every call of the handler so
+    LogCapture log;
+    opener->simulateUserInput();
+    for (int i = 0; i < 100; ++i) opener->requestNewWindow(request);
+    executor.runUntilIdle();
+    EXPECT_EQ(openedAnything(), 1u);
+    EXPECT_EQ(log.countContaining("one click or key opens at most one tab or window"), 1u);
+
+    executor.advance(std::chrono::seconds(1));
+    opener->simulateUserInput();
+    for (int i = 0; i < 100; ++i) opener->requestNewWindow(request);
+    executor.runUntilIdle();
+    EXPECT_EQ(openedAnything(), 2u) << "a second click, a second window";
+    EXPECT_EQ(log.countContaining("one click or key opens at most one tab or window"), 2u);
+  }
+}
+
+// The user's action lasts a few seconds (a page may prepare what it opens), and a request the
+// engine marks as the user's counts once even when the view saw no click (a screen reader's).
+TEST_F(CoordinatorTest, AUserActionLastsAFewSecondsAndIsSpentOnce) {
+  auto coordinator = makeCoordinator();
+  auto opener = makeServedView(coordinator);
+  const NavigationAction scripted = newWindow("about:blank");
+  NavigationAction marked = scripted;
+  marked.isUserGesture = true;
+
+  EXPECT_EQ(opener->requestNewWindow(scripted), nullptr) << "no click, no window";
+  opener->simulateUserInput();
+  executor.advance(std::chrono::seconds(4));
+  EXPECT_NE(opener->requestNewWindow(scripted), nullptr) << "four seconds after a click";
+  opener->simulateUserInput();
+  executor.advance(std::chrono::seconds(6));
+  EXPECT_EQ(opener->requestNewWindow(scripted), nullptr) << "six seconds after it";
+
+  EXPECT_NE(opener->requestNewWindow(marked), nullptr);
+  EXPECT_EQ(opener->requestNewWindow(marked), nullptr) << "spent";
+  executor.advance(std::chrono::seconds(6));
+  EXPECT_NE(opener->requestNewWindow(marked), nullptr);
 }
 
 }  // namespace
