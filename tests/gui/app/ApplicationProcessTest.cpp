@@ -458,6 +458,28 @@ TEST(ApplicationProcessTest, HelpListsTheCommandsAndThisRunsFolders) {
   }
 }
 
+// An inquiry answers and exits without a file written, also with a display at hand (where the
+// toolkit would otherwise start and open the settings).
+TEST(ApplicationProcessTest, InquiriesAnswerAndWriteNothing) {
+  TempDir home("nb-app-inquiry");
+  for (const std::string& option : {std::string("--version"), std::string("--help")}) {
+    ChildProcess::Options options;
+    options.arguments = {"-c", "exec \"$0\" " + option + " >&2", kProgram};
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      options.setVariables[name] = (home.path() / name).string();
+    }
+    ChildProcess inquiry("/bin/sh", options);
+    EXPECT_EQ(inquiry.waitForExit(std::chrono::seconds(30)), 0)
+        << option << ": " << inquiry.standardError();
+    if (option == "--version") {
+      const BuildSettings& settings = Bundle::main().settings();
+      EXPECT_EQ(inquiry.standardError(),
+                "nimbaro " + settings.shortVersion + " (build " + settings.buildVersion + ")\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << option << " wrote a file";
+  }
+}
+
 TEST(ApplicationProcessTest, WithoutADisplayItSaysSoAndFails) {
   ChildProcess::Options options;
   options.unsetVariables = {"DISPLAY", "WAYLAND_DISPLAY"};
