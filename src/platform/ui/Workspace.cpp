@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/async/Executor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/log/Logger.hpp"
 
@@ -15,7 +16,7 @@ namespace nb {
 namespace {
 
 const Logger& log() {
-  static const Logger logger("platform", "workspace");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "workspace");
   return logger;
 }
 
