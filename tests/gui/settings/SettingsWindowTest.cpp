@@ -237,8 +237,8 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
   ASSERT_EQ(view.paneCount(), 7);
 
-  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
-                                        "Updates", "Account",  "About"};
+  const std::vector<std::string> titles{"General", "Tray",    "Notifications", "Ask NB",
+                                        "Updates", "Account", "About"};
   const std::vector<std::string> icons{"emblem-system-symbolic",
                                        "view-more-horizontal-symbolic",
                                        "preferences-system-notifications-symbolic",
@@ -282,8 +282,8 @@ TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome)
   ASSERT_TRUE(window->chrome().fullSizeContent);
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
   drainMainLoop();
-  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
-                                        "Updates", "Account",  "About"};
+  const std::vector<std::string> titles{"General", "Tray",    "Notifications", "Ask NB",
+                                        "Updates", "Account", "About"};
   ASSERT_EQ(view.paneCount(), static_cast<int>(titles.size()));
   for (int i = view.paneCount() - 1; i >= 0; --i) {
     SCOPED_TRACE(titles[i]);
@@ -381,18 +381,17 @@ TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterva
   store.menuBarShowWatchlist = true;
   store.menuBarPollSecondsOverride = 0;
   SettingsSceneView& view = openSettings();
-  ASSERT_EQ(paneIndex(view, "Menu Bar"), 1);
+  ASSERT_EQ(paneIndex(view, "Tray"), 1);
   view.selectPane(1);
   Gtk::Widget& menuBar = pane(view, 1);
   const std::vector<std::string> texts = labelTexts(menuBar);
   for (const char* text :
-       {"Menu Bar Item", "Show Nimbaro in the menu bar",
-        "Click the menu bar item for a live portfolio glance, top signals, and watchlist tickers "
-        "\u2014 no need to keep the dashboard window open.",
-        "Popover Contents", "Show top signals", "Show watchlist", "Refresh Cadence",
-        "Refresh every",
+       {"Tray Item", "Show Nimbaro in the tray",
+        "Click the tray item (on GNOME, the top bar's indicator) for a live portfolio glance, "
+        "top signals, and watchlist tickers \u2014 no need to keep the dashboard window open.",
+        "Glance Contents", "Show top signals", "Show watchlist", "Refresh Cadence", "Refresh every",
         "Auto switches between 30 seconds (regular session) and 5 minutes (after-hours) so the "
-        "menu bar isn't pulling data when the market is closed."}) {
+        "tray item isn't pulling data when the market is closed."}) {
     EXPECT_TRUE(contains(texts, text)) << text;
   }
   const auto switches = findAll<Gtk::Switch>(menuBar);
