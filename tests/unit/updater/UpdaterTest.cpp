@@ -4,6 +4,7 @@
 
 #include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/async/ManualExecutor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/net/URLSession.hpp"
@@ -127,6 +128,36 @@ TEST_F(UpdaterTest, ControllerStartedAtLaunchChecksOnItsOwnAndOnTheMenuCommand) 
   idle.startUpdater();
   executor.advance(Updater::firstCheckDelay);
   EXPECT_EQ(scheduled(), before + 3);
+}
+
+// A package's build has no in-app updater: nothing checks by itself or on the menu command or
+// the pane's button, and the pane's caption says that the package manager brings the updates.
+TEST_F(UpdaterTest, WithoutTheInAppUpdaterNothingChecksAndThePaneSaysWhy) {
+  LogCapture log;
+  const BuildSettings saved = Bundle::main().settings();
+  BuildSettings packaged = saved;
+  packaged.inAppUpdater = false;
+  Bundle::main().overrideSettings(packaged);
+  Updater::Configuration c;
+  c.defaults = defaults;
+  c.currentVersion = SoftwareVersion::parse("1.0", "1");
+  c.session = &session;
+  c.downloadFolder = "/nonexistent";
+  c.userDriver = driver;
+  StandardUpdaterController controller(c, true);
+  EXPECT_FALSE(controller.inAppUpdates());
+  executor.advance(Updater::firstCheckDelay + Updater::checkInterval * 2);
+  controller.checkForUpdates();
+  UpdaterSettingsModel pane(controller.updater(), true, false);
+  pane.checkForUpdates();
+  executor.runUntilIdle();
+  EXPECT_EQ(log.countContaining("update check"), 0u);
+  EXPECT_TRUE(driver->shown.empty());
+  EXPECT_FALSE(UpdaterSettingsModel::inAppUpdates());
+  EXPECT_EQ(UpdaterSettingsModel::scheduleCaption(BundleInfo::main()),
+            UpdaterSettingsModel::packageManagedCaption);
+  Bundle::main().overrideSettings(saved);
+  EXPECT_TRUE(UpdaterSettingsModel::inAppUpdates());
 }
 
 TEST_F(UpdaterTest, AUserCheckWithoutAllowedFeedShowsAClearError) {
