@@ -42,8 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "pocketsphinx-en-us, dbus-user-session | dbus-x
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Nimbaro market-signals service")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop client of the Nimbaro market-signals service
- Nimbaro shows the Nimbaro service's dashboard in tabs and workspaces and adds
- a portfolio glance in the tray, desktop notifications, the Ask NB assistant
- with dictation, the watchlist in the desktop's search and desktop widgets.")
+# The extended description; CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Nimbaro shows the Nimbaro service's dashboard in tabs and workspaces and adds
+a portfolio glance in the tray, desktop notifications, the Ask NB assistant
+with dictation, the watchlist in the desktop's search and desktop widgets.")
 include(CPack)
