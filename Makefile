@@ -48,8 +48,9 @@ test: deps
 	  --resource-spec-file resources.json --timeout 300
 
 # The Debian package of the programs, for /usr, built with Debian's compiler and linker flags
-# (dpkg-buildflags: hardening) and without the in-app updater (the package manager brings the
+# (dpkg-buildflags, every hardening option) and without the in-app updater (the package manager brings the
 # updates); then checked with lintian. No tests: `make test` checks the same sources.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: deps
 	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 	      -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF -DNB_IN_APP_UPDATER=OFF \
