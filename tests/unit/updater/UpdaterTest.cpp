@@ -23,7 +23,7 @@ class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() : scope(executor) {}
 
-  std::unique_ptr<Updater> make(std::optional<URL> feed = std::nullopt) {
+  Updater::Configuration configuration(std::optional<URL> feed = std::nullopt) {
     Updater::Configuration c;
     c.defaults = defaults;
     c.feedURL = std::move(feed);
@@ -31,7 +31,10 @@ class UpdaterTest : public ::testing::Test {
     c.session = &session;
     c.downloadFolder = "/nonexistent";
     c.userDriver = driver;
-    return std::make_unique<Updater>(std::move(c));
+    return c;
+  }
+  std::unique_ptr<Updater> make(std::optional<URL> feed = std::nullopt) {
+    return std::make_unique<Updater>(configuration(std::move(feed)));
   }
 
   ManualExecutor executor;
@@ -94,16 +97,6 @@ TEST_F(UpdaterTest, DestroyingTheUpdaterStopsTheSchedule) {
 TEST_F(UpdaterTest, ControllerStartedAtLaunchChecksOnItsOwnAndOnTheMenuCommand) {
   LogCapture log;
   const auto scheduled = [&] { return log.countContaining("Scheduled update check failed"); };
-  auto configuration = [&] {
-    Updater::Configuration c;
-    c.defaults = defaults;
-    c.currentVersion = SoftwareVersion::parse("1.0", "1");
-    c.session = &session;
-    c.downloadFolder = "/nonexistent";
-    c.userDriver = driver;
-    return c;
-  };
-
   // Automatic checks off at launch: nothing until they are switched on, then at the next
   // hourly turn.
   defaults->set(Updater::automaticChecksKey, false);
@@ -138,13 +131,7 @@ TEST_F(UpdaterTest, WithoutTheInAppUpdaterNothingChecksAndThePaneSaysWhy) {
   BuildSettings packaged = saved;
   packaged.inAppUpdater = false;
   Bundle::main().overrideSettings(packaged);
-  Updater::Configuration c;
-  c.defaults = defaults;
-  c.currentVersion = SoftwareVersion::parse("1.0", "1");
-  c.session = &session;
-  c.downloadFolder = "/nonexistent";
-  c.userDriver = driver;
-  StandardUpdaterController controller(c, true);
+  StandardUpdaterController controller(configuration(), true);
   EXPECT_FALSE(controller.inAppUpdates());
   executor.advance(Updater::firstCheckDelay + Updater::checkInterval * 2);
   controller.checkForUpdates();
