@@ -79,7 +79,10 @@ UpdaterSettingsView::UpdaterSettingsView(Updater& updater, bool automaticallyChe
     if (const Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default()) {
       auto css = Gtk::CssProvider::create();
       css->load_from_data("button.nb-accent-button { background: " + cssColor(Palette::accent()) +
-                          "; color: white; }");
+                          "; color: white; }"
+                          // Greyed like any other button where it cannot be used (a package's
+                          // build without the in-app updater).
+                          "button.nb-accent-button:disabled { opacity: 0.45; }");
       Gtk::StyleContext::add_provider_for_display(display, css,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
       accentStyled = true;

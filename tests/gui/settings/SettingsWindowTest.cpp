@@ -18,6 +18,7 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsSceneView.hpp"
+#include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"
@@ -585,6 +586,27 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
+}
+
+// A package's build (no in-app updater): the pane says the package manager brings the updates,
+// and its switches and its check button cannot be used.
+TEST_F(SettingsWindowTest, WithoutTheInAppUpdaterTheUpdatesPaneSaysWhoUpdates) {
+  BuildSettings settings = Bundle::main().settings();
+  settings.inAppUpdater = false;
+  Bundle::main().overrideSettings(settings);
+  makeUpdater(settings.updateFeedURL);
+  SettingsSceneView& view = openSettings();
+  const int updatesIndex = paneIndex(view, "Updates");
+  view.selectPane(updatesIndex);
+  Gtk::Widget& updates = pane(view, updatesIndex);
+  drainMainLoop();
+  EXPECT_TRUE(contains(labelTexts(updates), UpdaterSettingsModel::packageManagedCaption));
+  for (Gtk::Switch* s : findAll<Gtk::Switch>(updates)) EXPECT_FALSE(s->get_sensitive());
+  for (Gtk::Button* b : findAll<Gtk::Button>(updates)) {
+    if (contains(labelTexts(*b), "Check for Updates Now")) EXPECT_FALSE(b->get_sensitive());
+  }
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("settings") / "Updates-packaged.png"));
 }
 
 // The bytes the local service serves for a release's download.
