@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc)
 # on a small machine the GUI tests are the longest chain of the run.
 GUI_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
 
+PACKAGE_BUILD_DIR ?= build-package
+
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Empty: every target of tests/fuzz/targets, one after the other.
@@ -17,7 +19,7 @@ FUZZ_TARGETS ?=
 # and the local service. The tests and benchmarks wait for `make build` or `make test`.
 RUN_TARGETS ?= nimbaro nimbaro-widgets NimbaroWidgets nb_fixture_service
 
-.PHONY: deps configure run test build format fuzz
+.PHONY: deps configure run test build format fuzz package
 
 deps:
 	scripts/install-deps
@@ -44,6 +46,20 @@ test: deps
 	scripts/test-resources $(JOBS) $(GUI_JOBS) > $(TEST_BUILD_DIR)/resources.json
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + $(GUI_JOBS))) \
 	  --resource-spec-file resources.json --timeout 300
+
+# The Debian package of the programs, for /usr, built with Debian's compiler and linker flags
+# (dpkg-buildflags, every hardening option) and without the in-app updater (the package manager brings the
+# updates); then checked with lintian. No tests: `make test` checks the same sources.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF -DNB_IN_APP_UPDATER=OFF \
+	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	lintian --info --fail-on error $(PACKAGE_BUILD_DIR)/nimbaro_*.deb
 
 # Builds the libFuzzer programs of tests/fuzz with clang (ASan + UBSan) and runs each for
 # FUZZ_SECONDS seconds from its seed corpus; found inputs are kept under $(FUZZ_BUILD_DIR)/fuzz/.

@@ -11,6 +11,15 @@ set(NB_UPDATE_FEED_URL "https://nimbaro.app/desktop/linux/appcast.xml" CACHE STR
 set(NB_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key (base64 Ed25519) that signs software updates")
 set(NB_SHORT_VERSION "${PROJECT_VERSION}" CACHE STRING "Marketing version")
 set(NB_BUILD_VERSION "1" CACHE STRING "Build number")
+set(NB_RELEASE_DATE "2026-12-17" CACHE STRING "Release date of this version (YYYY-MM-DD), for the software centres")
+# Off for a package that the system's package manager updates: the application then checks
+# for, downloads and offers no update itself, and its Updates pane says so.
+option(NB_IN_APP_UPDATER "The application checks for and offers its own updates" ON)
+if(NB_IN_APP_UPDATER)
+  set(NB_IN_APP_UPDATER_CXX true)
+else()
+  set(NB_IN_APP_UPDATER_CXX false)
+endif()
 set(NB_COPYRIGHT "Copyright © 2026 Nimbaro. All rights reserved." CACHE STRING "Human-readable copyright")
 
 string(REPLACE ";" "\", \"" NB_IN_APP_HOSTS_CXX "${NB_IN_APP_HOSTS}")

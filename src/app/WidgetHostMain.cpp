@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/async/MainExecutor.hpp"
@@ -20,6 +21,7 @@
 #include "platform/widgethost/AppLinkHandover.hpp"
 #include "platform/widgethost/MonitorWorkArea.hpp"
 #include "platform/widgethost/PlacedWidgetStore.hpp"
+#include "platform/widgethost/WidgetAutostart.hpp"
 #include "platform/widgethost/WidgetExtension.hpp"
 #include "platform/widgethost/WidgetHost.hpp"
 #include "platform/widgethost/WidgetHostCommandLine.hpp"
@@ -41,13 +43,13 @@ std::filesystem::path executableFolder() {
   return std::filesystem::path(buffer).parent_path();
 }
 
-// --extension, then NB_WIDGETS_EXTENSION, then the installed library beside bin/, then the
-// one in the build folder.
+// --extension, then NB_WIDGETS_EXTENSION, then the installed library (its folder relative to
+// the program's, as the build was configured), then the one in the build folder.
 std::string extensionPath(const WidgetHostCommandLine& command) {
   if (command.extensionPath) return *command.extensionPath;
   if (const char* env = std::getenv("NB_WIDGETS_EXTENSION"); env && *env) return env;
   const std::filesystem::path folder = executableFolder();
-  const std::filesystem::path installed = folder / ".." / "lib" / "nimbaro" / kLibraryName;
+  const std::filesystem::path installed = folder / NB_WIDGETS_LIBRARY_FROM_PROGRAM / kLibraryName;
   std::error_code ec;
   if (std::filesystem::exists(installed, ec)) return installed.lexically_normal().string();
   return (folder / "NimbaroWidgets" / kLibraryName).string();
@@ -92,6 +94,18 @@ nb::WorkArea currentWorkArea() {
   return nb::WidgetPlacement::kFallbackArea;
 }
 
+// The autostart entry follows the placed widgets. A failure loses no widget: it is told, and the
+// widgets still show whenever the host is started.
+void updateAutostart(bool widgetsPlaced) {
+  try {
+    nb::WidgetAutostart::forUser(applicationId(), (executableFolder() / "nimbaro-widgets").string(),
+                                 nb::Bundle::main().bundleIdentifier())
+        .update(widgetsPlaced);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "nimbaro-widgets: " << e.what() << "\n";
+  }
+}
+
 std::string families(const nb::WidgetConfiguration& widget) {
   std::string out;
   for (nb::WidgetFamily f : widget.supportedFamilies()) {
@@ -126,12 +140,12 @@ int add(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store,
   std::cout << "Placed widget " << placed.id << ": " << placed.kind << " ("
             << nb::widgetFamilyName(placed.family) << ") at " << placed.x << "," << placed.y
             << "\n";
+  updateAutostart(true);
   tellRunningHost();
   return 0;
 }
 
-int list(const nb::WidgetExtension& extension, const nb::PlacedWidgetStore& store) {
-  const auto placed = store.all();
+int list(const nb::WidgetExtension& extension, const std::vector<nb::PlacedWidget>& placed) {
   if (placed.empty()) std::cout << "No widgets are placed.\n";
   // Where the compositor places every window, the places are the layout inside the one window
   // that shows the widgets together, not places on the screen.
@@ -176,6 +190,7 @@ int run(const nb::WidgetExtension& extension, nb::PlacedWidgetStore& store, cons
   app->signal_activate().connect([&] {
     host->syncWithStore();
     if (host->windows().empty()) {
+      updateAutostart(false);
       std::cerr << "nimbaro-widgets: no widgets are placed; place one with\n"
                    "  nimbaro-widgets --add WatchlistGlance --family medium\n";
       app->release();
@@ -202,11 +217,24 @@ int main(int argc, char** argv) {
     std::cout << WidgetHostCommandLine::usage();
     return 0;
   }
-  nb::PlacedWidgetStore store(nb::PlacedWidgetStore::hostSuite());
+  if (command.action == WidgetHostCommandLine::Action::version) {
+    const nb::BuildSettings& settings = nb::Bundle::main().settings();
+    std::cout << "nimbaro-widgets " << settings.shortVersion << " (build " << settings.buildVersion
+              << ")\n";
+    return 0;
+  }
+  // Listing writes nothing: without a store there is no placed widget, and none is made.
+  std::optional<nb::PlacedWidgetStore> store;
+  const auto database = nb::DefaultsSuite::databasePath(applicationId());
+  std::error_code ec;
+  if (command.action != WidgetHostCommandLine::Action::list ||
+      (database && std::filesystem::exists(*database, ec))) {
+    store.emplace(nb::PlacedWidgetStore::hostSuite());
+  }
   if (command.action == WidgetHostCommandLine::Action::remove) {
     bool removed = false;
     try {
-      removed = store.remove(command.id, currentWorkArea());
+      removed = store->remove(command.id, currentWorkArea());
     } catch (const std::runtime_error& e) {
       std::cerr << "nimbaro-widgets: " << e.what() << "\n";
       return 1;
@@ -217,6 +245,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::cout << "Removed widget " << command.id << "\n";
+    updateAutostart(!store->all().empty());
     tellRunningHost();
     return 0;
   }
@@ -230,10 +259,10 @@ int main(int argc, char** argv) {
   }
   switch (command.action) {
     case WidgetHostCommandLine::Action::add:
-      return add(*extension, store, command);
+      return add(*extension, *store, command);
     case WidgetHostCommandLine::Action::list:
-      return list(*extension, store);
+      return list(*extension, store ? store->all() : std::vector<nb::PlacedWidget>{});
     default:
-      return run(*extension, store, argv[0]);
+      return run(*extension, *store, argv[0]);
   }
 }

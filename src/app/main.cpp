@@ -6,6 +6,8 @@
 //                                         running instance
 //   nimbaro --toggle-ask-nb               shows or hides the running instance's Ask NB panel
 //   nimbaro --help                        the commands and this run's settings and data folders
+//   nimbaro --version                     the version
+// Neither inquiry writes a file: both are answered before anything is opened.
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(nb::CommandLineHelp::text().c_str(), stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(nb::CommandLineHelp::versionText().c_str(), stdout);
       return 0;
     }
   }

@@ -229,7 +229,7 @@ void AskNBViewModel::applyFailure(std::exception_ptr failure) {
     }
     const std::string line = e.what();
     error = line;
-    Log::askNB().error("stream failed: %s (domain=%s, code=%ld)", line.c_str(), "NSURLErrorDomain",
+    Log::askNB().error("stream failed: %s (domain=%s, code=%ld)", line.c_str(), "URLError",
                        static_cast<long>(e.code()));
     return;
   } catch (...) {

@@ -80,7 +80,8 @@ void MenuBarController::availabilityChanged(StatusItem::Availability availabilit
     return;
   }
   if (availability == A::pending) return;
-  if (!gUnavailableLogged.exchange(true)) Log::menuBar().error("%s", unavailableMessage);
+  // A desktop without a tray is expected (plain GNOME): a notice, not an error.
+  if (!gUnavailableLogged.exchange(true)) Log::menuBar().notice("%s", unavailableMessage);
   // The tray went away while the item was the only way back to a window-less application:
   // the quit rule now counts the menu bar as off.
   const bool lost = std::exchange(wasVisible_, false);

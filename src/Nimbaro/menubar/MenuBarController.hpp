@@ -71,7 +71,7 @@ class MenuBarController {
   static StatusItem::Appearance appearance(const Label& label);
 
   static constexpr const char* unavailableMessage =
-      "menu bar item unavailable: no status notifier host on the session bus";
+      "tray item unavailable: no status notifier host on the session bus";
 
  private:
   void availabilityChanged(StatusItem::Availability availability);

@@ -7,7 +7,7 @@
 
 namespace nb {
 
-// The Menu Bar pane: the item's switch, the popover's sections and the refresh interval. It
+// The Tray pane: the item's switch, the popover's sections and the refresh interval. It
 // only edits the settings store and follows it, whoever writes it.
 class MenuBarSettingsView final : public View {
  public:

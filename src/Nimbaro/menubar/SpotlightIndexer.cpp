@@ -102,10 +102,11 @@ Task<void> SpotlightIndexer::reindex() {
     index_.deleteSearchableItems(domains);
     index_.indexSearchableItems(items);
   } catch (const std::exception& e) {
-    Log::spotlight().error("Spotlight indexing failed: %s", e.what());
+    Log::spotlight().error("indexing for the desktop's search failed: %s", e.what());
     co_return;
   }
-  Log::spotlight().info("indexed %ld tickers to Spotlight", static_cast<long>(items.size()));
+  Log::spotlight().info("indexed %ld tickers for the desktop's search",
+                        static_cast<long>(items.size()));
 }
 
 bool SpotlightIndexer::sameTickers(const std::vector<WatchlistRow>& a,

@@ -144,7 +144,7 @@ void AppDelegate::publishDeviceToken(const Data& deviceToken) {
   if (environment_.notificationCenter) {
     environment_.notificationCenter->post(std::string(apnsTokenReceived), hex);
   }
-  Log::push().info("APNs token registered (%ld chars)", static_cast<long>(hex.size()));
+  Log::push().info("push token registered (%ld chars)", static_cast<long>(hex.size()));
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
@@ -152,7 +152,12 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& err
 }
 
 void AppDelegate::logRegistrationFailure(const std::string& error) {
-  Log::push().error("APNs registration failed: %s", error.c_str());
+  // Expected on Linux: no push service exists, and pushed notifications come in through the
+  // local entry point instead.
+  Log::push().notice(
+      "not registered for pushed notifications (%s); they reach Nimbaro through "
+      "nimbaro --deliver-notification",
+      error.c_str());
 }
 
 bool AppDelegate::continueUserActivity(const UserActivity& activity) {

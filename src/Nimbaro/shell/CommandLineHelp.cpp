@@ -17,6 +17,11 @@ std::string line(const std::string& what, const std::optional<std::string>& wher
 
 }  // namespace
 
+std::string CommandLineHelp::versionText() {
+  const BuildSettings& settings = Bundle::main().settings();
+  return "nimbaro " + settings.shortVersion + " (build " + settings.buildVersion + ")\n";
+}
+
 std::string CommandLineHelp::text() {
   const Bundle& bundle = Bundle::main();
   const std::string& id = bundle.bundleIdentifier();
@@ -39,6 +44,8 @@ std::string CommandLineHelp::text() {
       "      not available.\n"
       "  nimbaro --help\n"
       "      Shows this text.\n"
+      "  nimbaro --version\n"
+      "      Shows the version.\n"
       "\n"
       "Where this run keeps its settings and data:\n";
   out += line("Settings and workspaces:", DefaultsSuite::databasePath(bundle.appGroupIdentifier()));

@@ -11,6 +11,8 @@ class CommandLineHelp {
   CommandLineHelp() = delete;
 
   static std::string text();
+  // What `nimbaro --version` prints: "nimbaro <version> (build <build>)" and a newline.
+  static std::string versionText();
 };
 
 }  // namespace nb

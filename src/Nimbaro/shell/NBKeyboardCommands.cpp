@@ -45,6 +45,11 @@ CommandItem button(std::string title, std::function<void()> action,
   return item;
 }
 
+CommandItem named(std::string actionName, CommandItem item) {
+  item.actionName = std::move(actionName);
+  return item;
+}
+
 // One section item of the Tabs menu.
 struct Section {
   const char* title;
@@ -223,9 +228,11 @@ CommandGroup NBKeyboardCommands::viewCommands() const {
           workspaces ? "Disable the multi-tab shell; return to the original single-page view."
                      : "Enable the multi-tab shell with saved workspaces."),
       tabBarStyleMenu(),
-      button(
-          style == TabBarStyle::topBar ? "Show Sidebar" : "Hide Sidebar",
-          [this] { toggleSidebar(); }, toggleSidebarShortcut(), workspaces),
+      // One action name for both titles.
+      named("toggle-sidebar",
+            button(
+                style == TabBarStyle::topBar ? "Show Sidebar" : "Hide Sidebar",
+                [this] { toggleSidebar(); }, toggleSidebarShortcut(), workspaces)),
       CommandItem::divider(),
       button(
           "Reload Dashboard", [this] { reloadDashboard(); }, command("r"), true,

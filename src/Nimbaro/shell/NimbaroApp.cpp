@@ -104,8 +104,11 @@ std::vector<CommandGroup> NimbaroApp::mainWindowCommands() const {
   updates.placement = CommandGroup::Placement::afterAppInfo;
   // The item keeps the controller, not this value, which may be a temporary.
   std::shared_ptr<StandardUpdaterController> controller = updaterController;
-  updates.items.push_back(CommandItem{
-      checkForUpdatesTitle, [controller] { controller->checkForUpdates(); }, std::nullopt});
+  // Without the in-app updater (a package's build) the item stays, disabled: the package
+  // manager brings the updates, as the Updates pane says.
+  updates.items.push_back(CommandItem{checkForUpdatesTitle,
+                                      [controller] { controller->checkForUpdates(); }, std::nullopt,
+                                      controller->inAppUpdates()});
   return {updates};
 }
 

@@ -7,7 +7,7 @@ namespace nb {
 const std::vector<SettingsScene::Pane>& SettingsScene::panes() {
   static const std::vector<Pane> list{
       {PaneKind::general, "General", "gear", true},
-      {PaneKind::menuBar, "Menu Bar", "menubar.rectangle", true},
+      {PaneKind::menuBar, "Tray", "menubar.rectangle", true},
       {PaneKind::notifications, "Notifications", "bell.badge", true},
       {PaneKind::askNB, "Ask NB", "sparkles", true},
       {PaneKind::updates, "Updates", "arrow.triangle.2.circlepath", true},

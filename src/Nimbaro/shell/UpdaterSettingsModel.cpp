@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/MarkupEscaping.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/updater/Updater.hpp"
@@ -32,7 +33,7 @@ void UpdaterSettingsModel::setAutomaticallyDownloadsUpdates(bool on) {
 }
 
 void UpdaterSettingsModel::checkForUpdates() {
-  updater_.checkForUpdates();
+  if (inAppUpdates()) updater_.checkForUpdates();
 }
 
 std::string UpdaterSettingsModel::lastCheckedText() const {
@@ -54,7 +55,12 @@ std::string UpdaterSettingsModel::feedDescription(const BundleInfo& info) {
   return *host;
 }
 
+bool UpdaterSettingsModel::inAppUpdates() {
+  return Bundle::main().settings().inAppUpdater;
+}
+
 std::string UpdaterSettingsModel::scheduleCaption(const BundleInfo& info) {
+  if (!inAppUpdates()) return packageManagedCaption;
   return std::string(updaterName) + " checks " + feedDescription(info) +
          " roughly every hour while the app is running and prompts you when a new build is "
          "available.";

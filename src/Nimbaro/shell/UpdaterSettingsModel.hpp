@@ -22,6 +22,11 @@ class UpdaterSettingsModel {
       "Bypasses the once-per-hour schedule. Same path as **Nimbaro → Check for Updates…** in the "
       "menu bar.";
 
+  // The schedule caption of a build without the in-app updater (a package's).
+  static constexpr const char* packageManagedCaption =
+      "This Nimbaro came with your system's packages: your package manager checks for, "
+      "downloads and installs its updates, so Nimbaro does not check for updates itself.";
+
   UpdaterSettingsModel(Updater& updater, bool automaticallyChecksForUpdates,
                        bool automaticallyDownloadsUpdates);
 
@@ -41,8 +46,11 @@ class UpdaterSettingsModel {
   static std::string versionString(const BundleInfo& info);
   // The host of the feed address, or the fallback text.
   static std::string feedDescription(const BundleInfo& info);
-  // The schedule caption under the toggles.
+  // The schedule caption under the toggles; packageManagedCaption without the in-app updater.
   static std::string scheduleCaption(const BundleInfo& info);
+  // Whether this build has the in-app updater: without it the toggles and the check button
+  // cannot be used.
+  static bool inAppUpdates();
   // The medium date and short time of `date` in `locale` and `timeZone` (the user's when
   // empty); the never-checked text without a date.
   static std::string lastCheckedText(const std::optional<Date>& date,

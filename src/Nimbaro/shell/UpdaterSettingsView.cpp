@@ -26,12 +26,18 @@ struct UpdaterSettingsView::Impl {
 
   UpdaterSettingsModel model;
   SettingsFormView form;
+  Gtk::Switch* checkToggle = nullptr;
   Gtk::Switch* downloadToggle = nullptr;
+  Gtk::Button* checkButton = nullptr;
   Gtk::Label* version = nullptr;
   Gtk::Label* lastChecked = nullptr;
 
   void refresh() {
-    downloadToggle->set_sensitive(model.downloadToggleEnabled());
+    // Without the in-app updater nothing here can be used; the caption says why.
+    const bool inApp = UpdaterSettingsModel::inAppUpdates();
+    checkToggle->set_sensitive(inApp);
+    downloadToggle->set_sensitive(inApp && model.downloadToggleEnabled());
+    checkButton->set_sensitive(inApp);
     version->set_text(UpdaterSettingsModel::versionString(BundleInfo::main()));
     lastChecked->set_text(model.lastCheckedText());
   }
@@ -46,11 +52,11 @@ UpdaterSettingsView::UpdaterSettingsView(Updater& updater, bool automaticallyChe
   const BundleInfo info = BundleInfo::main();
 
   form.addSection("Automatic Updates");
-  form.addToggle("Automatically check for updates", d.model.automaticallyChecksForUpdates(),
-                 [&d](bool on) {
-                   d.model.setAutomaticallyChecksForUpdates(on);
-                   d.refresh();
-                 });
+  d.checkToggle = &form.addToggle("Automatically check for updates",
+                                  d.model.automaticallyChecksForUpdates(), [&d](bool on) {
+                                    d.model.setAutomaticallyChecksForUpdates(on);
+                                    d.refresh();
+                                  });
   d.downloadToggle = &form.addToggle("Automatically download updates",
                                      d.model.automaticallyDownloadsUpdates(), [&d](bool on) {
                                        d.model.setAutomaticallyDownloadsUpdates(on);
@@ -75,13 +81,17 @@ UpdaterSettingsView::UpdaterSettingsView(Updater& updater, bool automaticallyChe
     if (const Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default()) {
       auto css = Gtk::CssProvider::create();
       css->load_from_data("button.nb-accent-button { background: " + cssColor(Palette::accent()) +
-                          "; color: white; }");
+                          "; color: white; }"
+                          // Greyed like any other button where it cannot be used (a package's
+                          // build without the in-app updater).
+                          "button.nb-accent-button:disabled { opacity: 0.45; }");
       Gtk::StyleContext::add_provider_for_display(display, css,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
       accentStyled = true;
     }
   }
   button->signal_clicked().connect([&d] { d.model.checkForUpdates(); });
+  d.checkButton = button;
   form.addWideRow(*button);
   form.addCaption(UpdaterSettingsModel::manualCheckCaptionPangoMarkup(), true);
 

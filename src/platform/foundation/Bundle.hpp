@@ -19,6 +19,8 @@ struct BuildSettings {
   std::string shortVersion;
   std::string buildVersion;
   std::string copyright;
+  // False in a build for a package manager, which brings the updates: no in-app updater.
+  bool inAppUpdater = true;
 
   static BuildSettings compiled();
 };

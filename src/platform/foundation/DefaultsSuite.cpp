@@ -71,7 +71,7 @@ class StatementUse {
 };
 
 const Logger& defaultsLog() {
-  static const Logger logger("nb.platform", "defaults");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "defaults");
   return logger;
 }
 

@@ -92,4 +92,37 @@ std::string plainPrintfFormat(std::string_view format) {
   return out;
 }
 
+int journalPriority(LogLevel level) {
+  switch (level) {
+    case LogLevel::Error:
+      return 3;
+    case LogLevel::Notice:
+      return 5;
+    case LogLevel::Info:
+      break;
+  }
+  return 6;
+}
+
+std::vector<std::string> journalFields(const LogRecord& record, const std::string& identifier) {
+  std::vector<std::string> fields = {"MESSAGE=" + record.message,
+                                     "PRIORITY=" + std::to_string(journalPriority(record.level)),
+                                     "SYSLOG_IDENTIFIER=" + identifier};
+  if (!record.subsystem.empty()) fields.push_back("NB_SUBSYSTEM=" + record.subsystem);
+  if (!record.category.empty()) fields.push_back("NB_CATEGORY=" + record.category);
+  return fields;
+}
+
+std::string stderrLine(const LogRecord& record) {
+  if (record.subsystem.empty() && record.category.empty()) return record.message;
+  const char* level = record.level == LogLevel::Error    ? "error"
+                      : record.level == LogLevel::Notice ? "notice"
+                                                         : "info";
+  return record.subsystem + " [" + record.category + "] " + level + ": " + record.message;
+}
+
+LogDestinations logDestinations(bool journalReachable, bool stderrIsTerminal, bool quiet) {
+  return LogDestinations{journalReachable, !quiet && (!journalReachable || stderrIsTerminal)};
+}
+
 }  // namespace nb

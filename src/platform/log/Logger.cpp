@@ -1,7 +1,9 @@
 #include "platform/log/Logger.hpp"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <systemd/sd-journal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,16 +46,8 @@ bool stderrQuiet() {
   return q != nullptr && std::strcmp(q, "1") == 0;
 }
 
-const char* levelText(LogLevel level) {
-  return level == LogLevel::Error ? "error" : "info";
-}
-int journalPriority(LogLevel level) {
-  return level == LogLevel::Error ? 3 : 6;
-}
-
 // One write per line, so lines from several threads do not interleave.
 void writeStderrLine(const std::string& line) {
-  if (stderrQuiet()) return;
   std::string out = line;
   out.push_back('\n');
   std::fwrite(out.data(), 1, out.size(), stderr);
@@ -65,23 +59,22 @@ void deliverToCaptures(const LogRecord& record) {
   for (LogCapture* c : r.captures) c->append(record);
 }
 
-void emit(const LogRecord& record) {
-  if (journalReachable()) {
-    if (record.subsystem.empty() && record.category.empty()) {
-      sd_journal_send("MESSAGE=%s", record.message.c_str(), "PRIORITY=%d",
-                      journalPriority(record.level), nullptr);
-    } else {
-      sd_journal_send("MESSAGE=%s", record.message.c_str(), "PRIORITY=%d",
-                      journalPriority(record.level), "SYSLOG_IDENTIFIER=%s",
-                      record.subsystem.c_str(), "NB_SUBSYSTEM=%s", record.subsystem.c_str(),
-                      "NB_CATEGORY=%s", record.category.c_str(), nullptr);
-    }
-  } else if (record.subsystem.empty() && record.category.empty()) {
-    writeStderrLine(record.message);
-  } else {
-    writeStderrLine(record.subsystem + " [" + record.category + "] " + levelText(record.level) +
-                    ": " + record.message);
+void sendToJournal(const LogRecord& record) {
+  // The program's own name: every line of one program under one identifier.
+  const std::vector<std::string> fields = journalFields(record, program_invocation_short_name);
+  std::vector<iovec> parts;
+  parts.reserve(fields.size());
+  for (const std::string& f : fields) {
+    parts.push_back(iovec{const_cast<char*>(f.data()), f.size()});
   }
+  sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));
+}
+
+void emit(const LogRecord& record) {
+  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const LogDestinations to = logDestinations(journalReachable(), terminal, stderrQuiet());
+  if (to.journal) sendToJournal(record);
+  if (to.standardError) writeStderrLine(stderrLine(record));
   deliverToCaptures(record);
 }
 
@@ -111,6 +104,14 @@ void Logger::info(const char* format, ...) const {
   std::string message = formatV(format, args);
   va_end(args);
   log(LogLevel::Info, message);
+}
+
+void Logger::notice(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  std::string message = formatV(format, args);
+  va_end(args);
+  log(LogLevel::Notice, message);
 }
 
 void Logger::error(const char* format, ...) const {

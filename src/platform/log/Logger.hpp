@@ -8,7 +8,9 @@
 
 namespace nb {
 
-enum class LogLevel { Info, Error };
+// The journal's priorities as they are meant: Info for what happens, Notice for an expected
+// condition worth knowing (no push service on this desktop), Error for a failure.
+enum class LogLevel { Info, Notice, Error };
 
 struct LogRecord {
   LogLevel level;
@@ -21,13 +23,16 @@ struct LogRecord {
 // compiler (a wrong argument fails the build), so call sites write plain conversions; the
 // platform's privacy markers ("%{public}s", "%{private}d"), which the compiler does not know,
 // are still accepted at run time and written as the plain conversion.
-// Lines go to the systemd journal when it is reachable, else to stderr, and to every
+// Lines go to the systemd journal when it is reachable, all under one identifier (the
+// program's name, `journalctl -t nimbaro`), the subsystem and category as fields of their own;
+// to stderr as well when stderr is a terminal, or when there is no journal; and to every
 // LogCapture alive in the process.
 class Logger {
  public:
   Logger(std::string subsystem, std::string category);
 
   void info(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void notice(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   void error(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   void log(LogLevel level, const std::string& message) const;
 

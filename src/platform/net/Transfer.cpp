@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/CurlErrors.hpp"
+#include "platform/net/NetworkProxy.hpp"
 
 namespace nb {
 
@@ -73,6 +74,12 @@ std::string sizeText(std::size_t bytes) {
 }
 
 }  // namespace
+
+void Transfer::useDesktopProxy() {
+  if (const std::optional<std::string> proxy = NetworkProxy::forURL(url_)) {
+    setOption(easy_.get(), CURLOPT_PROXY, proxy->c_str());
+  }
+}
 
 Transfer::Transfer(const URLRequest& request, const URLSessionConfiguration& configuration)
     : id_(nextTransferId++),

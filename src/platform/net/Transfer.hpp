@@ -33,6 +33,10 @@ class Transfer {
 
   std::uint64_t id() const { return id_; }
   CURL* easy() const { return easy_.get(); }
+  // Before the transfer starts, on the transfer thread (the lookup may block): the proxy the
+  // desktop's settings give the web views (NetworkProxy); without one libcurl follows the
+  // environment. Throws URLError when libcurl refuses it.
+  void useDesktopProxy();
 
   // Any thread: marks the transfer as unwanted, so that it is not started when it has not
   // been yet.

@@ -68,6 +68,12 @@ void TransferEngine::start(const std::shared_ptr<Transfer>& transfer) {
     transfer->fail(URLError(URLError::cancelled));
     return;
   }
+  try {
+    transfer->useDesktopProxy();
+  } catch (const URLError& e) {
+    transfer->fail(e);
+    return;
+  }
   CURLMcode rc = curl_multi_add_handle(multi_.get(), transfer->easy());
   if (rc != CURLM_OK) {
     transfer->fail(URLError(URLError::unknown, curl_multi_strerror(rc)));

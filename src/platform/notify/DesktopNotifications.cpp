@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
 
 namespace nb {
@@ -20,7 +21,7 @@ constexpr const char* kGnomeShell = "gnome-shell";
 constexpr const char* kDefaultAction = "default";
 
 const Logger& log() {
-  static const Logger logger("platform", "notify");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "notify");
   return logger;
 }
 

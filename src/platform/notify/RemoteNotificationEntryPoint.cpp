@@ -23,7 +23,7 @@ namespace {
 constexpr int kDeliverTimeoutMs = 60000;
 
 const Logger& log() {
-  static const Logger logger("platform", "push");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "push");
   return logger;
 }
 
@@ -84,27 +84,26 @@ RemoteNotificationEntryPoint::RemoteNotificationEntryPoint(
         try {
           content = RemoteNotificationPayload::parse(payload.get().raw());
         } catch (const RemoteNotificationPayload::InvalidPayload& e) {
-          log().error("refused a pushed notification from %s: %s", sender.c_str(),
-                      e.what());
+          log().error("refused a pushed notification from %s: %s", sender.c_str(), e.what());
           invocation->return_error(Gio::DBus::Error(Gio::DBus::Error::INVALID_ARGS, e.what()));
           return;
         }
         const std::string identifier = UUID::random().uuidString();
-        log().info("pushed notification %s received (category %s)",
-                   identifier.c_str(), content.categoryIdentifier.c_str());
+        log().info("pushed notification %s received (category %s)", identifier.c_str(),
+                   content.categoryIdentifier.c_str());
         // The answer waits for what became of it, so a caller learns when nothing showed.
-        target->deliver(UserNotificationRequest{identifier, std::move(content)},
-                        [invocation, identifier, error = notShownError(applicationId)](
-                            UserNotificationCenter::Delivery delivery) {
-                          if (delivery == UserNotificationCenter::Delivery::shown) {
-                            invocation->return_value(Glib::VariantContainerBase());
-                            return;
-                          }
-                          const std::string why(UserNotificationCenter::reason(delivery));
-                          log().info("pushed notification %s not shown: %s",
-                                     identifier.c_str(), why.c_str());
-                          invocation->return_dbus_error(error, "not shown: " + why);
-                        });
+        target->deliver(
+            UserNotificationRequest{identifier, std::move(content)},
+            [invocation, identifier,
+             error = notShownError(applicationId)](UserNotificationCenter::Delivery delivery) {
+              if (delivery == UserNotificationCenter::Delivery::shown) {
+                invocation->return_value(Glib::VariantContainerBase());
+                return;
+              }
+              const std::string why(UserNotificationCenter::reason(delivery));
+              log().info("pushed notification %s not shown: %s", identifier.c_str(), why.c_str());
+              invocation->return_dbus_error(error, "not shown: " + why);
+            });
       });
   try {
     auto node = Gio::DBus::NodeInfo::create_for_xml(introspection(interface));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/foundation/Bundle.hpp"
 #include "platform/log/Logger.hpp"
 
 namespace nb {
@@ -12,7 +13,7 @@ namespace nb {
 namespace {
 
 const Logger& log() {
-  static const Logger logger("platform", "notify");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "notify");
   return logger;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/async/Continuation.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/log/Logger.hpp"
 
@@ -14,7 +15,7 @@ constexpr std::string_view kAuthorized = "authorized";
 constexpr std::string_view kDenied = "denied";
 
 const Logger& log() {
-  static const Logger logger("platform", "notify");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "notify");
   return logger;
 }
 

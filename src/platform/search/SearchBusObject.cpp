@@ -20,6 +20,13 @@ SearchBusObject::SearchBusObject(GDBusConnection* connection, std::string object
               what,
               [this](const std::string& method, GVariant* parameters,
                      GDBusMethodInvocation* invocation) {
+                // A search counts as use: a process the bus started for searches without a
+                // window waits its idle time again from here (GApplication's inactivity
+                // timeout) before it quits.
+                if (GApplication* app = g_application_get_default()) {
+                  g_application_hold(app);
+                  g_application_release(app);
+                }
                 handleMethodCall(method, parameters, invocation);
               }) {}
 

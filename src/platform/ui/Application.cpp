@@ -160,6 +160,13 @@ struct Application::Impl {
   std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> activationToken;
   bool launched = false;
   bool quitting = false;
+  // A process the bus started as a service (for the desktop's search) without a window: while
+  // it has no window and the quit rule would end it (no tray item to quit it from), it gives
+  // up startup's hold, and GApplication's inactivity timeout ends it once the searches stop.
+  // A window, or a tray item that shows up, takes the hold again.
+  bool held = false;
+  sigc::connection serviceIdleCheck;
+  void checkServiceIdle();
   std::vector<sigc::connection> connections;
 
   void startup();
@@ -180,6 +187,17 @@ struct Application::Impl {
 void Application::Impl::startup() {
   // Closing the last window does not end the application by itself; the delegate decides.
   app->hold();
+  held = true;
+  if ((app->get_flags() & Gio::Application::Flags::IS_SERVICE) ==
+      Gio::Application::Flags::IS_SERVICE) {
+    app->set_inactivity_timeout(Application::serviceIdleTimeoutMilliseconds);
+    serviceIdleCheck = Glib::signal_timeout().connect(
+        [this] {
+          checkServiceIdle();
+          return true;
+        },
+        Application::serviceIdleCheckMilliseconds);
+  }
   ProgramIcons::install();
   Gtk::Window::set_default_icon_name(config.applicationId);
   if (config.delegate) config.delegate->applicationWillFinishLaunching();
@@ -405,10 +423,32 @@ std::optional<std::string> Application::Impl::takeFreshToken() {
 }
 
 void Application::Impl::windowAdded(Gtk::Window* window) {
+  // A window of a service process: from now on the last window's quit rule decides.
+  if (serviceIdleCheck.connected()) {
+    serviceIdleCheck.disconnect();
+    if (!held) {
+      held = true;
+      app->hold();
+    }
+  }
   if (!window || dynamic_cast<SceneWindow*>(window)) return;
   auto adapter = std::make_shared<ForeignWindow>(*window);
   adapter->observeActivation();
   foreignWindows[window] = std::move(adapter);
+}
+
+void Application::Impl::checkServiceIdle() {
+  if (quitting) return;
+  const bool mayQuit =
+      app->get_windows().empty() &&
+      (!config.delegate || config.delegate->applicationShouldTerminateAfterLastWindowClosed());
+  if (mayQuit && held) {
+    held = false;
+    app->release();
+  } else if (!mayQuit && !held) {
+    held = true;
+    app->hold();
+  }
 }
 
 void Application::Impl::windowRemoved(Gtk::Window* window) {

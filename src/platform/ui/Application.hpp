@@ -38,6 +38,12 @@ class Application {
   };
 
   // True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+  // A process the bus started as a service (`--gapplication-service`, for the desktop's
+  // search) that has no window and no tray item to quit it from ends this long after the last
+  // search; whether it may is looked at every serviceIdleCheckMilliseconds.
+  static constexpr unsigned serviceIdleTimeoutMilliseconds = 15000;
+  static constexpr unsigned serviceIdleCheckMilliseconds = 2000;
+
   static bool displayAvailable();
   // The application of this process while it exists, else null.
   static Application* current();

@@ -26,6 +26,9 @@ struct CommandItem {
   Kind kind = Kind::button;
   // The entries of a submenu.
   std::vector<CommandItem> items = {};
+  // The name of the item's application action, for an item whose title changes with a state
+  // ("Show Sidebar" / "Hide Sidebar"); empty: named from the title (MenuLayout).
+  std::string actionName = {};
 
   static CommandItem divider() {
     CommandItem item;

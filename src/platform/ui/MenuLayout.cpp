@@ -7,9 +7,20 @@ namespace nb {
 
 namespace {
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 struct Builder {
-  int nextCommand = 0;
-  int nextSubmenu = 0;
+  std::map<std::string, int> taken;
+  std::string prefix;  // the enclosing submenu's name and "-"
+
+  std::string uniqueName(const CommandItem& item) {
+    const std::string base =
+        item.actionName.empty() ? prefix + MenuLayout::actionName(item.title) : item.actionName;
+    const int count = ++taken[base];
+    return count == 1 ? base : base + "-" + std::to_string(count);
+  }
 
   MenuLayout::Entry entry(const CommandItem& item, bool parentEnabled) {
     MenuLayout::Entry e;
@@ -17,14 +28,17 @@ struct Builder {
     if (item.kind == CommandItem::Kind::submenu) {
       e.isSubmenu = true;
       e.enabled = parentEnabled && item.enabled;
-      e.actionName = "submenu-" + std::to_string(nextSubmenu++);
+      e.actionName = uniqueName(item);
+      const std::string outer = prefix;
+      prefix = e.actionName + "-";
       e.sections = sections(item.items, e.enabled);
+      prefix = outer;
       return e;
     }
     e.enabled = parentEnabled && item.enabled && static_cast<bool>(item.action);
     if (item.action) {
       e.action = item.action;
-      e.actionName = "command-" + std::to_string(nextCommand++);
+      e.actionName = uniqueName(item);
     }
     // A key every text field owns would be taken from the focused field by the window: the
     // item keeps it out of the menus and works from the menu only.
@@ -71,6 +85,43 @@ void collect(const std::vector<MenuLayout::Section>& sections,
 
 }  // namespace
 
+std::string MenuLayout::actionName(const std::string& title) {
+  std::string text = title;
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (const char* end : {"\u2713", "\u2026", "..."}) {
+      if (endsWith(text, end)) {
+        text.resize(text.size() - std::string(end).size());
+        trimmed = true;
+      }
+    }
+    if (endsWith(text, ")")) {
+      const std::size_t open = text.rfind('(');
+      if (open != std::string::npos && open > 0) {
+        text.resize(open);
+        trimmed = true;
+      }
+    }
+  }
+  std::string name;
+  bool dash = false;
+  for (unsigned char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (dash && !name.empty()) name += '-';
+      name += static_cast<char>(c);
+      dash = false;
+    } else if (c >= 'A' && c <= 'Z') {
+      if (dash && !name.empty()) name += '-';
+      name += static_cast<char>(c - 'A' + 'a');
+      dash = false;
+    } else {
+      dash = true;
+    }
+  }
+  return name.empty() ? "command" : name;
+}
+
 MenuLayout MenuLayout::make(const std::vector<CommandGroup>& groups) {
   MenuLayout layout;
   Builder builder;
@@ -83,8 +134,8 @@ MenuLayout MenuLayout::make(const std::vector<CommandGroup>& groups) {
     for (auto& s : sections) into.push_back(std::move(s));
   };
 
-  // Actions are numbered in menu order, so that a menu's names do not depend on the order in
-  // which the scene happens to list its groups.
+  // Names given twice are told apart in menu order, so that they do not depend on the order
+  // in which the scene happens to list its groups.
   auto groupsAt = [&groups](CommandGroup::Placement placement) {
     std::vector<const CommandGroup*> out;
     for (const CommandGroup& g : groups) {

@@ -16,8 +16,10 @@ namespace nb {
 struct MenuLayout {
   struct Entry {
     std::string title;
-    // The application action behind a button ("command-3"), or the action a submenu reports its
-    // state through ("submenu-0"). Empty for a button without an action.
+    // The application action behind a button ("new-tab"), or the action a submenu reports its
+    // state through ("tab-bar-style"). Empty for a button without an action. Named after what
+    // the item does, so that it stays the same whatever else the menus hold and a desktop
+    // shortcut can run it (`gapplication action <id> new-tab`): see actionName().
     std::string actionName;
     std::function<void()> action;
     // GTK accelerator syntax; none when the item has no shortcut, another item took it, or
@@ -55,6 +57,13 @@ struct MenuLayout {
   // to another item as soon as its enabled state does.
   // Throws std::invalid_argument when an item's shortcut names a key GTK cannot take.
   static MenuLayout make(const std::vector<CommandGroup>& groups);
+
+  // The action name a title gives: its letters and digits in lower case, every other run of
+  // characters one "-", without a trailing check mark, ellipsis or part in parentheses ("Ask
+  // NB (Shift+Ctrl+Space)" → "ask-nb", "Find Ticker…" → "find-ticker"). An item of a submenu
+  // is named after the submenu too ("tab-bar-style-top-bar"). "command" for a title with no
+  // letter or digit; a name given twice gets "-2", "-3" … in menu order.
+  static std::string actionName(const std::string& title);
 
   // The menu of that title, or null.
   const Menu* menu(const std::string& title) const;

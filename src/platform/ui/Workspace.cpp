@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/async/Executor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/log/Logger.hpp"
 
@@ -16,7 +17,7 @@ namespace nb {
 namespace {
 
 const Logger& log() {
-  static const Logger logger("platform", "workspace");
+  static const Logger logger(Bundle::main().bundleIdentifier(), "workspace");
   return logger;
 }
 

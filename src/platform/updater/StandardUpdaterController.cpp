@@ -36,16 +36,17 @@ StandardUpdaterController::StandardUpdaterController(bool startingUpdater)
 
 StandardUpdaterController::StandardUpdaterController(Updater::Configuration configuration,
                                                      bool startingUpdater)
-    : updater_(std::make_unique<Updater>(std::move(configuration))) {
+    : updater_(std::make_unique<Updater>(std::move(configuration))),
+      inAppUpdates_(Bundle::main().settings().inAppUpdater) {
   if (startingUpdater) startUpdater();
 }
 
 void StandardUpdaterController::startUpdater() {
-  updater_->start();
+  if (inAppUpdates_) updater_->start();
 }
 
 void StandardUpdaterController::checkForUpdates() {
-  updater_->checkForUpdates();
+  if (inAppUpdates_) updater_->checkForUpdates();
 }
 
 }  // namespace nb

@@ -18,10 +18,14 @@ class StandardUpdaterController {
   explicit StandardUpdaterController(bool startingUpdater = true);
   StandardUpdaterController(Updater::Configuration configuration, bool startingUpdater);
 
-  // Starts the updater's schedule; harmless when it already runs.
+  // Starts the updater's schedule; harmless when it already runs. Nothing in a build without
+  // the in-app updater (BuildSettings::inAppUpdater).
   void startUpdater();
-  // The user-initiated check of the "Check for Updates…" command.
+  // The user-initiated check of the "Check for Updates…" command; nothing without the in-app
+  // updater.
   void checkForUpdates();
+  // Whether this build checks for its own updates (read from the bundle when made).
+  bool inAppUpdates() const { return inAppUpdates_; }
   Updater& updater() { return *updater_; }
 
   static Updater::Configuration standardConfiguration();
@@ -30,6 +34,7 @@ class StandardUpdaterController {
 
  private:
   std::unique_ptr<Updater> updater_;
+  bool inAppUpdates_ = true;
 };
 
 }  // namespace nb

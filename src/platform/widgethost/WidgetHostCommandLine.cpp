@@ -9,6 +9,7 @@ const char* WidgetHostCommandLine::usage() {
          "       nimbaro-widgets --add KIND --family small|medium|large\n"
          "       nimbaro-widgets --remove ID\n"
          "       nimbaro-widgets --list\n"
+         "       nimbaro-widgets --help | --version\n"
          "Without an action, shows the placed widgets on the desktop.\n";
 }
 
@@ -18,8 +19,8 @@ WidgetHostCommandLine WidgetHostCommandLine::parse(const std::vector<std::string
   std::optional<WidgetFamily> family;
   auto setAction = [&](Action a, const std::string& option) {
     if (haveAction)
-      throw UsageError("Only one of --add, --remove, --list and --help at a time (" + option +
-                       ").");
+      throw UsageError("Only one of --add, --remove, --list, --help and --version at a time (" +
+                       option + ").");
     haveAction = true;
     out.action = a;
   };
@@ -51,6 +52,8 @@ WidgetHostCommandLine WidgetHostCommandLine::parse(const std::vector<std::string
       setAction(Action::list, arg);
     } else if (arg == "--help" || arg == "-h") {
       setAction(Action::help, arg);
+    } else if (arg == "--version") {
+      setAction(Action::version, arg);
     } else if (arg == "--extension") {
       out.extensionPath = value();
     } else {

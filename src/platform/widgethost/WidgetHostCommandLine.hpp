@@ -11,7 +11,7 @@ namespace nb {
 
 // What `nimbaro-widgets` was asked to do.
 struct WidgetHostCommandLine {
-  enum class Action { run, add, remove, list, help };
+  enum class Action { run, add, remove, list, help, version };
 
   class UsageError : public std::runtime_error {
    public:

@@ -24,6 +24,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DefaultsSuite.hpp"
 #include "platform/notify/UserNotificationCenter.hpp"
+#include "platform/ui/Application.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
@@ -455,6 +456,56 @@ TEST(ApplicationProcessTest, HelpListsTheCommandsAndThisRunsFolders) {
            cache.path().string() + "/" + bundle.bundleIdentifier() + "/website-data",
        }) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  }
+}
+
+// Started by the bus for the desktop's search, without a window and without a tray to quit it
+// from, the process answers the searches and quits by itself once they stop, instead of
+// staying in memory until the session ends.
+TEST(ApplicationProcessTest, AServiceStartedForSearchesQuitsWhenTheyStop) {
+  LocalService service;
+  DataHome data;
+  ChildProcess::Options options = applicationOptions(service, data);
+  options.arguments = {"--gapplication-service"};
+  ChildProcess app(kProgram, options);
+  const std::string search =
+      "gdbus call --session --dest " + Bundle::main().bundleIdentifier() + " --object-path " +
+      Bundle::applicationObjectPath(Bundle::main().bundleIdentifier()) +
+      "/SearchProvider --method org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['nv']\" "
+      ">/dev/null 2>&1";
+  ASSERT_TRUE(
+      test::waitFor([&] { return std::system(search.c_str()) == 0; }, std::chrono::seconds(30)))
+      << "the search provider never answered";
+  const auto answered = std::chrono::steady_clock::now();
+  const auto status =
+      app.waitForExit(std::chrono::milliseconds(Application::serviceIdleTimeoutMilliseconds +
+                                                Application::serviceIdleCheckMilliseconds + 30000));
+  ASSERT_TRUE(status.has_value()) << "still running long after the last search";
+  EXPECT_EQ(*status, 0) << app.standardError();
+  // Not at once: the idle time counts from the last search.
+  EXPECT_GE(std::chrono::steady_clock::now() - answered,
+            std::chrono::milliseconds(Application::serviceIdleTimeoutMilliseconds / 2));
+}
+
+// An inquiry answers and exits without a file written, also with a display at hand (where the
+// toolkit would otherwise start and open the settings).
+TEST(ApplicationProcessTest, InquiriesAnswerAndWriteNothing) {
+  TempDir home("nb-app-inquiry");
+  for (const std::string& option : {std::string("--version"), std::string("--help")}) {
+    ChildProcess::Options options;
+    options.arguments = {"-c", "exec \"$0\" " + option + " >&2", kProgram};
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      options.setVariables[name] = (home.path() / name).string();
+    }
+    ChildProcess inquiry("/bin/sh", options);
+    EXPECT_EQ(inquiry.waitForExit(std::chrono::seconds(30)), 0)
+        << option << ": " << inquiry.standardError();
+    if (option == "--version") {
+      const BuildSettings& settings = Bundle::main().settings();
+      EXPECT_EQ(inquiry.standardError(),
+                "nimbaro " + settings.shortVersion + " (build " + settings.buildVersion + ")\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << option << " wrote a file";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "Nimbaro/shell/NimbaroApp.hpp"
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/SettingsSceneView.hpp"
+#include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/net/URLSession.hpp"
@@ -237,8 +238,8 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
   ASSERT_EQ(view.paneCount(), 7);
 
-  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
-                                        "Updates", "Account",  "About"};
+  const std::vector<std::string> titles{"General", "Tray",    "Notifications", "Ask NB",
+                                        "Updates", "Account", "About"};
   const std::vector<std::string> icons{"emblem-system-symbolic",
                                        "view-more-horizontal-symbolic",
                                        "preferences-system-notifications-symbolic",
@@ -282,8 +283,8 @@ TEST_F(SettingsWindowTest, ThePaneTabsTakeMouseClicksUnderTheApplicationsChrome)
   ASSERT_TRUE(window->chrome().fullSizeContent);
   auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
   drainMainLoop();
-  const std::vector<std::string> titles{"General", "Menu Bar", "Notifications", "Ask NB",
-                                        "Updates", "Account",  "About"};
+  const std::vector<std::string> titles{"General", "Tray",    "Notifications", "Ask NB",
+                                        "Updates", "Account", "About"};
   ASSERT_EQ(view.paneCount(), static_cast<int>(titles.size()));
   for (int i = view.paneCount() - 1; i >= 0; --i) {
     SCOPED_TRACE(titles[i]);
@@ -381,18 +382,17 @@ TEST_F(SettingsWindowTest, MenuBarPaneEditsTheItemThePopoverAndTheRefreshInterva
   store.menuBarShowWatchlist = true;
   store.menuBarPollSecondsOverride = 0;
   SettingsSceneView& view = openSettings();
-  ASSERT_EQ(paneIndex(view, "Menu Bar"), 1);
+  ASSERT_EQ(paneIndex(view, "Tray"), 1);
   view.selectPane(1);
   Gtk::Widget& menuBar = pane(view, 1);
   const std::vector<std::string> texts = labelTexts(menuBar);
   for (const char* text :
-       {"Menu Bar Item", "Show Nimbaro in the menu bar",
-        "Click the menu bar item for a live portfolio glance, top signals, and watchlist tickers "
-        "\u2014 no need to keep the dashboard window open.",
-        "Popover Contents", "Show top signals", "Show watchlist", "Refresh Cadence",
-        "Refresh every",
+       {"Tray Item", "Show Nimbaro in the tray",
+        "Click the tray item (on GNOME, the top bar's indicator) for a live portfolio glance, "
+        "top signals, and watchlist tickers \u2014 no need to keep the dashboard window open.",
+        "Glance Contents", "Show top signals", "Show watchlist", "Refresh Cadence", "Refresh every",
         "Auto switches between 30 seconds (regular session) and 5 minutes (after-hours) so the "
-        "menu bar isn't pulling data when the market is closed."}) {
+        "tray item isn't pulling data when the market is closed."}) {
     EXPECT_TRUE(contains(texts, text)) << text;
   }
   const auto switches = findAll<Gtk::Switch>(menuBar);
@@ -586,6 +586,27 @@ TEST_F(SettingsWindowTest, UpdatesPaneStartsFromTheFlagsAndChecksAgainstTheFeed)
   drainMainLoop();
   EXPECT_FALSE(contains(labelTexts(updates), "Never (will check shortly after launch)"));
   result->close();
+}
+
+// A package's build (no in-app updater): the pane says the package manager brings the updates,
+// and its switches and its check button cannot be used.
+TEST_F(SettingsWindowTest, WithoutTheInAppUpdaterTheUpdatesPaneSaysWhoUpdates) {
+  BuildSettings settings = Bundle::main().settings();
+  settings.inAppUpdater = false;
+  Bundle::main().overrideSettings(settings);
+  makeUpdater(settings.updateFeedURL);
+  SettingsSceneView& view = openSettings();
+  const int updatesIndex = paneIndex(view, "Updates");
+  view.selectPane(updatesIndex);
+  Gtk::Widget& updates = pane(view, updatesIndex);
+  drainMainLoop();
+  EXPECT_TRUE(contains(labelTexts(updates), UpdaterSettingsModel::packageManagedCaption));
+  for (Gtk::Switch* s : findAll<Gtk::Switch>(updates)) EXPECT_FALSE(s->get_sensitive());
+  for (Gtk::Button* b : findAll<Gtk::Button>(updates)) {
+    if (contains(labelTexts(*b), "Check for Updates Now")) EXPECT_FALSE(b->get_sensitive());
+  }
+  EXPECT_TRUE(
+      test::saveScreenshot(*window, test::artifactsDir("settings") / "Updates-packaged.png"));
 }
 
 // The bytes the local service serves for a release's download.

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/TempDir.hpp"
@@ -22,12 +24,13 @@ struct Result {
   std::string output;  // stdout and stderr
 };
 
-Result runHost(const std::string& arguments) {
+// `environment`: assignments put before the program ("NAME='value' ...").
+Result runHost(const std::string& arguments, const std::string& environment = "") {
   Result r;
   // --add and --remove open the display for its work area: leak reports from the toolkit's and
   // fontconfig's process-lifetime caches are not ours to fix (as for the GUI tests).
-  const std::string command =
-      "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" + kHost + "' " + arguments + " 2>&1";
+  const std::string command = environment + "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" +
+                              kHost + "' " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   std::array<char, 512> buffer{};
@@ -64,6 +67,42 @@ TEST(WidgetHostProgram, PlacesListsAndRemovesWidgets) {
   // The one below moves up into the free place.
   EXPECT_TRUE(contains(list.output, "2\tDailyBrief\tlarge\t24,24\n")) << list.output;
   EXPECT_EQ(runHost("--remove 1").status, 1);
+}
+
+// Placing the first widget makes the user's autostart entry, starting this host; removing the
+// last one removes it. Nothing system-wide is needed for the widgets to come back.
+TEST(WidgetHostProgram, TheAutostartEntryFollowsThePlacedWidgets) {
+  const std::filesystem::path entry = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) /
+                                      "autostart" / "app.nimbaro.desktop.WidgetHost.desktop";
+  ASSERT_FALSE(std::filesystem::exists(entry));
+  ASSERT_EQ(runHost("--add WatchlistGlance --family small").status, 0);
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::ifstream in(entry);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(text, "\nExec=" + std::filesystem::canonical(kHost).string() + "\n"))
+      << text;
+  ASSERT_EQ(runHost("--add DailyBrief --family medium").status, 0);
+  Result removed = runHost("--remove 1");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  EXPECT_TRUE(std::filesystem::exists(entry)) << "one widget is still placed";
+  ASSERT_EQ(runHost("--remove 2").status, 0);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// --help, --version and --list answer without writing a file: no store, no entry.
+TEST(WidgetHostProgram, InquiriesWriteNothing) {
+  test::TempDir home;
+  const std::string env = "XDG_DATA_HOME='" + (home.path() / "data").string() +
+                          "' XDG_CONFIG_HOME='" + (home.path() / "config").string() +
+                          "' XDG_CACHE_HOME='" + (home.path() / "cache").string() + "' ";
+  Result version = runHost("--version", env);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(contains(version.output, "nimbaro-widgets 1.")) << version.output;
+  EXPECT_EQ(runHost("--help", env).status, 0);
+  Result list = runHost("--list", env);
+  EXPECT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(contains(list.output, "No widgets are placed."));
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 TEST(WidgetHostProgram, RefusesWidgetsAndSizesTheExtensionDoesNotOffer) {

@@ -106,7 +106,7 @@ TEST_P(DeviceTokenTest, PostsLowerCaseHexAndLogsOnlyItsLength) {
   EXPECT_EQ(received[0], c.hex);
   EXPECT_EQ(received[0].size(), 2 * c.bytes.size());
   const std::string line =
-      "APNs token registered (" + std::to_string(2 * c.bytes.size()) + " chars)";
+      "push token registered (" + std::to_string(2 * c.bytes.size()) + " chars)";
   EXPECT_EQ(log.count(line), 1u);
   if (!received[0].empty()) {
     EXPECT_EQ(log.countContaining(received[0]), 0u);
@@ -129,13 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"NoBytesGiveAnEmptyToken", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// No push service is expected on Linux: a notice that says where pushed notifications come in
+// instead, not an error at every launch.
 TEST_F(AppDelegateTest, ARegistrationFailureIsLoggedAndNothingElseHappens) {
   int posts = 0;
   auto token = center.addObserver(std::string(AppDelegate::apnsTokenReceived),
                                   [&](const Notification&) { ++posts; });
   makeDelegate()->didFailToRegisterForRemoteNotifications("no push service");
   executor.runUntilIdle();
-  EXPECT_EQ(log.count("APNs registration failed: no push service"), 1u);
+  const std::string expected =
+      "not registered for pushed notifications (no push service); they reach Nimbaro through "
+      "nimbaro --deliver-notification";
+  ASSERT_EQ(log.count(expected), 1u);
+  for (const LogRecord& r : log.records()) {
+    if (r.message == expected) EXPECT_EQ(r.level, LogLevel::Notice);
+  }
   EXPECT_EQ(posts, 0);
   center.removeObserver(token);
 }

@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +179,71 @@ TEST(LoggerStderr, WritesOneLinePerRecordUnlessQuiet) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(capture.records().size(), 2u);  // captures still get quiet records
   unsetenv("NB_LOG_QUIET");
+}
+
+// Every line of a program goes to the journal under one identifier, whatever its subsystem;
+// the subsystem and category are fields of their own. Priorities are the journal's own.
+TEST(LoggerJournal, OneIdentifierAndThePrioritiesAsTheyAreMeant) {
+  struct Case {
+    LogRecord record;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {{LogLevel::Info, "app.nimbaro.desktop", "menubar", "poll"},
+       {"MESSAGE=poll", "PRIORITY=6", "SYSLOG_IDENTIFIER=nimbaro",
+        "NB_SUBSYSTEM=app.nimbaro.desktop", "NB_CATEGORY=menubar"}},
+      {{LogLevel::Notice, "app.nimbaro.desktop", "push", "no push service"},
+       {"MESSAGE=no push service", "PRIORITY=5", "SYSLOG_IDENTIFIER=nimbaro",
+        "NB_SUBSYSTEM=app.nimbaro.desktop", "NB_CATEGORY=push"}},
+      {{LogLevel::Error, "app.nimbaro.desktop", "defaults", "disk full"},
+       {"MESSAGE=disk full", "PRIORITY=3", "SYSLOG_IDENTIFIER=nimbaro",
+        "NB_SUBSYSTEM=app.nimbaro.desktop", "NB_CATEGORY=defaults"}},
+      {{LogLevel::Info, "", "", "a plain line"},
+       {"MESSAGE=a plain line", "PRIORITY=6", "SYSLOG_IDENTIFIER=nimbaro"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journalFields(c.record, "nimbaro"), c.fields) << c.record.message;
+  }
+  EXPECT_EQ(stderrLine({LogLevel::Notice, "app", "push", "none"}), "app [push] notice: none");
+}
+
+// Started from a terminal, the lines show there too, also when the journal has them.
+TEST(LoggerJournal, LinesGoToStderrWithoutAJournalOrOnATerminal) {
+  struct Case {
+    bool journal, terminal, quiet;
+    LogDestinations to;
+  };
+  for (const Case& c : {
+           Case{true, false, false, {true, false}},
+           Case{true, true, false, {true, true}},
+           Case{false, false, false, {false, true}},
+           Case{false, true, false, {false, true}},
+           Case{true, true, true, {true, false}},
+           Case{false, false, true, {false, false}},
+       }) {
+    EXPECT_EQ(logDestinations(c.journal, c.terminal, c.quiet), c.to)
+        << c.journal << c.terminal << c.quiet;
+  }
+}
+
+// The log's texts say what happens on this system: no names of the other platform's services.
+TEST(LoggerJournal, NoTextNamesTheOtherPlatformsServices) {
+  const std::filesystem::path src = std::filesystem::path(NB_SOURCE_DIR) / "src";
+  const std::regex logCall(
+      R"(\b(Log::\w+\(\)|logger\w*\(\)|logger)\s*\.\s*(info|notice|error)\s*\()");
+  const std::regex foreign(R"(APNs|Spotlight|NSURLErrorDomain)");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), logCall);
+         it != std::sregex_iterator(); ++it) {
+      // The call's arguments, up to the statement's end.
+      const std::size_t start = static_cast<std::size_t>(it->position());
+      const std::string call = text.substr(start, text.find(';', start) - start);
+      EXPECT_FALSE(std::regex_search(call, foreign)) << entry.path() << ": " << call;
+    }
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(SpotlightIndexerRunTest, ReindexesOnStartOnTickerChangesAndEverySixHours)
   indexer = SpotlightIndexer::make(*f.poller, *index);
   indexer->start();
   f.executor.runUntilIdle();
-  EXPECT_EQ(f.log.count("indexed 3 tickers to Spotlight"), 2u);  // its own run and the first value
+  EXPECT_EQ(f.log.count("indexed 3 tickers for the desktop's search"), 2u);  // its own run and the first value
   EXPECT_EQ(indexed(),
             (std::vector<std::string>{"nb.ticker.AAPL", "nb.ticker.MSFT", "nb.ticker.NVDA"}));
 
@@ -123,7 +123,7 @@ TEST_F(SpotlightIndexerRunTest, ReindexesOnStartOnTickerChangesAndEverySixHours)
 
   f.poller->watchlist = std::vector{watch("MSFT"), watch("AAPL")};  // reordered
   f.executor.runUntilIdle();
-  EXPECT_EQ(f.log.count("indexed 2 tickers to Spotlight"), 1u);
+  EXPECT_EQ(f.log.count("indexed 2 tickers for the desktop's search"), 1u);
   EXPECT_EQ(indexed(), (std::vector<std::string>{"nb.ticker.MSFT", "nb.ticker.AAPL"}));
 
   f.poller->watchlist = std::vector<WatchlistRow>{};
@@ -137,7 +137,7 @@ TEST_F(SpotlightIndexerRunTest, ReindexesOnStartOnTickerChangesAndEverySixHours)
   f.executor.advance(6h - 1s);
   EXPECT_EQ(f.log.records().size(), 0u);
   f.executor.advance(1s);
-  EXPECT_EQ(f.log.count("indexed 1 tickers to Spotlight"), 1u);
+  EXPECT_EQ(f.log.count("indexed 1 tickers for the desktop's search"), 1u);
 }
 
 TEST_F(SpotlightIndexerRunTest, ARunReplacesOnlyItsOwnDomain) {
@@ -157,7 +157,7 @@ TEST_F(SpotlightIndexerRunTest, AnIndexThatCannotBeWrittenIsLoggedAsAFailure) {
   indexer = SpotlightIndexer::make(*f.poller, *index);
   test::refuseWrites(suiteName);
   f.executor.run(indexer->reindex());
-  const std::string failure = "Spotlight indexing failed: the search index cannot be written";
+  const std::string failure = "indexing for the desktop's search failed: the search index cannot be written";
   EXPECT_EQ(f.log.count(failure), 1u);
   for (const LogRecord& r : f.log.records()) {
     if (r.message == failure) {
@@ -172,7 +172,7 @@ TEST_F(SpotlightIndexerRunTest, AnIndexThatCannotBeWrittenIsLoggedAsAFailure) {
   f.poller->watchlist = std::vector<WatchlistRow>{};
   f.executor.run(indexer->reindex());
   EXPECT_EQ(f.log.count("cleared spotlight (empty watchlist)"), 1u);
-  EXPECT_EQ(f.log.countContaining("Spotlight indexing failed"), 1u);
+  EXPECT_EQ(f.log.countContaining("indexing for the desktop's search failed"), 1u);
 }
 
 }  // namespace

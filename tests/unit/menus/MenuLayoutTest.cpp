@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -99,6 +100,110 @@ TEST_F(MenusTest, TheCommandsFillFileViewTabsAndHelpInThatOrder) {
   const MenuLayout::Entry& styles = entryTitled(layout, "Tab Bar Style");
   EXPECT_TRUE(styles.isSubmenu);
   EXPECT_EQ(styles.sections.size(), 1u);
+}
+
+// Actions are named after what they do, and keep their names whatever the menus hold: an item
+// that comes or goes (Trading, for owners), a title that changes with a state (a check mark,
+// Show/Hide Sidebar, the Ask NB key). A desktop shortcut runs them by these names.
+TEST_F(MenusTest, EveryActionIsNamedAfterWhatItDoesWhateverTheMenusHold) {
+  auto namesNow = [this](bool owner) {
+    gate.publish(owner);
+    std::vector<CommandGroup> groups = commands.body();
+    CommandGroup updates;
+    updates.placement = CommandGroup::Placement::afterAppInfo;
+    updates.items.push_back(CommandItem{"Check for Updates…", [] {}, std::nullopt});
+    groups.push_back(updates);
+    std::vector<std::string> names;
+    const MenuLayout layout = MenuLayout::make(groups);
+    for (const MenuLayout::Entry* e : layout.entries()) {
+      names.push_back(e->actionName);
+    }
+    return names;
+  };
+  const std::vector<std::string> expected = {"check-for-updates",
+                                             "new-tab",
+                                             "close-tab",
+                                             "reopen-closed-tab",
+                                             "save-tabs-as-workspace",
+                                             "new-ticker-window",
+                                             "new-watchlist",
+                                             "use-workspaces",
+                                             "tab-bar-style",
+                                             "tab-bar-style-sidebar",
+                                             "tab-bar-style-top-bar",
+                                             "tab-bar-style-sidebar-top-bar",
+                                             "toggle-sidebar",
+                                             "reload-dashboard",
+                                             "go-back",
+                                             "go-forward",
+                                             "market",
+                                             "day-trade",
+                                             "swing-trade",
+                                             "long-term",
+                                             "watchlist",
+                                             "portfolio",
+                                             "nb-intelligence",
+                                             "backtest",
+                                             "screener",
+                                             "stocks",
+                                             "etfs",
+                                             "sectors",
+                                             "heatmap",
+                                             "paper-trading",
+                                             "pro-charts",
+                                             "universe",
+                                             "options",
+                                             "currencies",
+                                             "economy",
+                                             "private-companies",
+                                             "news",
+                                             "briefings",
+                                             "find-ticker",
+                                             "open-ticker-by-symbol",
+                                             "ask-nb",
+                                             "documentation-support",
+                                             "privacy-policy",
+                                             "terms-of-use"};
+  for (bool workspaces : {true, false}) {
+    for (TabBarStyle style :
+         {TabBarStyle(TabBarStyle::sidebar), TabBarStyle(TabBarStyle::topBar)}) {
+      settings.workspacesEnabled = workspaces;
+      settings.tabBarStyle = style;
+      EXPECT_EQ(namesNow(false), expected);
+      std::vector<std::string> withTrading = expected;
+      withTrading.insert(std::find(withTrading.begin(), withTrading.end(), "universe"), "trading");
+      EXPECT_EQ(namesNow(true), withTrading);
+    }
+  }
+}
+
+TEST(MenuLayoutTest, ATitleGivesItsActionName) {
+  struct Case {
+    const char* title;
+    const char* name;
+  };
+  for (const Case& c : {
+           Case{"New Tab", "new-tab"},
+           Case{"Ask NB (Shift+Ctrl+Space)", "ask-nb"},
+           Case{"Use Workspaces (Beta) ✓", "use-workspaces"},
+           Case{"Find Ticker…", "find-ticker"},
+           Case{"Save...", "save"},
+           Case{"Documentation & Support", "documentation-support"},
+           Case{"Sidebar + Top Bar ✓", "sidebar-top-bar"},
+           Case{"ETFs", "etfs"},
+           Case{"(x)", "x"},
+           Case{"✓", "command"},
+       }) {
+    EXPECT_EQ(MenuLayout::actionName(c.title), c.name) << c.title;
+  }
+  // Two items of one title are told apart in menu order.
+  CommandGroup group;
+  group.items = {CommandItem{"Open", [] {}, std::nullopt},
+                 CommandItem{"Open", [] {}, std::nullopt}};
+  const MenuLayout layout = MenuLayout::make({group});
+  ASSERT_EQ(layout.entries().size(), 2u);
+  EXPECT_EQ(layout.entries()[0]->actionName, "open");
+  EXPECT_EQ(layout.entries()[1]->actionName, "open-2");
 }
 
 // The texts that name a key are GTK's own labels of it: the menus draw GTK's label beside an

@@ -132,14 +132,14 @@ TEST(SettingsPaneTextsTest, GeneralPaneRowsFollowTheStoreOrder) {
 }
 
 TEST(SettingsPaneTextsTest, SettingsTabsKeepTheirOrderAndShowTheBuiltPanes) {
-  const char* titles[] = {"General", "Menu Bar", "Notifications", "Ask NB",
+  const char* titles[] = {"General", "Tray", "Notifications", "Ask NB",
                           "Updates", "Account",  "About"};
   const auto& panes = SettingsScene::panes();
   ASSERT_EQ(panes.size(), 7u);
   for (std::size_t i = 0; i < panes.size(); ++i) EXPECT_EQ(panes[i].title, titles[i]);
   std::vector<std::string_view> shown;
   for (const auto& p : SettingsScene::availablePanes()) shown.push_back(p.title);
-  EXPECT_EQ(shown, (std::vector<std::string_view>{"General", "Menu Bar", "Notifications", "Ask NB",
+  EXPECT_EQ(shown, (std::vector<std::string_view>{"General", "Tray", "Notifications", "Ask NB",
                                                   "Updates", "Account", "About"}));
   EXPECT_EQ(SettingsScene::minimumSize.width, 520);
   EXPECT_EQ(SettingsScene::minimumSize.height, 360);

@@ -4,6 +4,7 @@
 
 #include "Nimbaro/shell/UpdaterSettingsModel.hpp"
 #include "platform/async/ManualExecutor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/log/Logger.hpp"
 #include "platform/net/URLSession.hpp"
@@ -22,7 +23,7 @@ class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() : scope(executor) {}
 
-  std::unique_ptr<Updater> make(std::optional<URL> feed = std::nullopt) {
+  Updater::Configuration configuration(std::optional<URL> feed = std::nullopt) {
     Updater::Configuration c;
     c.defaults = defaults;
     c.feedURL = std::move(feed);
@@ -30,7 +31,10 @@ class UpdaterTest : public ::testing::Test {
     c.session = &session;
     c.downloadFolder = "/nonexistent";
     c.userDriver = driver;
-    return std::make_unique<Updater>(std::move(c));
+    return c;
+  }
+  std::unique_ptr<Updater> make(std::optional<URL> feed = std::nullopt) {
+    return std::make_unique<Updater>(configuration(std::move(feed)));
   }
 
   ManualExecutor executor;
@@ -93,16 +97,6 @@ TEST_F(UpdaterTest, DestroyingTheUpdaterStopsTheSchedule) {
 TEST_F(UpdaterTest, ControllerStartedAtLaunchChecksOnItsOwnAndOnTheMenuCommand) {
   LogCapture log;
   const auto scheduled = [&] { return log.countContaining("Scheduled update check failed"); };
-  auto configuration = [&] {
-    Updater::Configuration c;
-    c.defaults = defaults;
-    c.currentVersion = SoftwareVersion::parse("1.0", "1");
-    c.session = &session;
-    c.downloadFolder = "/nonexistent";
-    c.userDriver = driver;
-    return c;
-  };
-
   // Automatic checks off at launch: nothing until they are switched on, then at the next
   // hourly turn.
   defaults->set(Updater::automaticChecksKey, false);
@@ -127,6 +121,30 @@ TEST_F(UpdaterTest, ControllerStartedAtLaunchChecksOnItsOwnAndOnTheMenuCommand) 
   idle.startUpdater();
   executor.advance(Updater::firstCheckDelay);
   EXPECT_EQ(scheduled(), before + 3);
+}
+
+// A package's build has no in-app updater: nothing checks by itself or on the menu command or
+// the pane's button, and the pane's caption says that the package manager brings the updates.
+TEST_F(UpdaterTest, WithoutTheInAppUpdaterNothingChecksAndThePaneSaysWhy) {
+  LogCapture log;
+  const BuildSettings saved = Bundle::main().settings();
+  BuildSettings packaged = saved;
+  packaged.inAppUpdater = false;
+  Bundle::main().overrideSettings(packaged);
+  StandardUpdaterController controller(configuration(), true);
+  EXPECT_FALSE(controller.inAppUpdates());
+  executor.advance(Updater::firstCheckDelay + Updater::checkInterval * 2);
+  controller.checkForUpdates();
+  UpdaterSettingsModel pane(controller.updater(), true, false);
+  pane.checkForUpdates();
+  executor.runUntilIdle();
+  EXPECT_EQ(log.countContaining("update check"), 0u);
+  EXPECT_TRUE(driver->shown.empty());
+  EXPECT_FALSE(UpdaterSettingsModel::inAppUpdates());
+  EXPECT_EQ(UpdaterSettingsModel::scheduleCaption(BundleInfo::main()),
+            UpdaterSettingsModel::packageManagedCaption);
+  Bundle::main().overrideSettings(saved);
+  EXPECT_TRUE(UpdaterSettingsModel::inAppUpdates());
 }
 
 TEST_F(UpdaterTest, AUserCheckWithoutAllowedFeedShowsAClearError) {
