@@ -650,7 +650,7 @@ TEST_F(OtherWindowsTest, EveryWindowDialogAndSheetIsAccessibleByName) {
     }));
     if (auto tree = readNamedTree("the settings window")) {
       for (const char* pane :
-           {"General", "Menu Bar", "Notifications", "Ask NB", "Updates", "Account", "About"}) {
+           {"General", "Tray", "Notifications", "Ask NB", "Updates", "Account", "About"}) {
         EXPECT_EQ(tree->find("page tab", pane).size(), 1u) << pane;
       }
       std::size_t switches = 0;
