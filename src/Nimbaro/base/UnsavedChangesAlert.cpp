@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/async/Executor.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/ui/Window.hpp"
 
 namespace nb {
@@ -31,6 +32,10 @@ UnsavedChangesAlert::~UnsavedChangesAlert() {
 }
 
 UnsavedChangesAlert::Problem UnsavedChangesAlert::problemOf(const DefaultsSuite::Problem& p) {
+  if (p.kind == DefaultsSuite::Problem::Kind::movedAside) {
+    return Problem{Cause::movedAside, p.folder, p.reason, p.keptAside,
+                   p.suiteName == Bundle::main().appGroupIdentifier()};
+  }
   Cause cause =
       p.kind == DefaultsSuite::Problem::Kind::keptInMemory ? Cause::notKept : Cause::writeFailed;
   if (p.cause == DefaultsSuite::Problem::Cause::diskFull) {
@@ -56,6 +61,13 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
     case Cause::notKept:
       return {cannotSave, "Nimbaro's data folder" + inFolder(p.folder) +
                               " cannot be opened: " + p.reason + "." + kLostWhenQuitting};
+    case Cause::movedAside:
+      return {"Nimbaro's saved data were reset",
+              std::string("Nimbaro could not read the file that keeps its ") +
+                  (p.sharedData ? "settings, tabs and workspaces"
+                                : "window size and your answers to its questions") +
+                  " (" + p.reason + "), so they start afresh. The unreadable file is kept as " +
+                  p.keptAside + "."};
     case Cause::newerWorkspaces:
       break;
   }
@@ -66,6 +78,7 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
 }
 
 UnsavedChangesAlert::Kind UnsavedChangesAlert::kindOf(Cause cause) {
+  if (cause == Cause::movedAside) return reset;
   return cause == Cause::newerWorkspaces ? workspaces : storage;
 }
 

@@ -392,6 +392,13 @@ std::unique_ptr<DefaultsSuite::Impl> DefaultsSuite::replaceUnreadableDatabase(
       "the defaults suite %s could not be read (%s): it was moved to %s, and an empty suite "
       "takes its place",
       name.c_str(), failure.text.c_str(), aside.c_str());
+  Problem problem;
+  problem.kind = Problem::Kind::movedAside;
+  problem.suiteName = name;
+  problem.folder = std::filesystem::path(path).parent_path().string();
+  problem.reason = failure.text;
+  problem.keptAside = aside;
+  tell(problem);
   return fresh;
 }
 

@@ -50,15 +50,18 @@ class DefaultsSuite {
 
   // Something that keeps a suite's values from being saved, told to the observer (on the
   // thread where it happened, once per failed write): a write the database refused, or a
-  // suite that could not be opened and lives in memory for this process.
+  // suite that could not be opened and lives in memory for this process. Also an unreadable
+  // database that this process moved aside (`movedAside`, where it now is in `keptAside`):
+  // the suite starts empty, and what it held is lost to this and every other process.
   struct Problem {
-    enum class Kind { writeFailed, keptInMemory };
+    enum class Kind { writeFailed, keptInMemory, movedAside };
     enum class Cause { diskFull, readOnly, other };
     Kind kind = Kind::writeFailed;
     Cause cause = Cause::other;
     std::string suiteName;
-    std::string folder;  // the suite's folder; empty when there is none
-    std::string reason;  // in the system's or the database's own words
+    std::string folder;     // the suite's folder; empty when there is none
+    std::string reason;     // in the system's or the database's own words
+    std::string keptAside;  // movedAside: the unreadable file's new path
   };
   // Replaces the observer (none: nobody is told). Any thread.
   static void setProblemObserver(std::function<void(const Problem&)> observer);
