@@ -2,9 +2,13 @@
 // switch without reloading, closing and reopening, the split view, the sheets, the layouts of
 // the tab-bar styles and the single-page mode. Screenshots of each layout land in the build
 // folder (gui-artifacts/views/).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
@@ -17,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Nimbaro/base/SettingsStore.hpp"
@@ -89,6 +94,23 @@ std::vector<pid_t> webProcesses() {
     }
   }
   return out;
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
 }
 
 // A new web process can take long to start on a loaded machine.
@@ -593,6 +615,51 @@ TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
   ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }, kNewProcess));
   EXPECT_TRUE(WebKitView::widget(*one).get_visible());
   EXPECT_EQ(number(*one, "bump();"), 1);
+}
+
+// A tab opened while its server is away shows why, with a Reload button, in place of the
+// engine's bare text; one line is logged. When the network monitor reports the network back
+// (here its signal, as NetworkManager's change would raise it) the page loads by itself.
+TEST_F(ContentViewGuiTest, APageThatCannotBeReachedSaysWhyAndLoadsAgainWithTheNetwork) {
+  httplib::Server away;
+  away.Get("/back.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!doctype html><title>Back</title><p>back", "text/html");
+  });
+  // A port nobody listens on yet: connections are refused, as by a stopped service.
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/back.html";
+
+  LogCapture log;
+  const std::string id = controller->openNewTab(*URL::parse(address), std::nullopt, std::nullopt);
+  EXPECT_EQ(hostKeysWhenSettled({id}), std::vector<std::string>{id});
+  TabWebViewHost& host = *content->tabHosts()[0];
+  auto view = viewOf(id);
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+  EXPECT_FALSE(host.showsStoppedMessage());
+  EXPECT_EQ(host.messageTitle().get_text(), "This page could not be loaded");
+  const std::string why = host.messageText().get_text();
+  EXPECT_NE(why.find("Nimbaro could not reach 127.0.0.1: "), std::string::npos) << why;
+  EXPECT_FALSE(WebKitView::widget(*view).get_visible()) << "no engine page under it";
+  EXPECT_TRUE(host.reloadButton().is_drawable());
+  EXPECT_EQ(host.reloadButton().get_label(), "Reload");
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "page-unreachable.png"));
+
+  // Reload while still away: the same message again, one more line.
+  host.reloadButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining("could not be loaded") == 2; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+
+  std::thread serving([&] { away.listen("127.0.0.1", port); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return away.is_running(); }));
+  g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+  EXPECT_TRUE(waitForPage(*view, "Back"));
+  EXPECT_FALSE(host.showsLoadFailure());
+  EXPECT_TRUE(WebKitView::widget(*view).get_visible());
+  EXPECT_EQ(log.countContaining("could not be loaded"), 2u);
+  away.stop();
+  serving.join();
 }
 
 // A tab in the background whose process ends (here ended through the engine, the second way
