@@ -158,6 +158,7 @@ struct Application::Impl {
   std::unique_ptr<RemoteNotificationEntryPoint> notificationEntryPoint;
   // The last token another process gave for bringing a window forward, and when it came.
   std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> activationToken;
+  std::size_t activations = 0;
   bool launched = false;
   bool quitting = false;
   std::vector<sigc::connection> connections;
@@ -594,9 +595,14 @@ std::shared_ptr<Window> Application::currentMainWindow() const {
   return window ? impl_->handleFor(window) : nullptr;
 }
 
+std::size_t Application::activationCount() const {
+  return impl_->activations;
+}
+
 void Application::activate() {
   Impl& impl = *impl_;
   if (!impl.app) return;
+  ++impl.activations;
   std::optional<std::string> token = impl.takeFreshToken();
   if (Gtk::Window* window = impl.frontWindow()) {
     WindowActivation::bringForward(*window, token);
