@@ -617,6 +617,77 @@ TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
   EXPECT_EQ(number(*one, "bump();"), 1);
 }
 
+// A tab dropped on the lower half of the last row goes into the last place, dropped past the
+// last row (on the New Tab row) too; on the upper half of a row it goes before it. The drops
+// are handed to the rows' and the bar's own drop targets at those points, as GTK hands a
+// drag's drop.
+TEST_F(ContentViewGuiTest, ATabDroppedOnTheLastRowsLowerHalfOrPastItLandsLast) {
+  const std::string third =
+      controller->openNewTab(page("label=Three"), std::string("Three"), std::nullopt);
+  WorkspaceSidebar* bar = content->sidebar();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder().size() == 3 && bar->row(third)->get_height() > 0 &&
+           bar->newTabRow().get_height() > 0;
+  }));
+  // The innermost drop target at the widget's point (x, y), as GTK picks it, and the drop.
+  auto dropAt = [&](const std::string& tabId, Gtk::Widget& onto, double across, double along) {
+    const double x = onto.get_width() * across;
+    const double y = onto.get_height() * along;
+    for (Gtk::Widget* w = &onto; w; w = w->get_parent()) {
+      GListModel* controllers = gtk_widget_observe_controllers(w->gobj());
+      GtkDropTarget* target = nullptr;
+      for (guint i = 0; i < g_list_model_get_n_items(controllers) && !target; ++i) {
+        GObject* c = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_DROP_TARGET(c)) target = GTK_DROP_TARGET(c);
+        g_object_unref(c);
+      }
+      g_object_unref(controllers);
+      if (!target) continue;
+      graphene_point_t from{static_cast<float>(x), static_cast<float>(y)}, to{};
+      ASSERT_TRUE(gtk_widget_compute_point(onto.gobj(), w->gobj(), &from, &to));
+      GValue value = G_VALUE_INIT;
+      g_value_init(&value, G_TYPE_STRING);
+      g_value_set_string(&value, tabId.c_str());
+      gboolean taken = FALSE;
+      g_signal_emit_by_name(target, "drop", &value, static_cast<double>(to.x),
+                            static_cast<double>(to.y), &taken);
+      g_value_unset(&value);
+      EXPECT_TRUE(taken);
+      return;
+    }
+    ADD_FAILURE() << "no drop target there";
+  };
+
+  dropAt("tab_one", *bar->row(third), 0.5, 0.75);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{"tab_two", third, "tab_one"};
+  })) << "on the last row's lower half";
+
+  dropAt("tab_two", bar->newTabRow(), 0.5, 0.5);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{third, "tab_one", "tab_two"};
+  })) << "past the last row";
+
+  dropAt("tab_two", *bar->row(third), 0.5, 0.25);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{"tab_two", third, "tab_one"};
+  })) << "on the first row's upper half";
+
+  // The top bar's pills: the right half of the last one.
+  settings->tabBarStyle = Style::topBar;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return content->topBar() && content->topBar()->item("tab_one") &&
+           content->topBar()->item("tab_one")->get_width() > 0;
+  }));
+  WorkspaceTopBar* top = content->topBar();
+  ASSERT_TRUE(runMainLoopUntil([&] { return top->itemOrder().size() == 3; }));
+  dropAt("tab_two", *top->item("tab_one"), 0.75, 0.5);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return top->itemOrder() == std::vector<std::string>{third, "tab_one", "tab_two"};
+  })) << "on the last pill's right half";
+}
+
 // A tab opened while its server is away shows why, with a Reload button, in place of the
 // engine's bare text; one line is logged. When the network monitor reports the network back
 // (here its signal, as NetworkManager's change would raise it) the page loads by itself.
