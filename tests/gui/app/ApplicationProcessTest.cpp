@@ -398,6 +398,11 @@ TEST(ApplicationProcessTest, TheToggleCommandShowsAndHidesTheRunningInstancesPan
   for (bool shown : {true, false}) {
     ChildProcess command(kProgram, toggle);
     EXPECT_EQ(command.waitForExit(std::chrono::seconds(30)), 0) << command.standardError();
+    // A hand-over warns of nothing (GLib did: "did not unregister from D-Bus").
+    EXPECT_EQ(command.standardError().find("WARNING"), std::string::npos)
+        << command.standardError();
+    EXPECT_EQ(command.standardError().find("CRITICAL"), std::string::npos)
+        << command.standardError();
     EXPECT_TRUE(waitFor([&] { return panelShown() == shown; }, std::chrono::seconds(20)))
         << (shown ? "shown" : "hidden") << "\n"
         << first.app.standardError();

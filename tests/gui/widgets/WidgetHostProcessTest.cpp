@@ -1,4 +1,4 @@
-// The widget host at double scale (GDK_SCALE=2), as a desktop with a HiDPI screen runs it: its
+// The widget host program as a desktop runs it. At double scale (GDK_SCALE=2, a HiDPI screen) its
 // two default widgets stand one under the other, apart, as at single scale.
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ std::vector<ScreenBox> scaledWindows() {
   return boxes;
 }
 
-TEST(WidgetScaleTest, TheDefaultWidgetsStandApartAtDoubleScaleOn1920x1080Screen) {
+TEST(WidgetHostProcessTest, TheDefaultWidgetsStandApartAtDoubleScaleOn1920x1080Screen) {
   ChildProcess::Options options;
   options.setVariables["GDK_SCALE"] = "2";
   // The two `make run` places the first time.
@@ -95,6 +95,29 @@ TEST(WidgetScaleTest, TheDefaultWidgetsStandApartAtDoubleScaleOn1920x1080Screen)
   EXPECT_FALSE(shown[0].overlaps(shown[1]))
       << shown[0].y << "+" << shown[0].height << " and " << shown[1].y << "+" << shown[1].height;
   host.terminate();
+}
+
+// `--list` on X11 opens the display without the host's toolkit set up: it warns of nothing and
+// describes the X11 desktop's windows, not the one window of a Wayland desktop.
+TEST(WidgetHostProcessTest, ListingOnX11WarnsOfNothingAndNamesNoWaylandWindow) {
+  ChildProcess::Options add;
+  add.arguments = {"--add", "WatchlistGlance", "--family", "medium"};
+  ChildProcess placing(kScaledHostProgram, add);
+  ASSERT_EQ(placing.waitForExit(30s), 0) << placing.standardError();
+
+  // Both streams, as a user at a terminal sees them.
+  std::string shown;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen((kScaledHostProgram + " --list 2>&1").c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) shown += buffer;
+  }
+  EXPECT_EQ(shown.find("CRITICAL"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("WARNING"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1\tWatchlistGlance\tmedium\t"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("in one window"), std::string::npos) << shown;
 }
 
 }  // namespace
