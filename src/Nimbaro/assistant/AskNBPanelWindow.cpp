@@ -179,7 +179,13 @@ void AskNBPanelWindow::present() {
 }
 
 void AskNBPanelWindow::orderOut() {
-  impl_->window.set_visible(false);
+  Gtk::Window& w = impl_->window;
+  // Where the compositor places windows the panel stands over the main window as its child
+  // (TransientPlacement), and a compositor gives the focus of a closing child to its parent:
+  // mutter would put the keyboard into Nimbaro's main window, not back into the application
+  // the user called the panel up from. Without a parent the focus goes back where it was.
+  if (w.get_visible() && w.get_transient_for()) w.unset_transient_for();
+  w.set_visible(false);
 }
 
 Gtk::Window& AskNBPanelWindow::window() {

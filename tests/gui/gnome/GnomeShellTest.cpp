@@ -304,6 +304,49 @@ class GnomeShellNotificationTest : public GnomeShellTest {
   std::unique_ptr<Gtk::Window> other;
 };
 
+// Ask NB called up over another application with `nimbaro --toggle-ask-nb` (the command a
+// GNOME keyboard shortcut runs) and closed with Esc: the focus goes back to that application,
+// not to Nimbaro's main window the panel stood over.
+TEST_F(GnomeShellNotificationTest,
+       EscapeOnAskNBGivesTheFocusBackToTheOtherApplicationUnderGnomeShell) {
+  startApplication();
+  ASSERT_TRUE(waitFor([&] { return nimbaroFocused(); }, std::chrono::seconds(30)))
+      << describeWindows();
+  other = std::make_unique<Gtk::Window>();
+  other->set_title("Other application");
+  other->set_default_size(900, 700);
+  other->present();
+  const auto focusedTitle = [&](const std::string& title) {
+    for (const auto& w : shell->windows()) {
+      if (w.title == title && w.focused) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
+                                    std::chrono::seconds(20)))
+      << describeWindows();
+
+  ChildProcess toggle(program(), options({"--toggle-ask-nb"}));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        (void)toggle.waitForExit(std::chrono::milliseconds(0));
+        return !toggle.running();
+      },
+      std::chrono::seconds(30)))
+      << toggle.standardError();
+  ASSERT_TRUE(
+      runMainLoopUntilShell([&] { return focusedTitle("Ask NB"); }, std::chrono::seconds(20)))
+      << describeWindows();
+  screenshot("ask-nb-over-another-application");
+
+  shell->pressKeys({0xff1b});  // Escape
+  EXPECT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
+                                    std::chrono::seconds(20)))
+      << describeWindows();
+  EXPECT_FALSE(nimbaroFocused()) << describeWindows();
+  screenshot("ask-nb-closed");
+}
+
 // A click on the banner's body: the Shell brings Nimbaro forward itself, through its desktop
 // entry (the banner carries no "default" action, which the Shell would only report back), and
 // the ticker's page shows in the main window.
