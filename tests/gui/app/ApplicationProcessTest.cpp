@@ -341,7 +341,7 @@ TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
 
 // The first launch asks whether Nimbaro may send notifications: on Wayland, where no client
 // places its windows, the question is transient for the main window, so the compositor keeps
-// it over that window (weston centres it there) instead of wherever a new window goes.
+// it over that window. Weston 10 still places it as any new window, not on the main window.
 TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowOnWayland) {
   WaylandProtocolLog protocol;
   LocalService service;
