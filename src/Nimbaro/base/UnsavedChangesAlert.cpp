@@ -33,8 +33,12 @@ UnsavedChangesAlert::~UnsavedChangesAlert() {
 
 UnsavedChangesAlert::Problem UnsavedChangesAlert::problemOf(const DefaultsSuite::Problem& p) {
   if (p.kind == DefaultsSuite::Problem::Kind::movedAside) {
-    return Problem{Cause::movedAside, p.folder, p.reason, p.keptAside,
-                   p.suiteName == Bundle::main().appGroupIdentifier()};
+    return Problem{Cause::movedAside,
+                   p.folder,
+                   p.reason,
+                   p.keptAside,
+                   p.suiteName == Bundle::main().appGroupIdentifier(),
+                   p.suiteName};
   }
   Cause cause =
       p.kind == DefaultsSuite::Problem::Kind::keptInMemory ? Cause::notKept : Cause::writeFailed;
@@ -66,8 +70,8 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
               std::string("Nimbaro could not read the file that keeps its ") +
                   (p.sharedData ? "settings, tabs and workspaces"
                                 : "window size and your answers to its questions") +
-                  " (" + p.reason + "), so they start afresh. The unreadable file is kept as " +
-                  p.keptAside + "."};
+                  (p.reason.empty() ? std::string() : " (" + p.reason + ")") +
+                  ", so they start afresh. The unreadable file is kept as " + p.keptAside + "."};
     case Cause::newerWorkspaces:
       break;
   }
@@ -107,14 +111,15 @@ void UnsavedChangesAlert::observeDefaultsSuites() {
 }
 
 void UnsavedChangesAlert::handle(const Problem& problem) {
+  if (problem.cause == Cause::movedAside) toldOnceShown_.push_back(problem);
   if (std::optional<Text> text = decide(problem)) {
     waiting_.push_back(std::move(*text));
-    showWhenAWindowIsShown();
   }
+  showWhenAWindowIsShown();
 }
 
 void UnsavedChangesAlert::showWhenAWindowIsShown() {
-  if (!installed_ || waiting_.empty() || !environment_.present) return;
+  if (!installed_ || (waiting_.empty() && toldOnceShown_.empty()) || !environment_.present) return;
   if (environment_.windowShown && !environment_.windowShown()) {
     // At launch the problem may come before the window: the first window that becomes key
     // shows what waits.
@@ -127,6 +132,14 @@ void UnsavedChangesAlert::showWhenAWindowIsShown() {
   }
   std::vector<Text> texts = std::exchange(waiting_, {});
   for (const Text& text : texts) environment_.present(text);
+  // A file kept aside is told of once: not at the next launch, nor by the next process.
+  for (const Problem& p : std::exchange(toldOnceShown_, {})) {
+    DefaultsSuite::Problem told;
+    told.kind = DefaultsSuite::Problem::Kind::movedAside;
+    told.suiteName = p.suiteName;
+    told.keptAside = p.keptAside;
+    DefaultsSuite::markKeptAsideTold(told);
+  }
 }
 
 }  // namespace nb

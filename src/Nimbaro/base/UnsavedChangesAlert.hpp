@@ -38,6 +38,7 @@ class UnsavedChangesAlert {
     // movedAside: the file held the settings, tabs and workspaces (the shared suite), not
     // only this program's own state (window size, answers to its questions).
     bool sharedData = false;
+    std::string suiteName;  // movedAside: the suite, where the telling is remembered
   };
   struct Text {
     std::string message;
@@ -88,6 +89,8 @@ class UnsavedChangesAlert {
   bool installed_ = false;
   bool told_[kindCount] = {false, false, false};
   std::vector<Text> waiting_;
+  // Files kept aside to remember as told once the alert has been shown.
+  std::vector<Problem> toldOnceShown_;
   std::optional<NotificationCenter::ObserverToken> windowObserver_;
 };
 
