@@ -258,9 +258,16 @@ class GnomeShellNotificationTest : public GnomeShellTest {
     GnomeShellTest::TearDown();
   }
 
-  // Nimbaro runs and shows a signal alert's banner, while another application's window has
-  // the focus.
-  void showBannerOverAnotherApplication() {
+  // Whether the Shell gives the focus to a window of that title.
+  bool focusedTitle(const std::string& title) const {
+    for (const auto& w : shell->windows()) {
+      if (w.title == title && w.focused) return true;
+    }
+    return false;
+  }
+
+  // Nimbaro runs, and another application's window has the focus.
+  void startUnderAnotherApplication() {
     startApplication();
     ASSERT_TRUE(waitFor([&] { return nimbaroFocused(); }, std::chrono::seconds(30)))
         << describeWindows();
@@ -268,15 +275,14 @@ class GnomeShellNotificationTest : public GnomeShellTest {
     other->set_title("Other application");
     other->set_default_size(900, 700);
     other->present();
-    ASSERT_TRUE(runMainLoopUntilShell(
-        [&] {
-          for (const auto& w : shell->windows()) {
-            if (w.title == "Other application" && w.focused) return true;
-          }
-          return false;
-        },
-        std::chrono::seconds(20)))
+    ASSERT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
+                                      std::chrono::seconds(20)))
         << describeWindows();
+  }
+
+  // Nimbaro shows a signal alert's banner while another application has the focus.
+  void showBannerOverAnotherApplication() {
+    ASSERT_NO_FATAL_FAILURE(startUnderAnotherApplication());
     ChildProcess cli(program(),
                      options({"--deliver-notification", kFixtures + "signal-alert.json"}));
     // The command waits for the banner; this process's window goes on being drawn meanwhile.
@@ -309,22 +315,7 @@ class GnomeShellNotificationTest : public GnomeShellTest {
 // not to Nimbaro's main window the panel stood over.
 TEST_F(GnomeShellNotificationTest,
        EscapeOnAskNBGivesTheFocusBackToTheOtherApplicationUnderGnomeShell) {
-  startApplication();
-  ASSERT_TRUE(waitFor([&] { return nimbaroFocused(); }, std::chrono::seconds(30)))
-      << describeWindows();
-  other = std::make_unique<Gtk::Window>();
-  other->set_title("Other application");
-  other->set_default_size(900, 700);
-  other->present();
-  const auto focusedTitle = [&](const std::string& title) {
-    for (const auto& w : shell->windows()) {
-      if (w.title == title && w.focused) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
-                                    std::chrono::seconds(20)))
-      << describeWindows();
+  ASSERT_NO_FATAL_FAILURE(startUnderAnotherApplication());
 
   ChildProcess toggle(program(), options({"--toggle-ask-nb"}));
   ASSERT_TRUE(runMainLoopUntil(
