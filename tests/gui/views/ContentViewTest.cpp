@@ -13,6 +13,7 @@
 #include <webkit/webkit.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,10 +44,12 @@
 #include "platform/ui/WindowChromeCss.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
 #include "support/ServiceGuiTest.hpp"
 #include "support/TabBarStyleLayouts.hpp"
+#include "support/TempDir.hpp"
 
 namespace nb {
 namespace {
@@ -731,6 +734,55 @@ TEST_F(ContentViewGuiTest, APageThatCannotBeReachedSaysWhyAndLoadsAgainWithTheNe
   EXPECT_EQ(log.countContaining("could not be loaded"), 2u);
   away.stop();
   serving.join();
+}
+
+// A page whose server's certificate nobody vouches for (a self-signed one here, served by
+// openssl's own test server): the tab says the page is not secure, with a Reload button, and
+// a change of the network does not load it again.
+TEST_F(ContentViewGuiTest, APageWithAnUntrustedCertificateSaysItIsNotSecure) {
+  test::TempDir folder("nb-tls");
+  const std::string key = (folder.path() / "key.pem").string();
+  const std::string certificate = (folder.path() / "certificate.pem").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                         " -keyout '" +
+                         key + "' -out '" + certificate + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  test::ChildProcess server(
+      "/usr/bin/openssl", {.arguments = {"s_server", "-quiet", "-www", "-accept",
+                                         std::to_string(port), "-cert", certificate, "-key", key}});
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return up;
+  })) << server.standardError();
+
+  LogCapture log;
+  const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string id = controller->openNewTab(*URL::parse(address), std::nullopt, std::nullopt);
+  EXPECT_EQ(hostKeysWhenSettled({id}), std::vector<std::string>{id});
+  TabWebViewHost& host = *content->tabHosts()[0];
+  auto view = viewOf(id);
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+  EXPECT_EQ(host.messageTitle().get_text(), "This page is not secure");
+  const std::string why = host.messageText().get_text();
+  EXPECT_NE(why.find("its certificate is not trusted"), std::string::npos) << why;
+  EXPECT_FALSE(WebKitView::widget(*view).get_visible());
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "page-not-secure.png"));
+
+  g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+  drainMainLoop();
+  EXPECT_TRUE(host.showsLoadFailure()) << "a network change mends no certificate";
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  server.terminate();
 }
 
 // A tab in the background whose process ends (here ended through the engine, the second way
