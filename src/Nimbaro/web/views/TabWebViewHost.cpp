@@ -56,7 +56,6 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
   message_.set_valign(Gtk::Align::CENTER);
   messageTitle_.add_css_class("title-2");
   messageTitle_.set_wrap(true);
-  messageText_.set_selectable(true);
   messageText_.add_css_class("nb-tab-host-message-text");
   messageText_.set_wrap(true);
   messageText_.set_max_width_chars(60);
