@@ -78,6 +78,8 @@ struct FakeNotificationDaemon::Impl {
         if (value.get_type_string() == "s") {
           n.stringHints[key] =
               Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+        } else if (value.get_type_string() == "b") {
+          n.boolHints[key] = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
         }
       }
       notifications.push_back(n);

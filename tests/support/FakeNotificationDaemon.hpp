@@ -22,6 +22,7 @@ class FakeNotificationDaemon {
     std::string body;
     std::vector<std::string> actions;  // key, label, key, label, …
     std::map<std::string, std::string> stringHints;
+    std::map<std::string, bool> boolHints;
   };
 
   // `capabilities`: what GetCapabilities answers ("actions", "body", "body-markup", …);

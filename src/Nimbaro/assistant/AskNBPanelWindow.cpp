@@ -40,6 +40,10 @@ struct AskNBPanelWindow::Impl {
   AskNBPanelController::PanelRequest request;
   std::unique_ptr<AskNBView> view;
   Gtk::Window window;
+  // The panel's own window group: a modal question over the main window (the first launch's
+  // notification question) holds the keys of its own group's windows only, so what is typed
+  // into the panel stays in the panel. A question asked over the panel joins this group.
+  Glib::RefPtr<Gtk::WindowGroup> group = Gtk::WindowGroup::create();
   bool hintsApplied = false;
   bool fitQueued = false;
   // Clicks in other applications while the panel is shown.
@@ -58,6 +62,7 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
   d.view = std::make_unique<AskNBView>(request.viewModel, request.hideSoon, std::move(openURL),
                                        std::move(dictation));
   Gtk::Window& w = d.window;
+  d.group->add_window(w);
   w.set_title("Ask NB");
   // Drawn by the application, without a title bar: where the display is composited GTK draws
   // the window's shadow around it (and leaves the shadow out of its input area), and a plain
@@ -174,7 +179,13 @@ void AskNBPanelWindow::present() {
 }
 
 void AskNBPanelWindow::orderOut() {
-  impl_->window.set_visible(false);
+  Gtk::Window& w = impl_->window;
+  // Where the compositor places windows the panel stands over the main window as its child
+  // (TransientPlacement), and a compositor gives the focus of a closing child to its parent:
+  // mutter would put the keyboard into Nimbaro's main window, not back into the application
+  // the user called the panel up from. Without a parent the focus goes back where it was.
+  if (w.get_visible() && w.get_transient_for()) w.unset_transient_for();
+  w.set_visible(false);
 }
 
 Gtk::Window& AskNBPanelWindow::window() {

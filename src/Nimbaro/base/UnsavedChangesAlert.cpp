@@ -4,6 +4,7 @@
 
 #include "platform/async/Executor.hpp"
 #include "platform/foundation/PrivateFolder.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/ui/Window.hpp"
 
 namespace nb {
@@ -32,6 +33,14 @@ UnsavedChangesAlert::~UnsavedChangesAlert() {
 }
 
 UnsavedChangesAlert::Problem UnsavedChangesAlert::problemOf(const DefaultsSuite::Problem& p) {
+  if (p.kind == DefaultsSuite::Problem::Kind::movedAside) {
+    return Problem{Cause::movedAside,
+                   p.folder,
+                   p.reason,
+                   p.keptAside,
+                   p.suiteName == Bundle::main().appGroupIdentifier(),
+                   p.suiteName};
+  }
   Cause cause =
       p.kind == DefaultsSuite::Problem::Kind::keptInMemory ? Cause::notKept : Cause::writeFailed;
   if (p.cause == DefaultsSuite::Problem::Cause::diskFull) {
@@ -65,6 +74,13 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
                   "until Nimbaro quits, and downloads and updates are not saved. Remove it, or "
                   "make it a folder of your own that only you can open, and start Nimbaro "
                   "again."};
+    case Cause::movedAside:
+      return {"Nimbaro's saved data were reset",
+              std::string("Nimbaro could not read the file that keeps its ") +
+                  (p.sharedData ? "settings, tabs and workspaces"
+                                : "window size and your answers to its questions") +
+                  (p.reason.empty() ? std::string() : " (" + p.reason + ")") +
+                  ", so they start afresh. The unreadable file is kept as " + p.keptAside + "."};
     case Cause::newerWorkspaces:
       break;
   }
@@ -76,6 +92,7 @@ UnsavedChangesAlert::Text UnsavedChangesAlert::textFor(const Problem& p) {
 
 UnsavedChangesAlert::Kind UnsavedChangesAlert::kindOf(Cause cause) {
   if (cause == Cause::folderRefused) return folders;
+  if (cause == Cause::movedAside) return reset;
   return cause == Cause::newerWorkspaces ? workspaces : storage;
 }
 
@@ -112,14 +129,15 @@ void UnsavedChangesAlert::observePrivateFolders() {
 }
 
 void UnsavedChangesAlert::handle(const Problem& problem) {
+  if (problem.cause == Cause::movedAside) toldOnceShown_.push_back(problem);
   if (std::optional<Text> text = decide(problem)) {
     waiting_.push_back(std::move(*text));
-    showWhenAWindowIsShown();
   }
+  showWhenAWindowIsShown();
 }
 
 void UnsavedChangesAlert::showWhenAWindowIsShown() {
-  if (!installed_ || waiting_.empty() || !environment_.present) return;
+  if (!installed_ || (waiting_.empty() && toldOnceShown_.empty()) || !environment_.present) return;
   if (environment_.windowShown && !environment_.windowShown()) {
     // At launch the problem may come before the window: the first window that becomes key
     // shows what waits.
@@ -132,6 +150,14 @@ void UnsavedChangesAlert::showWhenAWindowIsShown() {
   }
   std::vector<Text> texts = std::exchange(waiting_, {});
   for (const Text& text : texts) environment_.present(text);
+  // A file kept aside is told of once: not at the next launch, nor by the next process.
+  for (const Problem& p : std::exchange(toldOnceShown_, {})) {
+    DefaultsSuite::Problem told;
+    told.kind = DefaultsSuite::Problem::Kind::movedAside;
+    told.suiteName = p.suiteName;
+    told.keptAside = p.keptAside;
+    DefaultsSuite::markKeptAsideTold(told);
+  }
 }
 
 }  // namespace nb

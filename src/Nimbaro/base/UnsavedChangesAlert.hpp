@@ -12,9 +12,11 @@ namespace nb {
 
 // Tells the user, in the window, that what they change now cannot be saved and why: a full or
 // read-only disk, a data folder that cannot be opened, or workspaces saved by a newer version
-// that this version leaves as they are. Each kind of loss is told once per run (every later
-// write fails the same way, and an alert per change would only be in the way); the first
-// problem of a kind gives the text. Nothing saved before is touched by any of this.
+// that this version leaves as they are. Also that saved data were reset: a file of them that
+// could not be read was moved aside (named in the alert) and Nimbaro started afresh. Each kind of
+// loss is told once per run (every later write fails the same way, and an alert per change would
+// only be in the way); the first problem of a kind gives the text. Nothing saved before is touched
+// by any of this.
 //
 // Problems may be reported from any thread; they are decided on the main executor, and the
 // alert waits for a shown window to stand over.
@@ -27,11 +29,17 @@ class UnsavedChangesAlert {
     notKept,          // a suite could not be opened (another reason) and lives in memory
     newerWorkspaces,  // the saved workspaces are of a newer version (its number in `reason`)
     folderRefused,    // a folder of Nimbaro's own is not this user's alone (PrivateFolder)
+    movedAside,       // an unreadable file was moved aside (to `keptAside`): the data reset
   };
   struct Problem {
     Cause cause;
-    std::string folder;  // where the data are kept; may be empty
-    std::string reason;  // the system's own words, or the newer schema version
+    std::string folder;     // where the data are kept; may be empty
+    std::string reason;     // the system's own words, or the newer schema version
+    std::string keptAside;  // movedAside: where the unreadable file is now
+    // movedAside: the file held the settings, tabs and workspaces (the shared suite), not
+    // only this program's own state (window size, answers to its questions).
+    bool sharedData = false;
+    std::string suiteName;  // movedAside: the suite, where the telling is remembered
   };
   struct Text {
     std::string message;
@@ -76,7 +84,7 @@ class UnsavedChangesAlert {
   std::optional<Text> decide(const Problem& problem);
 
  private:
-  enum Kind { storage = 0, workspaces = 1, folders = 2, kindCount = 3 };
+  enum Kind { storage = 0, workspaces = 1, folders = 2, reset = 3, kindCount = 4 };
   static Kind kindOf(Cause cause);
   void handle(const Problem& problem);
   void showWhenAWindowIsShown();
@@ -85,6 +93,8 @@ class UnsavedChangesAlert {
   bool installed_ = false;
   bool told_[kindCount] = {false, false, false};
   std::vector<Text> waiting_;
+  // Files kept aside to remember as told once the alert has been shown.
+  std::vector<Problem> toldOnceShown_;
   std::optional<NotificationCenter::ObserverToken> windowObserver_;
 };
 

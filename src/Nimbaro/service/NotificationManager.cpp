@@ -44,9 +44,9 @@ NotificationManager::Environment NotificationManager::Environment::shared() {
   Environment e;
   e.settings = []() -> SettingsStore& { return SettingsStore::shared(); };
   e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
-  e.activateApplication = [] {
-    if (Application* app = Application::current()) app->activate();
-  };
+  // No activation of its own: the link reaches the application's deep-link handler on a
+  // later turn, which opens the page and then activates. An activation here would come first,
+  // before the page is opened, and use up the click's activation token.
   e.currentUserId = [] { return SessionSource::shared().userId(); };
   e.patchEventAlert = [](EventAlertsPatchRequest body) {
     return APIClient::shared().patch(eventAlertsPath, std::move(body));

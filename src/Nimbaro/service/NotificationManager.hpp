@@ -33,7 +33,9 @@ class NotificationManager final : public UserNotificationCenterDelegate {
     std::function<SettingsStore&()> settings;
     // Hands an address to the desktop (our own scheme comes back as a deep link).
     std::function<bool(const URL&)> openURL;
-    // Brings the application to the front.
+    // Brings the application to the front after a link of our own scheme was handed over;
+    // unset where the link's own handler does that (the process's: it opens the page, then
+    // brings its window forward once, with the notification's activation token).
     std::function<void()> activateApplication;
     // The signed-in user's id from the dashboard page.
     std::function<Task<std::optional<std::string>>()> currentUserId;

@@ -34,9 +34,8 @@ AppDelegate::Environment AppDelegate::Environment::shared() {
            controller->isItemVisible();
   };
   e.openURL = [](const URL& url) { return Workspace::shared().openURL(url); };
-  e.activateApplication = [] {
-    if (Application* app = Application::current()) app->activate();
-  };
+  // No activation of its own: the stock-detail link reaches the deep-link handler on a later
+  // turn, which opens the page and then activates, once (with the request's token).
   e.tickerFromActivity = [](const UserActivity& activity) {
     return SpotlightIndexer::ticker(activity);
   };

@@ -39,7 +39,8 @@ class AppDelegate final : public ApplicationDelegate,
     std::function<bool()> menuBarEnabled;
     // Hands an address to the desktop (our own scheme comes back as a deep link).
     std::function<bool(const URL&)> openURL;
-    // Brings the application to the front.
+    // Brings the application to the front after the link was handed over; unset where the
+    // link's own handler does that (the process's: once the page is opened).
     std::function<void()> activateApplication;
     // The ticker of a search-result activity, none for anything else.
     std::function<std::optional<std::string>(const UserActivity&)> tickerFromActivity;

@@ -20,6 +20,7 @@
 #include "Nimbaro/web/DownloadsInProgress.hpp"
 #include "Nimbaro/web/NewTabRequestHandler.hpp"
 #include "Nimbaro/web/OwnerGate.hpp"
+#include "Nimbaro/web/PageLoadFailure.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/PopoutWindow.hpp"
 #include "Nimbaro/web/RunnableFile.hpp"
@@ -185,7 +186,20 @@ NavigationActionPolicy Coordinator::decidePolicyForNavigationAction(
     openOutside(*url, action.isUserGesture);
     return NavigationActionPolicy::cancel;
   }
+  // An address no view can show ("nimbaro://…" or "foo://…" set by a script) would leave the
+  // engine's "can't be shown" page in place of the page, under that address: the page stays.
+  if (!viewsLoad(*url)) {
+    Log::app().error("navigation to %s refused: no page view loads such an address",
+                     forLog(url->absoluteString()).c_str());
+    return NavigationActionPolicy::cancel;
+  }
   return NavigationActionPolicy::allow;
+}
+
+bool Coordinator::viewsLoad(const URL& url) {
+  const std::string scheme = text::lowercased(url.scheme().value_or(""));
+  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "blob" ||
+         scheme == "data";
 }
 
 NavigationResponsePolicy Coordinator::decidePolicyForNavigationResponse(
@@ -206,6 +220,18 @@ void Coordinator::didFinishNavigation(WebView& /*webView*/) {
   main.post(refresh);
   main.postAfter(kOwnerRefreshSoon, refresh);
   main.postAfter(kOwnerRefreshLate, refresh);
+}
+
+void Coordinator::didStartProvisionalNavigation(WebView& webView) {
+  if (loadFailure && loadFailure->watches(webView)) loadFailure->loadStarted();
+}
+
+void Coordinator::didFailNavigation(WebView& webView, const WebError& error) {
+  if (loadFailure && loadFailure->watches(webView)) loadFailure->loadFailed(error);
+}
+
+bool Coordinator::showsLoadFailure(WebView& webView, const WebError& /*error*/) {
+  return loadFailure && loadFailure->watches(webView) && loadFailure->failed.get();
 }
 
 // MARK: - New windows

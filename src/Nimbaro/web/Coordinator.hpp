@@ -25,6 +25,7 @@ namespace nb {
 class Download;
 class DownloadNotices;
 class DownloadsInProgress;
+class PageLoadFailure;
 class TokenCache;
 class WebProcessRecovery;
 class WebState;
@@ -99,6 +100,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
 
   // What the dashboard view does when its web process ends; set by the factory.
   std::shared_ptr<WebProcessRecovery> processRecovery;
+  // What the dashboard view does when its page cannot be loaded; set by the factory.
+  std::shared_ptr<PageLoadFailure> loadFailure;
 
   // Subscribes to the device-token broadcast on the environment's notification centre.
   void observeDeviceToken();
@@ -109,6 +112,10 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   NavigationResponsePolicy decidePolicyForNavigationResponse(
       WebView& webView, const NavigationResponse& response) override;
   void didFinishNavigation(WebView& webView) override;
+  // A load of the dashboard view starts, or fails (shown in its tab, see PageLoadFailure).
+  void didStartProvisionalNavigation(WebView& webView) override;
+  void didFailNavigation(WebView& webView, const WebError& error) override;
+  bool showsLoadFailure(WebView& webView, const WebError& error) override;
   void navigationDidBecomeDownload(WebView& webView,
                                    const std::shared_ptr<Download>& download) override;
   // The dashboard view's own recovery, or a pop-out's (reloaded once, never in a loop).
@@ -159,6 +166,8 @@ class WebViewContainer::Coordinator final : public NavigationDelegate,
   static std::string deviceTokenScript(const std::string& token);
   // The address of a navigation or response, also when the engine's text needed encoding.
   static std::optional<URL> addressOf(const std::optional<URL>& url, const std::string& text);
+  // Whether a page view can show an address of this kind (http, https, about, blob, data).
+  static bool viewsLoad(const URL& url);
 
  private:
   // Whether the user's last click or key press in `opener` may still open a new tab or

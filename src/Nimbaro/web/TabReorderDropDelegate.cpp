@@ -1,5 +1,8 @@
 #include "Nimbaro/web/TabReorderDropDelegate.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include <array>
 #include <utility>
 
@@ -94,19 +97,39 @@ bool TabReorderDropDelegate::validateDrop(const DropInfo& info) const {
   return info.hasItemsConforming(plainTextType);
 }
 
-bool TabReorderDropDelegate::performDrop(const DropInfo& info) const {
+TabReorderDropDelegate::Side TabReorderDropDelegate::sideOf(double at, double length) {
+  return length > 0 && at >= length / 2 ? Side::after : Side::before;
+}
+
+bool TabReorderDropDelegate::performDrop(const DropInfo& info, Side side) const {
   std::vector<ItemProvider> providers = info.itemProviders(plainTextType);
   if (providers.empty()) return false;
 
   // The completion may come on any thread: it touches only what it captured and hands the
   // comparison and the move to the main thread, where the controller lives.
   Executor* main = &mainExecutor();
-  providers.front().loadString([main, target = target_, controller = controller_](
+  providers.front().loadString([main, side, target = target_, controller = controller_](
                                    std::optional<std::string> dragged, std::optional<std::string>) {
     if (!dragged) return;
-    main->post([controller, target, dragged = std::move(*dragged)] {
+    main->post([controller, side, target, dragged = std::move(*dragged)] {
       if (dragged == target) return;
-      controller->moveTab(dragged, target);
+      if (side == Side::before) {
+        controller->moveTab(dragged, target);
+        return;
+      }
+      // After the target: before the tab that follows it, or at the end after the last one.
+      const auto tabs = controller->activeWorkspace().tabs;
+      const auto at = std::find_if(tabs.begin(), tabs.end(),
+                                   [&](const WorkspaceStore::Tab& t) { return t.id == target; });
+      const bool known = std::any_of(tabs.begin(), tabs.end(),
+                                     [&](const WorkspaceStore::Tab& t) { return t.id == dragged; });
+      if (at == tabs.end() || !known) return;
+      const auto next = std::next(at);
+      if (next == tabs.end()) {
+        controller->moveTab(dragged, std::string());
+      } else if (next->id != dragged) {
+        controller->moveTab(dragged, next->id);
+      }
     });
   });
   return true;

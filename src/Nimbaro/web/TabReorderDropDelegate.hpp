@@ -13,7 +13,8 @@ namespace nb {
 class WorkspaceController;
 
 // The drop target of one tab item of either tab bar: a tab id dropped on it moves that tab to
-// just before this one. Both bars drag the same payload (the tab id as plain text) and use this
+// just before this one, or just after it when dropped on the item's trailing half (the only
+// way to the last place). Both bars drag the same payload (the tab id as plain text) and use this
 // delegate, so tabs can be dragged from one bar to the other.
 //
 // A bar makes a fresh delegate for each tab item; it holds no state between calls.
@@ -53,6 +54,13 @@ class TabReorderDropDelegate {
     std::vector<ItemProvider> itemProviders(std::string_view type) const;
   };
 
+  // Which half of the target's item the drop landed on: the leading one puts the tab before
+  // the target, the trailing one (right in a row, lower in a column) after it.
+  enum class Side { before, after };
+  // The side of an item `length` long (its width in a row, its height in a column) a drop at
+  // `at` along it lands on.
+  static Side sideOf(double at, double length);
+
   // `controller` must outlive the moves this delegate starts (the shared controller does).
   TabReorderDropDelegate(std::string target, WorkspaceController& controller);
 
@@ -64,7 +72,9 @@ class TabReorderDropDelegate {
   // false when there is none. Once the text has loaded, a main-thread task moves the tab it
   // names just before the target (a tab dropped on itself stays). Text that names no tab of
   // the active workspace, or a load that fails, leaves the order as it is.
-  bool performDrop(const DropInfo& info) const;
+  // On the trailing side the tab goes just after the target instead (to the end after the last
+  // tab).
+  bool performDrop(const DropInfo& info, Side side = Side::before) const;
 
  private:
   std::string target_;

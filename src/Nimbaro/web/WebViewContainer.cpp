@@ -6,12 +6,14 @@
 #include <NimbaroResources.hpp>
 
 #include "Nimbaro/web/Coordinator.hpp"
+#include "Nimbaro/web/PageLoadFailure.hpp"
 #include "Nimbaro/web/PageScript.hpp"
 #include "Nimbaro/web/WeakScriptMessageHandler.hpp"
 #include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
+#include "platform/net/NetworkAvailability.hpp"
 #include "platform/web/UserScript.hpp"
 #include "platform/web/WebLoadRequest.hpp"
 #include "platform/web/WebView.hpp"
@@ -106,6 +108,9 @@ WebViewContainer::MadeWebView WebViewContainer::makeWebView(
 
   // A page whose process ends reloads once, or asks the user to reload it.
   coordinator->processRecovery = std::make_shared<WebProcessRecovery>(webView);
+  // A page that cannot be loaded says why in its tab, and loads again with the network.
+  coordinator->loadFailure =
+      std::make_shared<PageLoadFailure>(webView, &NetworkAvailability::shared().changed);
 
   if (url) webView->load(WebLoadRequest(*url));
 
@@ -123,6 +128,14 @@ std::shared_ptr<WebProcessRecovery> WebViewContainer::processRecovery(const WebV
     return nullptr;
   }
   return coordinator->processRecovery;
+}
+
+std::shared_ptr<PageLoadFailure> WebViewContainer::loadFailure(const WebView& view) {
+  auto coordinator = std::dynamic_pointer_cast<Coordinator>(view.navigationDelegate());
+  if (!coordinator || !coordinator->loadFailure || !coordinator->loadFailure->watches(view)) {
+    return nullptr;
+  }
+  return coordinator->loadFailure;
 }
 
 std::shared_ptr<WebView> WebViewContainer::makeView(

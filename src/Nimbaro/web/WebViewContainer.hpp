@@ -11,6 +11,7 @@
 
 namespace nb {
 
+class PageLoadFailure;
 class WebProcessRecovery;
 class WebView;
 
@@ -75,6 +76,9 @@ class WebViewContainer {
   // What a view made here does when its web process ends (its coordinator's); null for a
   // view made elsewhere.
   static std::shared_ptr<WebProcessRecovery> processRecovery(const WebView& view);
+  // What a view made here does when its page cannot be loaded; null for a view made
+  // elsewhere.
+  static std::shared_ptr<PageLoadFailure> loadFailure(const WebView& view);
   // The single-page container's view: the service base URL followed by "/".
   static std::shared_ptr<WebView> makeView(const std::shared_ptr<Coordinator>& coordinator);
 };

@@ -147,13 +147,17 @@ std::string autoTitleOfDecodedURL(const URL& url) {
 std::string WorkspaceController::autoTitle(const URL& url) {
   // The path and query are percent-decoded, and "%FF" decodes to a byte that is no UTF-8: such
   // a title could not be saved with the workspaces (which store UTF-8 only) nor shown.
-  return text::replacingIllFormedUTF8(autoTitleOfDecodedURL(url));
+  // "%07" or "%1B" decodes to a control character, which no title shows.
+  return text::replacingControlCharacters(text::replacingIllFormedUTF8(autoTitleOfDecodedURL(url)));
 }
 
 std::optional<std::string> WorkspaceController::cleanPageTitle(
     std::optional<std::string> rawTitle) {
   if (!rawTitle || rawTitle->empty()) return std::nullopt;
-  const std::string trimmed = text::trimmingWhitespaceAndNewlines(*rawTitle);
+  // A page's title may hold control characters (BEL, ESC, …): a window title, a tab and the
+  // saved workspaces get none of them (a line break counts as a space).
+  const std::string trimmed =
+      text::trimmingWhitespaceAndNewlines(text::replacingControlCharacters(*rawTitle));
   if (trimmed.empty()) return std::nullopt;
 
   std::string cleaned = trimmed;
@@ -167,6 +171,15 @@ std::optional<std::string> WorkspaceController::cleanPageTitle(
     }
   }
   return text::prefixGraphemes(cleaned, kMaxPageTitleLength);
+}
+
+bool WorkspaceController::canReopen(const URL& url) {
+  const std::optional<std::string> scheme = url.scheme();
+  if (!scheme) return false;
+  const std::string lower = text::lowercased(*scheme);
+  if (lower != "http" && lower != "https") return false;
+  const std::optional<std::string> host = url.host();
+  return host && !host->empty();
 }
 
 // MARK: - Shared instance and collaborators
@@ -535,7 +548,9 @@ void WorkspaceController::tearDownTabView(const std::string& tabId) {
 std::optional<URL> WorkspaceController::cachedViewURL(const std::string& tabId) const {
   auto cached = webViews_.find(tabId);
   if (cached == webViews_.end()) return std::nullopt;
-  return cached->second->url();
+  std::optional<URL> shown = cached->second->url();
+  if (shown && !canReopen(*shown)) return std::nullopt;
+  return shown;
 }
 
 std::string WorkspaceController::automaticTitle(const Tab& tab) const {
@@ -550,7 +565,8 @@ std::string WorkspaceController::automaticTitle(const Tab& tab) const {
 
 void WorkspaceController::handleURLChange(const std::string& tabId,
                                           const std::optional<URL>& newURL) {
-  if (!newURL) return;
+  // The tab keeps the last address it can load again.
+  if (!newURL || !canReopen(*newURL)) return;
   std::weak_ptr<bool> alive = alive_;
   executor_.post([this, alive, tabId, url = *newURL] {
     if (alive.expired()) return;

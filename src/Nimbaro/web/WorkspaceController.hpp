@@ -36,6 +36,11 @@ class WorkspaceController : public ObservableObject {
   // user-perceived characters; none when nothing but white space is left.
   static std::optional<std::string> cleanPageTitle(std::optional<std::string> rawTitle);
 
+  // Whether a tab may keep `url` as its address: only one it can load again after a restart
+  // (http or https with a host). A refused address ("nimbaro://…" set by a script, a scheme
+  // no view loads), a page's own blob:, data: or about: address is never a tab's URL.
+  static bool canReopen(const URL& url);
+
   // Makes a tab's view and its delegate object: the view starts loading `url` and becomes the
   // shared web state's view. Both are kept while the tab's view is cached.
   using WebViewFactory = std::function<WebViewContainer::MadeWebView(const URL& url)>;

@@ -79,7 +79,7 @@ class WorkspaceSidebar final : public Gtk::Box {
   Gtk::Button newTab_;
   Gtk::Box newTabLabel_{Gtk::Orientation::HORIZONTAL, 6};
 
-  views::TabItemStrip<TabRow> rows_{list_, newTab_};
+  views::TabItemStrip<TabRow> rows_{list_, newTab_, model_.controller()};
 
   std::vector<Subscription> subscriptions_;
   views::RenderScheduler renderer_{[this] { render(); }};

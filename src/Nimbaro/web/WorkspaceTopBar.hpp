@@ -81,7 +81,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   Gtk::Button newTab_;
   Gtk::Image newTabIcon_;
 
-  views::TabItemStrip<TabItem> items_{strip_, newTab_};
+  views::TabItemStrip<TabItem> items_{strip_, newTab_, model_.controller()};
 
   std::vector<Subscription> subscriptions_;
   views::RenderScheduler renderer_{[this] { render(); }};

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PrivateFolder.hpp"
@@ -347,7 +349,7 @@ void DefaultsSuite::setProblemObserver(std::function<void(const Problem&)> obser
 // that one. The lock is the unreadable file's own (an advisory flock, which SQLite's own
 // locks do not touch), so a process that arrives after the move opens the new file at once.
 std::unique_ptr<DefaultsSuite::Impl> DefaultsSuite::replaceUnreadableDatabase(
-    const std::string& name, const std::string& path) {
+    const std::string& name, const std::string& path, std::string* movedReason) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Impl::openDatabase(path);  // gone already: someone moved it
   int rc;
@@ -381,6 +383,7 @@ std::unique_ptr<DefaultsSuite::Impl> DefaultsSuite::replaceUnreadableDatabase(
       "the defaults suite %s could not be read (%s): it was moved to %s, and an empty suite "
       "takes its place",
       name.c_str(), failure.text.c_str(), aside.c_str());
+  if (movedReason) *movedReason = failure.text;
   return fresh;
 }
 
@@ -396,6 +399,52 @@ std::optional<std::string> DefaultsSuite::databasePath(const std::string& suiteN
   // Normalised, so "/x/" and "/x" name one cached connection.
   const std::string folder = (std::filesystem::path(*home) / suiteName).lexically_normal();
   return folder + "/defaults.sqlite3";
+}
+
+void DefaultsSuite::reportFilesKeptAside(const std::string& database,
+                                         const std::string& movedReason) const {
+  const std::filesystem::path file(database);
+  const std::string prefix = file.filename().string() + ".unreadable-";
+  const std::string told = string(std::string(keptAsideToldKey)).value_or("");
+  const auto wasTold = [&told](const std::string& name) {
+    std::size_t from = 0;
+    while (from <= told.size()) {
+      const std::size_t end = std::min(told.find('\n', from), told.size());
+      if (told.compare(from, end - from, name) == 0 && end - from == name.size()) return true;
+      from = end + 1;
+    }
+    return false;
+  };
+  std::error_code ec;
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    if (name.size() > 4 && (name.ends_with("-wal") || name.ends_with("-shm"))) continue;
+    if (!wasTold(name)) kept.push_back(name);
+  }
+  std::sort(kept.begin(), kept.end());  // oldest first: the names carry the date
+  for (const std::string& name : kept) {
+    Problem problem;
+    problem.kind = Problem::Kind::movedAside;
+    problem.suiteName = name_;
+    problem.folder = file.parent_path().string();
+    problem.keptAside = (file.parent_path() / name).string();
+    // Only the process that moved it knows why; another one finds it moved.
+    if (&name == &kept.back()) problem.reason = movedReason;
+    tell(problem);
+  }
+}
+
+void DefaultsSuite::markKeptAsideTold(const Problem& problem) {
+  if (problem.kind != Problem::Kind::movedAside || problem.keptAside.empty()) return;
+  auto suite = open(problem.suiteName);
+  if (!suite) return;
+  const std::string name = std::filesystem::path(problem.keptAside).filename().string();
+  std::string told = suite->string(std::string(keptAsideToldKey)).value_or("");
+  if (("\n" + told + "\n").find("\n" + name + "\n") != std::string::npos) return;
+  if (!told.empty()) told += "\n";
+  suite->set(std::string(keptAsideToldKey), told + name);
 }
 
 std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName) {
@@ -426,7 +475,10 @@ std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName,
     }
     Impl::OpenFailure failure;
     auto impl = Impl::openDatabase(path, &failure);
-    if (!impl && failure.unreadable()) impl = replaceUnreadableDatabase(suiteName, path);
+    std::string movedReason;
+    if (!impl && failure.unreadable()) {
+      impl = replaceUnreadableDatabase(suiteName, path, &movedReason);
+    }
     if (!impl) {
       if (problem) {
         problem->cause = causeOfDatabaseError(failure.code);
@@ -438,6 +490,7 @@ std::shared_ptr<DefaultsSuite> DefaultsSuite::open(const std::string& suiteName,
     impl->folder = folder;
     auto suite = std::make_shared<DefaultsSuite>(PrivateTag{}, suiteName, std::move(impl));
     gOpenSuites[path] = suite;
+    suite->reportFilesKeptAside(path, movedReason);
     return suite;
   } catch (const std::exception&) {
     return nullptr;  // out of memory or similar: the suite is simply unavailable

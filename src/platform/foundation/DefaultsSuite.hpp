@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/foundation/Data.hpp"
@@ -38,6 +39,9 @@ class DefaultsSuite {
   // suite while any caller holds it. A database file that is no database SQLite can read (its
   // header overwritten) is moved aside, to "<file>.unreadable-<UTC date and time>" beside it,
   // with an error line, and an empty suite takes its place, the same one for every process.
+  // Every file kept aside so beside the database that nobody was told of yet (markKeptAsideTold)
+  // is reported to the problem observer when a process first opens the suite, whichever
+  // process moved it.
   static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName);
   // The process's own suite, named after the bundle identifier. Never nullptr: when its file
   // cannot be opened, an error is logged and the values live in memory for this process.
@@ -50,18 +54,25 @@ class DefaultsSuite {
 
   // Something that keeps a suite's values from being saved, told to the observer (on the
   // thread where it happened, once per failed write): a write the database refused, or a
-  // suite that could not be opened and lives in memory for this process.
+  // suite that could not be opened and lives in memory for this process. Also an unreadable
+  // database moved aside (`movedAside`, where it now is in `keptAside`; `reason` only in the
+  // process that moved it): the suite started empty, and what it held is lost to every process.
   struct Problem {
-    enum class Kind { writeFailed, keptInMemory };
+    enum class Kind { writeFailed, keptInMemory, movedAside };
     enum class Cause { diskFull, readOnly, other };
     Kind kind = Kind::writeFailed;
     Cause cause = Cause::other;
     std::string suiteName;
-    std::string folder;  // the suite's folder; empty when there is none
-    std::string reason;  // in the system's or the database's own words
+    std::string folder;     // the suite's folder; empty when there is none
+    std::string reason;     // in the system's or the database's own words
+    std::string keptAside;  // movedAside: the unreadable file's new path
   };
   // Replaces the observer (none: nobody is told). Any thread.
   static void setProblemObserver(std::function<void(const Problem&)> observer);
+  // Where the names of the files kept aside that the user was told of are kept, in the suite.
+  static constexpr std::string_view keptAsideToldKey = "nb.defaults.unreadableFilesTold";
+  // The user was told of this movedAside problem: it is not reported again.
+  static void markKeptAsideTold(const Problem& problem);
 
   // Built by open()/standard() only: PrivateTag cannot be made outside this class.
   DefaultsSuite(PrivateTag, std::string name, std::unique_ptr<Impl> impl);
@@ -95,7 +106,10 @@ class DefaultsSuite {
   // open(), telling why a suite cannot be opened.
   static std::shared_ptr<DefaultsSuite> open(const std::string& suiteName, Problem* problem);
   static std::unique_ptr<Impl> replaceUnreadableDatabase(const std::string& name,
-                                                         const std::string& path);
+                                                         const std::string& path,
+                                                         std::string* movedReason);
+  // Tells the observer of each file kept aside beside `database` that nobody was told of.
+  void reportFilesKeptAside(const std::string& database, const std::string& movedReason) const;
   // Tells the observer why the last statement did not write. Called with the lock held.
   void reportWriteFailure() const;
 

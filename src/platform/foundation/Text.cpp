@@ -245,6 +245,24 @@ bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
 
+std::string replacingControlCharacters(std::string_view s) {
+  const int32_t length = checkedLength(s);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  std::string out;
+  out.reserve(s.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c >= 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
+      if (c >= 0x09 && c <= 0x0D) out += ' ';
+      continue;
+    }
+    out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return out;
+}
+
 std::string quotedForMessage(std::string_view s, std::size_t maximumBytes) {
   const int32_t length = checkedLength(s);
   const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());

@@ -38,6 +38,10 @@ bool isValidUTF8(std::string_view s);
 // s with every ill-formed sequence (each maximal ill-formed part, as counted above) replaced
 // by U+FFFD REPLACEMENT CHARACTER: always well-formed UTF-8, and s itself when it already is.
 std::string replacingIllFormedUTF8(std::string_view s);
+// s without control characters (Unicode general category Cc: U+0000–U+001F, U+007F and
+// U+0080–U+009F): tab, line feed, vertical tab, form feed and carriage return become one space
+// each, every other one is dropped. Ill-formed sequences are kept as they are.
+std::string replacingControlCharacters(std::string_view s);
 // Replaces every occurrence of `from` by `to`, left to right; an empty `from` changes nothing.
 std::string replacingAll(std::string_view s, std::string_view from, std::string_view to);
 bool startsWith(std::string_view s, std::string_view prefix);

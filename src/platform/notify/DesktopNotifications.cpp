@@ -148,6 +148,11 @@ void DesktopNotifications::Impl::notify(Notification notification,
       has("body-markup") ? escapedMarkup(notification.body) : notification.body;
   std::map<Glib::ustring, Glib::VariantBase> hints;
   hints["desktop-entry"] = Glib::Variant<Glib::ustring>::create(identity.desktopEntry);
+  // Withdrawn at quit, a notification goes into the history of servers like dunst and mako,
+  // which can show it again with buttons nobody answers any more: transient ones are not kept.
+  // GNOME Shell drops what is withdrawn, keeps an alert the user missed in its list while
+  // Nimbaro runs only if it is not transient, and starts Nimbaro from its desktop entry.
+  if (!shellRaisesOnClick) hints["transient"] = Glib::Variant<bool>::create(true);
 
   const Glib::VariantContainerBase parameters = Glib::VariantContainerBase::create_tuple({
       Glib::Variant<Glib::ustring>::create(identity.applicationName),

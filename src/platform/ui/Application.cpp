@@ -71,6 +71,39 @@ void addLauncherToken(GApplication* application, GVariantBuilder* builder) {
   g_variant_builder_add(builder, "{sv}", "desktop-startup-id", g_variant_new_string(token));
 }
 
+// `--NAME` of a command while an instance runs: the action goes straight to that instance's
+// org.freedesktop.Application interface. Handed over through a GApplication of our own, the
+// action would leave that object registered on the bus when this process ends without running
+// it, which GLib warns about. True when the running instance took it; false when none runs.
+bool handCommandToRunningInstance(const std::string& applicationId, const std::string& action) {
+  Glib::RefPtr<Gio::DBus::Connection> bus;
+  try {
+    bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+  } catch (const Glib::Error&) {
+    return false;  // no session bus: this process is the only instance
+  }
+  std::map<Glib::ustring, Glib::VariantBase> platformData;
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (!nonEmpty(token)) token = std::getenv("DESKTOP_STARTUP_ID");
+  if (nonEmpty(token) && g_utf8_validate(token, -1, nullptr)) {
+    platformData["activation-token"] = Glib::Variant<Glib::ustring>::create(token);
+    platformData["desktop-startup-id"] = Glib::Variant<Glib::ustring>::create(token);
+  }
+  try {
+    bus->call_sync(
+        Bundle::applicationObjectPath(applicationId), "org.freedesktop.Application",
+        "ActivateAction",
+        Glib::VariantContainerBase::create_tuple(
+            {Glib::Variant<Glib::ustring>::create(action),
+             Glib::Variant<std::vector<Glib::VariantBase>>::create({}),
+             Glib::Variant<std::map<Glib::ustring, Glib::VariantBase>>::create(platformData)}),
+        applicationId, -1, Gio::DBus::CallFlags::NO_AUTO_START);
+    return true;
+  } catch (const Glib::Error&) {
+    return false;  // nobody owns the name (or it went): this process starts
+  }
+}
+
 // The GTK application with the desktop-search objects on its bus name. They are registered
 // before the name is taken, so a search that started the application finds them at once.
 class BusApplication : public Gtk::Application {
@@ -158,6 +191,7 @@ struct Application::Impl {
   std::unique_ptr<RemoteNotificationEntryPoint> notificationEntryPoint;
   // The last token another process gave for bringing a window forward, and when it came.
   std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> activationToken;
+  std::size_t activations = 0;
   bool launched = false;
   bool quitting = false;
   // A process the bus started as a service (for the desktop's search) without a window: while
@@ -568,6 +602,7 @@ int Application::run(int argc, char** argv) {
               [&impl](Gtk::Window* w) { impl.windowRemoved(w); }),
       });
   if (commandToRun) {
+    if (handCommandToRunningInstance(impl.config.applicationId, *commandToRun)) return 0;
     try {
       impl.app->register_application();
     } catch (const Glib::Error& e) {
@@ -634,9 +669,14 @@ std::shared_ptr<Window> Application::currentMainWindow() const {
   return window ? impl_->handleFor(window) : nullptr;
 }
 
+std::size_t Application::activationCount() const {
+  return impl_->activations;
+}
+
 void Application::activate() {
   Impl& impl = *impl_;
   if (!impl.app) return;
+  ++impl.activations;
   std::optional<std::string> token = impl.takeFreshToken();
   if (Gtk::Window* window = impl.frontWindow()) {
     WindowActivation::bringForward(*window, token);

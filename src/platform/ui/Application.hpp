@@ -71,6 +71,8 @@ class Application {
   // raised and given the keyboard focus. A token the desktop gave for this request (see
   // takeActivationToken) goes with it.
   void activate();
+  // How many times activate() ran in this process (each request should bring one).
+  std::size_t activationCount() const;
   // A token another process gave for bringing our window forward (an xdg-activation token or
   // an X11 startup id: a notification's ActivationToken, the platform data of a link handed
   // over). The next activate() within a few seconds uses it, once.

@@ -145,8 +145,10 @@ void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topIns
 }
 
 bool FloatingPanel::clientPlacesWindows() {
-  auto display = Gdk::Display::get_default();
-  return display && GDK_IS_X11_DISPLAY(display->gobj());
+  // GDK's own display, not gtkmm's wrapper of it: a command-line use (nimbaro-widgets --list)
+  // opens the display without initialising gtkmm, which could not wrap it.
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
 }
 
 namespace {

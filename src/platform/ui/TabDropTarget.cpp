@@ -25,6 +25,17 @@ Glib::RefPtr<Gtk::DropTarget> TabDropTarget::make(DropHandler onDrop, HoverHandl
   return target;
 }
 
+Glib::RefPtr<Gtk::DropTarget> TabDropTarget::makePlaced(PlacedDropHandler onDrop) {
+  auto target = Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(),
+                                        Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+  target->signal_drop().connect(
+      [onDrop = std::move(onDrop)](const Glib::ValueBase& value, double x, double y) {
+        return deliver(value, [&](const std::string& id) { return onDrop && onDrop(id, x, y); });
+      },
+      false);
+  return target;
+}
+
 bool TabDropTarget::deliver(const Glib::ValueBase& value, const DropHandler& onDrop) {
   if (!G_VALUE_HOLDS_STRING(value.gobj())) return false;
   const char* text = g_value_get_string(value.gobj());

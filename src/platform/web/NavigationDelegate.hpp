@@ -47,6 +47,13 @@ class NavigationDelegate {
     (void)webView;
     (void)error;
   }
+  // Asked right after didFailNavigation: true when the application shows that failure itself,
+  // so that the engine loads no error page of its own into the view.
+  virtual bool showsLoadFailure(WebView& webView, const WebError& error) {
+    (void)webView;
+    (void)error;
+    return false;
+  }
 
   // The view's web content process ended (it crashed, was killed or ran out of memory): the
   // view keeps its last frame and answers nothing until it loads a page again.

@@ -309,6 +309,8 @@ struct WebKitView::Impl {
                                 std::exchange(impl->timedOut, false));
     if (auto delegate = impl->owner.navigationDelegate()) {
       delegate->didFailNavigation(impl->owner, webError);
+      // TRUE: handled, the engine loads no error page of its own.
+      if (delegate->showsLoadFailure(impl->owner, webError)) return TRUE;
     }
     return FALSE;  // the engine shows its own error page
   }

@@ -1,5 +1,7 @@
 #include "platform/widgethost/WidgetWindow.hpp"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -141,16 +143,19 @@ void WidgetWindow::applyPosition() {
   if (!surface || !GDK_IS_X11_SURFACE(surface->gobj())) return;
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface->gobj()));
   const ::Window xid = gdk_x11_surface_get_xid(surface->gobj());
-  // The placed position, as the user's choice so the window manager keeps it.
+  // The placed position, as the user's choice so the window manager keeps it. Places and
+  // sizes are in the application's pixels (those of the work area they were arranged in); the
+  // X server counts device pixels, GDK_SCALE times as many.
+  const int scale = std::max(1, gdk_surface_get_scale_factor(surface->gobj()));
   XSizeHints hints{};
   const WidgetSize size = widgetSize(placed_.family);
   hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
-  hints.x = placed_.x;
-  hints.y = placed_.y;
-  hints.min_width = hints.max_width = size.width;
-  hints.min_height = hints.max_height = size.height;
+  hints.x = placed_.x * scale;
+  hints.y = placed_.y * scale;
+  hints.min_width = hints.max_width = size.width * scale;
+  hints.min_height = hints.max_height = size.height * scale;
   XSetWMNormalHints(display, xid, &hints);
-  XMoveWindow(display, xid, placed_.x, placed_.y);
+  XMoveWindow(display, xid, placed_.x * scale, placed_.y * scale);
   XFlush(display);
 }
 

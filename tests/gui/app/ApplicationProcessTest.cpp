@@ -342,7 +342,7 @@ TEST(ApplicationProcessTest, EveryWindowHasTheApplicationsIdOnWayland) {
 
 // The first launch asks whether Nimbaro may send notifications: on Wayland, where no client
 // places its windows, the question is transient for the main window, so the compositor keeps
-// it over that window (weston centres it there) instead of wherever a new window goes.
+// it over that window. Weston 10 still places it as any new window, not on the main window.
 TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowOnWayland) {
   WaylandProtocolLog protocol;
   LocalService service;
@@ -399,6 +399,11 @@ TEST(ApplicationProcessTest, TheToggleCommandShowsAndHidesTheRunningInstancesPan
   for (bool shown : {true, false}) {
     ChildProcess command(kProgram, toggle);
     EXPECT_EQ(command.waitForExit(std::chrono::seconds(30)), 0) << command.standardError();
+    // A hand-over warns of nothing (GLib did: "did not unregister from D-Bus").
+    EXPECT_EQ(command.standardError().find("WARNING"), std::string::npos)
+        << command.standardError();
+    EXPECT_EQ(command.standardError().find("CRITICAL"), std::string::npos)
+        << command.standardError();
     EXPECT_TRUE(waitFor([&] { return panelShown() == shown; }, std::chrono::seconds(20)))
         << (shown ? "shown" : "hidden") << "\n"
         << first.app.standardError();

@@ -204,6 +204,7 @@ TEST_F(BringForwardTest, EveryPathThatOpensAPageBringsTheMainWindowOverTheSettin
           if (path.prepare) path.prepare();
           if (HasFatalFailure()) return;
 
+          const std::size_t activationsBefore = app.activationCount();
           path.open(app);
           EXPECT_TRUE(waitUntilInFront(mainId))
               << "active: " << test::activeWindow().value_or(0) << ", main: " << mainId
@@ -212,6 +213,10 @@ TEST_F(BringForwardTest, EveryPathThatOpensAPageBringsTheMainWindowOverTheSettin
           EXPECT_TRUE(runMainLoopUntil([&] { return pageOf(view) == service_->url(path.page); },
                                        std::chrono::seconds(30)))
               << pageOf(view);
+          drainMainLoop();
+          // One activation, after the page is opened: a second one before it would use the
+          // request's token up (on Wayland the window then may not come forward).
+          EXPECT_EQ(app.activationCount(), activationsBefore + 1);
           if (path.token) {
             EXPECT_EQ(test::wm::propertyValue(test::wm::idArgument(mainId), "_NET_STARTUP_ID"),
                       "\"" + *path.token + "\"")

@@ -598,6 +598,50 @@ TEST_F(AskNBKeysTest, TheApplicationsQuestionsKeepThePanelAndDictationEndsWithIt
   });
 }
 
+// On a first launch the notification question stands over the main window when the user
+// calls Ask NB up: what is typed into the panel goes to the panel, and the question keeps only
+// the answers given to it (its modal hold on the main window does not reach the panel).
+TEST_F(AskNBKeysTest, KeysTypedIntoThePanelOverTheFirstLaunchQuestionStayInThePanel) {
+  service_->setChatDelay(60ms);
+  runApplication("app.nimbaro.test.asknb.overquestion", [&] {
+    std::optional<bool> allowed;
+    AuthorizationPromptDialog::prompt("Nimbaro")(
+        0, [&](std::optional<bool> a) { allowed = a.value_or(false); });
+    auto asking = [&]() -> Gtk::MessageDialog* {
+      auto* q = openDialog();
+      return q && std::string(q->property_text().get_value()) ==
+                         "\u201cNimbaro\u201d would like to send you notifications"
+                 ? q
+                 : nullptr;
+    };
+    Gtk::MessageDialog* question = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (question = asking()) != nullptr; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(*question); }));
+
+    showWithKeyboard();
+    type("is nvda a buy");
+    press("Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return chatRequests() == 1; }));
+    EXPECT_EQ(lastQuestion(), "is nvda a buy");
+    press("Tab");
+    drainMainLoop();
+    EXPECT_FALSE(allowed.has_value()) << "the question was not answered by the panel's keys";
+    EXPECT_EQ(asking(), question) << "the question is still there";
+    EXPECT_TRUE(controller->hasVisiblePanel());
+    screenshotScreen("keys-over-first-launch-question");
+
+    press("Escape", 1, false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }));
+    EXPECT_FALSE(allowed.has_value());
+    // The question answers its own keys.
+    test::focusWindow(*question);
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasKeyboardFocus(*question); }));
+    xdotool("key --clearmodifiers Return");
+    ASSERT_TRUE(runMainLoopUntil([&] { return allowed.has_value(); }));
+    EXPECT_TRUE(*allowed);
+  });
+}
+
 // A follow-up chip clicked with the pointer asks its question and leaves the keyboard in the
 // question field: the next question is typed and sent with Return straight away.
 TEST_F(AskNBKeysTest, AFollowUpChipLeavesTheKeyboardInTheQuestionField) {

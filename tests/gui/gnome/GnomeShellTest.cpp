@@ -258,9 +258,16 @@ class GnomeShellNotificationTest : public GnomeShellTest {
     GnomeShellTest::TearDown();
   }
 
-  // Nimbaro runs and shows a signal alert's banner, while another application's window has
-  // the focus.
-  void showBannerOverAnotherApplication() {
+  // Whether the Shell gives the focus to a window of that title.
+  bool focusedTitle(const std::string& title) const {
+    for (const auto& w : shell->windows()) {
+      if (w.title == title && w.focused) return true;
+    }
+    return false;
+  }
+
+  // Nimbaro runs, and another application's window has the focus.
+  void startUnderAnotherApplication() {
     startApplication();
     ASSERT_TRUE(waitFor([&] { return nimbaroFocused(); }, std::chrono::seconds(30)))
         << describeWindows();
@@ -268,15 +275,14 @@ class GnomeShellNotificationTest : public GnomeShellTest {
     other->set_title("Other application");
     other->set_default_size(900, 700);
     other->present();
-    ASSERT_TRUE(runMainLoopUntilShell(
-        [&] {
-          for (const auto& w : shell->windows()) {
-            if (w.title == "Other application" && w.focused) return true;
-          }
-          return false;
-        },
-        std::chrono::seconds(20)))
+    ASSERT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
+                                      std::chrono::seconds(20)))
         << describeWindows();
+  }
+
+  // Nimbaro shows a signal alert's banner while another application has the focus.
+  void showBannerOverAnotherApplication() {
+    ASSERT_NO_FATAL_FAILURE(startUnderAnotherApplication());
     ChildProcess cli(program(),
                      options({"--deliver-notification", kFixtures + "signal-alert.json"}));
     // The command waits for the banner; this process's window goes on being drawn meanwhile.
@@ -303,6 +309,34 @@ class GnomeShellNotificationTest : public GnomeShellTest {
 
   std::unique_ptr<Gtk::Window> other;
 };
+
+// Ask NB called up over another application with `nimbaro --toggle-ask-nb` (the command a
+// GNOME keyboard shortcut runs) and closed with Esc: the focus goes back to that application,
+// not to Nimbaro's main window the panel stood over.
+TEST_F(GnomeShellNotificationTest,
+       EscapeOnAskNBGivesTheFocusBackToTheOtherApplicationUnderGnomeShell) {
+  ASSERT_NO_FATAL_FAILURE(startUnderAnotherApplication());
+
+  ChildProcess toggle(program(), options({"--toggle-ask-nb"}));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        (void)toggle.waitForExit(std::chrono::milliseconds(0));
+        return !toggle.running();
+      },
+      std::chrono::seconds(30)))
+      << toggle.standardError();
+  ASSERT_TRUE(
+      runMainLoopUntilShell([&] { return focusedTitle("Ask NB"); }, std::chrono::seconds(20)))
+      << describeWindows();
+  screenshot("ask-nb-over-another-application");
+
+  shell->pressKeys({0xff1b});  // Escape
+  EXPECT_TRUE(runMainLoopUntilShell([&] { return focusedTitle("Other application"); },
+                                    std::chrono::seconds(20)))
+      << describeWindows();
+  EXPECT_FALSE(nimbaroFocused()) << describeWindows();
+  screenshot("ask-nb-closed");
+}
 
 // A click on the banner's body: the Shell brings Nimbaro forward itself, through its desktop
 // entry (the banner carries no "default" action, which the Shell would only report back), and

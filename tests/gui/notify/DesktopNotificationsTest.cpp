@@ -77,6 +77,9 @@ TEST_F(DesktopNotificationsTest, SendsTheButtonsAndNamesTheDesktopEntry) {
   EXPECT_EQ(n.actions, (std::vector<std::string>{"default", "Open", "VIEW_CHART", "View Chart",
                                                  "MUTE", "Mute Ticker"}));
   EXPECT_EQ(n.stringHints.at("desktop-entry"), "app.nimbaro.desktop");
+  // Not kept in the server's history, which would bring back buttons nobody answers.
+  EXPECT_EQ(n.boolHints.count("transient"), 1u);
+  EXPECT_TRUE(n.boolHints.at("transient"));
 }
 
 TEST_F(DesktopNotificationsTest, AServiceWithoutButtonsOrWithMarkupGetsWhatItCanShow) {
@@ -124,6 +127,8 @@ TEST_F(DesktopNotificationsTest, GnomeShellGetsTheButtonsWithoutTheDefaultAction
   ASSERT_TRUE(show(alert()));
   EXPECT_EQ(daemon->notifications().at(0).actions,
             (std::vector<std::string>{"VIEW_CHART", "View Chart", "MUTE", "Mute Ticker"}));
+  // The Shell drops withdrawn notifications itself, and keeps a missed one in its list.
+  EXPECT_EQ(daemon->notifications().at(0).boolHints.count("transient"), 0u);
 }
 
 TEST_F(DesktopNotificationsTest, AClosedNotificationLeavesTheService) {

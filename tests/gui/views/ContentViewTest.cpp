@@ -2,13 +2,18 @@
 // switch without reloading, closing and reopening, the split view, the sheets, the layouts of
 // the tab-bar styles and the single-page mode. Screenshots of each layout land in the build
 // folder (gui-artifacts/views/).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Nimbaro/base/SettingsStore.hpp"
@@ -38,10 +44,12 @@
 #include "platform/ui/WindowChromeCss.hpp"
 #include "platform/web/WebKitView.hpp"
 #include "platform/web/WebView.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/LocalService.hpp"
 #include "support/Screenshot.hpp"
 #include "support/ServiceGuiTest.hpp"
 #include "support/TabBarStyleLayouts.hpp"
+#include "support/TempDir.hpp"
 
 namespace nb {
 namespace {
@@ -89,6 +97,23 @@ std::vector<pid_t> webProcesses() {
     }
   }
   return out;
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
 }
 
 // A new web process can take long to start on a loaded machine.
@@ -593,6 +618,171 @@ TEST_F(ContentViewGuiTest, AKilledWebProcessReloadsOnceThenTheTabOffersReload) {
   ASSERT_TRUE(runMainLoopUntil([&] { return number(*one, "window.counter") == 0; }, kNewProcess));
   EXPECT_TRUE(WebKitView::widget(*one).get_visible());
   EXPECT_EQ(number(*one, "bump();"), 1);
+}
+
+// A tab dropped on the lower half of the last row goes into the last place, dropped past the
+// last row (on the New Tab row) too; on the upper half of a row it goes before it. The drops
+// are handed to the rows' and the bar's own drop targets at those points, as GTK hands a
+// drag's drop.
+TEST_F(ContentViewGuiTest, ATabDroppedOnTheLastRowsLowerHalfOrPastItLandsLast) {
+  const std::string third =
+      controller->openNewTab(page("label=Three"), std::string("Three"), std::nullopt);
+  WorkspaceSidebar* bar = content->sidebar();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder().size() == 3 && bar->row(third)->get_height() > 0 &&
+           bar->newTabRow().get_height() > 0;
+  }));
+  // The innermost drop target at the widget's point (x, y), as GTK picks it, and the drop.
+  auto dropAt = [&](const std::string& tabId, Gtk::Widget& onto, double across, double along) {
+    const double x = onto.get_width() * across;
+    const double y = onto.get_height() * along;
+    for (Gtk::Widget* w = &onto; w; w = w->get_parent()) {
+      GListModel* controllers = gtk_widget_observe_controllers(w->gobj());
+      GtkDropTarget* target = nullptr;
+      for (guint i = 0; i < g_list_model_get_n_items(controllers) && !target; ++i) {
+        GObject* c = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_DROP_TARGET(c)) target = GTK_DROP_TARGET(c);
+        g_object_unref(c);
+      }
+      g_object_unref(controllers);
+      if (!target) continue;
+      graphene_point_t from{static_cast<float>(x), static_cast<float>(y)}, to{};
+      ASSERT_TRUE(gtk_widget_compute_point(onto.gobj(), w->gobj(), &from, &to));
+      GValue value = G_VALUE_INIT;
+      g_value_init(&value, G_TYPE_STRING);
+      g_value_set_string(&value, tabId.c_str());
+      gboolean taken = FALSE;
+      g_signal_emit_by_name(target, "drop", &value, static_cast<double>(to.x),
+                            static_cast<double>(to.y), &taken);
+      g_value_unset(&value);
+      EXPECT_TRUE(taken);
+      return;
+    }
+    ADD_FAILURE() << "no drop target there";
+  };
+
+  dropAt("tab_one", *bar->row(third), 0.5, 0.75);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{"tab_two", third, "tab_one"};
+  })) << "on the last row's lower half";
+
+  dropAt("tab_two", bar->newTabRow(), 0.5, 0.5);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{third, "tab_one", "tab_two"};
+  })) << "past the last row";
+
+  dropAt("tab_two", *bar->row(third), 0.5, 0.25);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return bar->rowOrder() == std::vector<std::string>{"tab_two", third, "tab_one"};
+  })) << "on the first row's upper half";
+
+  // The top bar's pills: the right half of the last one.
+  settings->tabBarStyle = Style::topBar;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return content->topBar() && content->topBar()->item("tab_one") &&
+           content->topBar()->item("tab_one")->get_width() > 0;
+  }));
+  WorkspaceTopBar* top = content->topBar();
+  ASSERT_TRUE(runMainLoopUntil([&] { return top->itemOrder().size() == 3; }));
+  dropAt("tab_two", *top->item("tab_one"), 0.75, 0.5);
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return top->itemOrder() == std::vector<std::string>{third, "tab_one", "tab_two"};
+  })) << "on the last pill's right half";
+}
+
+// A tab opened while its server is away shows why, with a Reload button, in place of the
+// engine's bare text; one line is logged. When the network monitor reports the network back
+// (here its signal, as NetworkManager's change would raise it) the page loads by itself.
+TEST_F(ContentViewGuiTest, APageThatCannotBeReachedSaysWhyAndLoadsAgainWithTheNetwork) {
+  httplib::Server away;
+  away.Get("/back.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!doctype html><title>Back</title><p>back", "text/html");
+  });
+  // A port nobody listens on yet: connections are refused, as by a stopped service.
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/back.html";
+
+  LogCapture log;
+  const std::string id = controller->openNewTab(*URL::parse(address), std::nullopt, std::nullopt);
+  EXPECT_EQ(hostKeysWhenSettled({id}), std::vector<std::string>{id});
+  TabWebViewHost& host = *content->tabHosts()[0];
+  auto view = viewOf(id);
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+  EXPECT_FALSE(host.showsStoppedMessage());
+  EXPECT_EQ(host.messageTitle().get_text(), "This page could not be loaded");
+  const std::string why = host.messageText().get_text();
+  EXPECT_NE(why.find("Nimbaro could not reach 127.0.0.1: "), std::string::npos) << why;
+  EXPECT_FALSE(WebKitView::widget(*view).get_visible()) << "no engine page under it";
+  EXPECT_TRUE(host.reloadButton().is_drawable());
+  EXPECT_EQ(host.reloadButton().get_label(), "Reload");
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "page-unreachable.png"));
+
+  // Reload while still away: the same message again, one more line.
+  host.reloadButton().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.countContaining("could not be loaded") == 2; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+
+  std::thread serving([&] { away.listen("127.0.0.1", port); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return away.is_running(); }));
+  g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+  EXPECT_TRUE(waitForPage(*view, "Back"));
+  EXPECT_FALSE(host.showsLoadFailure());
+  EXPECT_TRUE(WebKitView::widget(*view).get_visible());
+  EXPECT_EQ(log.countContaining("could not be loaded"), 2u);
+  away.stop();
+  serving.join();
+}
+
+// A page whose server's certificate nobody vouches for (a self-signed one here, served by
+// openssl's own test server): the tab says the page is not secure, with a Reload button, and
+// a change of the network does not load it again.
+TEST_F(ContentViewGuiTest, APageWithAnUntrustedCertificateSaysItIsNotSecure) {
+  test::TempDir folder("nb-tls");
+  const std::string key = (folder.path() / "key.pem").string();
+  const std::string certificate = (folder.path() / "certificate.pem").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                         " -keyout '" +
+                         key + "' -out '" + certificate + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  test::ChildProcess server(
+      "/usr/bin/openssl", {.arguments = {"s_server", "-quiet", "-www", "-accept",
+                                         std::to_string(port), "-cert", certificate, "-key", key}});
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return up;
+  })) << server.standardError();
+
+  LogCapture log;
+  const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string id = controller->openNewTab(*URL::parse(address), std::nullopt, std::nullopt);
+  EXPECT_EQ(hostKeysWhenSettled({id}), std::vector<std::string>{id});
+  TabWebViewHost& host = *content->tabHosts()[0];
+  auto view = viewOf(id);
+  ASSERT_TRUE(runMainLoopUntil([&] { return host.showsLoadFailure(); }));
+  EXPECT_EQ(host.messageTitle().get_text(), "This page is not secure");
+  const std::string why = host.messageText().get_text();
+  EXPECT_NE(why.find("its certificate is not trusted"), std::string::npos) << why;
+  EXPECT_FALSE(WebKitView::widget(*view).get_visible());
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  EXPECT_TRUE(test::saveScreenshot(*window, test::artifactsDir("views") / "page-not-secure.png"));
+
+  g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+  drainMainLoop();
+  EXPECT_TRUE(host.showsLoadFailure()) << "a network change mends no certificate";
+  EXPECT_EQ(log.countContaining("could not be loaded"), 1u);
+  server.terminate();
 }
 
 // A tab in the background whose process ends (here ended through the engine, the second way

@@ -279,6 +279,23 @@ TEST_F(TabViewsTest, AnAbsentURLIsNoURL) {
   EXPECT_EQ(tabNamed("B").url, page("/pro-charts?moved"));
 }
 
+TEST_F(TabViewsTest, AnAddressTheTabCannotLoadAgainIsNeverItsURL) {
+  auto view = viewOf("B");
+  view->setURL(page("/pro-charts?moved"));
+  // A refused scheme a script set, and a page's own blob: address after it.
+  view->setURL(URL::parse("nimbaro://stock-detail?ticker=NVDA"));
+  view->setURL(URL::parse("blob:" + page("/x").absoluteString()));
+  advance(1s);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(tabNamed("B").url, page("/pro-charts?moved"));
+
+  // Closed there, the tab reopens at the last address it could load.
+  controller->closeTab("B");
+  const auto reopened = controller->reopenClosedTab();
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(tabNamed(*reopened).url, page("/pro-charts?moved"));
+}
+
 TEST_F(TabViewsTest, GoingBackToTheFirstURLAfterTheDelayIsStoredAgain) {
   auto view = viewOf("B");
   view->setURL(page("/news"));

@@ -425,6 +425,39 @@ TEST_F(DefaultsSuiteTest, AnUnreadableDatabaseIsMovedAsideAndAnEmptyOneTakesItsP
   EXPECT_EQ(filesBeside(databasePath("garbage")).size(), 3u);
 }
 
+// A file kept aside is reported by whichever process opens the suite first after the move
+// (the widget host may have moved it, and tells nobody), until someone marks it told.
+TEST_F(DefaultsSuiteTest, AFileKeptAsideIsReportedUntilItIsMarkedTold) {
+  std::vector<DefaultsSuite::Problem> seen;
+  DefaultsSuite::setProblemObserver(
+      [&seen](const DefaultsSuite::Problem& p) { seen.push_back(p); });
+  {
+    auto suite = openOrFail("kept");
+    suite->set("k", std::string("v"));
+  }
+  const fs::path aside = databasePath("kept").string() + ".unreadable-2026-12-17T020512Z";
+  std::ofstream(aside) << std::string(4096, 'g');  // as another process left it
+  std::ofstream(aside.string() + "-wal") << "x";
+
+  {
+    auto suite = openOrFail("kept");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, DefaultsSuite::Problem::Kind::movedAside);
+    EXPECT_EQ(seen[0].suiteName, "kept");
+    EXPECT_EQ(seen[0].keptAside, aside.string());
+    EXPECT_EQ(seen[0].reason, "") << "this process did not move it";
+    EXPECT_EQ(suite->string("k"), "v");
+    DefaultsSuite::markKeptAsideTold(seen[0]);
+    DefaultsSuite::markKeptAsideTold(seen[0]);
+    EXPECT_EQ(suite->string(std::string(DefaultsSuite::keptAsideToldKey)),
+              aside.filename().string());
+  }
+  seen.clear();
+  ASSERT_NE(DefaultsSuite::open("kept"), nullptr);
+  EXPECT_TRUE(seen.empty()) << "told already";
+  DefaultsSuite::setProblemObserver(nullptr);
+}
+
 TEST_F(DefaultsSuiteTest, CreatesPrivateFoldersUnderTheDataHome) {
   const fs::path nested = root_.path() / "fresh" / "share";
   setenv("XDG_DATA_HOME", nested.c_str(), 1);

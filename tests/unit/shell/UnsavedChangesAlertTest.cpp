@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +178,53 @@ TEST_F(UnsavedChangesAlertTest, SuiteProblemsMapToCauses) {
     EXPECT_EQ(p.folder, "/f");
     EXPECT_EQ(p.reason, "why");
   }
+}
+
+// A suite that could not be read was moved aside and starts empty: the user hears once that
+// the data were reset, and where the old file is kept.
+TEST_F(UnsavedChangesAlertTest, AnUnreadableSuiteMovedAsideIsToldOnceNamingTheFileKept) {
+  static int counter = 0;
+  const std::string name = "nb.test.reset." + std::to_string(++counter);
+  const std::string path = *DefaultsSuite::databasePath(name);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << std::string(4096, 'g');
+  install();
+  alert.observeDefaultsSuites();
+
+  ASSERT_NE(DefaultsSuite::open(name), nullptr);
+  executor.runUntilIdle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Nimbaro's saved data were reset");
+  std::string kept;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+      kept = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(shown[0].detail,
+            "Nimbaro could not read the file that keeps its window size and your answers to its "
+            "questions (file is not a database), so they start afresh. The unreadable file is "
+            "kept as " +
+                kept + ".");
+
+  // Another unreadable file in the same run is not told again; a failed write still is.
+  const std::string other = *DefaultsSuite::databasePath(name + ".b");
+  std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+  std::ofstream(other) << std::string(4096, 'h');
+  ASSERT_NE(DefaultsSuite::open(name + ".b"), nullptr);
+  executor.runUntilIdle();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(alert.decide({Cause::readOnly, "/a", "x"}));
+
+  const UnsavedChangesAlert::Text shared =
+      UnsavedChangesAlert::textFor({Cause::movedAside, "/d", "file is not a database",
+                                    "/d/defaults.sqlite3.unreadable-x", true});
+  EXPECT_EQ(shared.detail,
+            "Nimbaro could not read the file that keeps its settings, tabs and workspaces (file "
+            "is not a database), so they start afresh. The unreadable file is kept as "
+            "/d/defaults.sqlite3.unreadable-x.");
 }
 
 }  // namespace

@@ -67,6 +67,37 @@ TEST_F(DropTest, TheDraggedTabLandsJustBeforeTheTarget) {
   }
 }
 
+// On an item's trailing half the tab lands just after it: the only way into the last place.
+TEST_F(DropTest, OnTheTrailingHalfTheDraggedTabLandsJustAfterTheTarget) {
+  struct Case {
+    const char* dragged;
+    const char* target;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"tab_A", "tab_C", {"tab_B", "tab_C", "tab_A"}},  // into the last place
+      {"tab_B", "tab_C", {"tab_A", "tab_C", "tab_B"}},
+      {"tab_C", "tab_A", {"tab_A", "tab_C", "tab_B"}},
+      {"tab_B", "tab_A", {"tab_A", "tab_B", "tab_C"}},  // already just after A
+      {"tab_C", "tab_C", {"tab_A", "tab_B", "tab_C"}},  // on itself
+      {"tab_X", "tab_A", {"tab_A", "tab_B", "tab_C"}},  // not of this workspace
+  };
+  const auto initial = current();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dragged) + " after " + c.target);
+    controller->payload = initial;
+    Delegate::DropInfo info{{Provider::plainText(c.dragged)}};
+    EXPECT_TRUE(Delegate(c.target, *controller).performDrop(info, Delegate::Side::after));
+    executor.runUntilIdle();
+    EXPECT_EQ(order(), c.order);
+  }
+  EXPECT_EQ(Delegate::sideOf(10, 100), Delegate::Side::before);
+  EXPECT_EQ(Delegate::sideOf(49.9, 100), Delegate::Side::before);
+  EXPECT_EQ(Delegate::sideOf(50, 100), Delegate::Side::after);
+  EXPECT_EQ(Delegate::sideOf(99, 100), Delegate::Side::after);
+  EXPECT_EQ(Delegate::sideOf(5, 0), Delegate::Side::before);
+}
+
 TEST_F(DropTest, TheOrderChangesOnlyAfterTheDropHasReturned) {
   EXPECT_TRUE(drop("tab_C", "tab_A"));
   EXPECT_EQ(order(), (std::vector<std::string>{"tab_A", "tab_B", "tab_C"}));

@@ -73,6 +73,16 @@ TEST_F(CoordinatorTest, DecidesNavigationActions) {
        false},
       {"script click in-app stays in-app", "https://nimbaro.app/news", T::linkActivated, false,
        P::allow, nullptr, false},
+      // An address no view shows, set by a script: refused, the page stays where it is.
+      {"script sets the own scheme", "nimbaro://stock-detail?ticker=NVDA", T::other, false,
+       P::cancel, nullptr, false},
+      {"script sets a made-up scheme", "foo://bar", T::other, false, P::cancel, nullptr, false},
+      {"script sets a file address", "file:///etc/passwd", T::other, false, P::cancel, nullptr,
+       false},
+      {"a page's own blob address loads", "blob:https://example.org/1234", T::other, false,
+       P::allow, nullptr, false},
+      {"a data address loads", "data:text/html,x", T::other, false, P::allow, nullptr, false},
+      {"about:blank loads", "about:blank", T::other, false, P::allow, nullptr, false},
   };
   auto coordinator = makeCoordinator();
   auto view = makeServedView(coordinator);

@@ -49,7 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"NoSeparator", "Nimbaro", "Nimbaro"},
         CleanCase{"CutToFifty", k60, std::string(50, 'x')},
         CleanCase{"CutCountsCharactersNotBytes", repeated(kCombined, 55), repeated(kCombined, 50)},
-        CleanCase{"CutIsNotTrimmed", std::string(49, 'a') + "  b", std::string(49, 'a') + " "}),
+        CleanCase{"CutIsNotTrimmed", std::string(49, 'a') + "  b", std::string(49, 'a') + " "},
+        // Control characters never reach a window title, a tab or the saved workspaces.
+        CleanCase{"ControlCharactersDropped",
+                  "A\x01\x07"
+                  "c\x1B[31mme\x7F",
+                  "Ac[31mme"},
+        CleanCase{"C1ControlsDropped",
+                  "Ac\xC2\x85\xC2\x9B"
+                  "me",
+                  "Acme"},
+        CleanCase{"InnerLineBreakIsASpace", "Acme\r\nQuotes", "Acme  Quotes"},
+        CleanCase{"OnlyControlCharacters", "\x01\x1B", std::nullopt}),
     [](const testing::TestParamInfo<CleanCase>& info) { return std::string(info.param.name); });
 
 struct AutoTitleCase {
@@ -67,6 +78,30 @@ TEST_P(AutoTitleTest, TitlesFromTheURL) {
   EXPECT_EQ(WorkspaceController::autoTitle(*url), c.title);
 }
 
+struct ReopenCase {
+  const char* url;
+  bool reopens;
+};
+
+TEST(CanReopenTest, OnlyAddressesATabCanLoadAgainAreKept) {
+  const ReopenCase cases[] = {
+      {"https://nimbaro.app/news", true},
+      {"http://127.0.0.1:8080/stock-universe-dashboard", true},
+      {"HTTPS://nimbaro.app/", true},
+      {"nimbaro://stock-detail?ticker=NVDA", false},
+      {"foo://bar", false},
+      {"blob:https://nimbaro.app/7d2c6a4e-1111-2222-3333-444455556666", false},
+      {"data:text/html,hi", false},
+      {"about:blank", false},
+      {"file:///etc/passwd", false},
+  };
+  for (const ReopenCase& c : cases) {
+    std::optional<URL> url = URL::parse(c.url);
+    ASSERT_TRUE(url.has_value()) << c.url;
+    EXPECT_EQ(WorkspaceController::canReopen(*url), c.reopens) << c.url;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     URLs, AutoTitleTest,
     testing::Values(
@@ -74,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         AutoTitleCase{"StockPageCaseKept", "https://nimbaro.app/stock/brk.b", "brk.b"},
         AutoTitleCase{"EtfPageLastPiece", "https://nimbaro.app/etf/SPY/holdings/", "holdings"},
         AutoTitleCase{"StockPageDecoded", "https://nimbaro.app/stock/BRK%20B", "BRK B"},
+        AutoTitleCase{"EscapedControlsDropped", "https://nimbaro.app/stock/NV%07D%1BA", "NVDA"},
         AutoTitleCase{"StockWithoutSlashIsAWord", "https://nimbaro.app/stock", "Stock"},
         AutoTitleCase{"DetailTicker", "https://nimbaro.app/stock-detail?ticker=nvda", "NVDA"},
         AutoTitleCase{"EtfDetailTicker", "https://nimbaro.app/x/etf-detail?a=1&ticker=qqq", "QQQ"},

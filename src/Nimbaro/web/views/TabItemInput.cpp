@@ -1,5 +1,6 @@
 #include "Nimbaro/web/views/TabItemInput.hpp"
 
+#include <gtkmm/box.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/widgetpaintable.h>
@@ -51,13 +52,21 @@ void TabItemInput::attach(Gtk::Widget& item, const Gtk::Widget& close, const std
   item.add_controller(drag);
 
   WorkspaceController* target = &controller;
-  item.add_controller(TabDropTarget::make([tabId, target](const std::string& dropped) {
-    TabReorderDropDelegate delegate(tabId, *target);
-    TabReorderDropDelegate::DropInfo info{
-        {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
-    if (!delegate.validateDrop(info)) return false;
-    return delegate.performDrop(info);
-  }));
+  item.add_controller(TabDropTarget::makePlaced(
+      [tabId, target, &item](const std::string& dropped, double x, double y) {
+        TabReorderDropDelegate delegate(tabId, *target);
+        TabReorderDropDelegate::DropInfo info{
+            {TabReorderDropDelegate::ItemProvider::plainText(dropped)}};
+        if (!delegate.validateDrop(info)) return false;
+        // Along the bar: a row of pills (the top bar) or a column of rows (the sidebar).
+        const auto* bar = dynamic_cast<const Gtk::Box*>(item.get_parent());
+        const bool column = bar && bar->get_orientation() == Gtk::Orientation::VERTICAL;
+        const bool rightToLeft = item.get_direction() == Gtk::TextDirection::RTL;
+        const double along = column ? y : (rightToLeft ? item.get_width() - x : x);
+        const auto side =
+            TabReorderDropDelegate::sideOf(along, column ? item.get_height() : item.get_width());
+        return delegate.performDrop(info, side);
+      }));
 }
 
 }  // namespace nb

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Nimbaro/web/TabBarModel.hpp"
+#include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceStore.hpp"
+#include "platform/ui/TabDropTarget.hpp"
 
 namespace nb::views {
 
@@ -27,8 +29,21 @@ class TabItemStrip {
   using Workspace = WorkspaceStore::Workspace;
   using MakeItem = std::function<std::unique_ptr<Item>(const Tab&)>;
 
-  // `box` holds the items and `trailing`; both outlive the strip.
-  TabItemStrip(Gtk::Box& box, Gtk::Widget& trailing) : box_(box), trailing_(trailing) {}
+  // `box` holds the items and `trailing`; both outlive the strip. A tab dropped on the box
+  // between two items, on the trailing control or past the last item moves there (a drop on
+  // an item is the item's own, TabItemInput).
+  TabItemStrip(Gtk::Box& box, Gtk::Widget& trailing, WorkspaceController& controller)
+      : box_(box), trailing_(trailing) {
+    WorkspaceController* target = &controller;
+    box_.add_controller(
+        TabDropTarget::makePlaced([this, target](const std::string& dropped, double x, double y) {
+          if (!find(dropped)) return false;
+          const std::optional<std::string> before = firstItemAfter(x, y);
+          if (before == dropped) return true;
+          target->moveTab(dropped, before.value_or(std::string()));
+          return true;
+        }));
+  }
   ~TabItemStrip() { clear(); }
   TabItemStrip(const TabItemStrip&) = delete;
   TabItemStrip& operator=(const TabItemStrip&) = delete;
@@ -97,6 +112,30 @@ class TabItemStrip {
       if (auto* item = dynamic_cast<const Item*>(child)) ids.push_back(item->tab().id);
     }
     return ids;
+  }
+
+  // The first item whose middle lies after the point (x, y) of the box, along the box; none
+  // when the point is past the middle of the last one.
+  std::optional<std::string> firstItemAfter(double x, double y) const {
+    const bool column = box_.get_orientation() == Gtk::Orientation::VERTICAL;
+    const bool rightToLeft = !column && box_.get_direction() == Gtk::TextDirection::RTL;
+    for (const Gtk::Widget* child = box_.get_first_child(); child;
+         child = child->get_next_sibling()) {
+      auto* item = dynamic_cast<const Item*>(child);
+      if (!item || !item->get_visible()) continue;
+      graphene_rect_t bounds;
+      if (!gtk_widget_compute_bounds(GTK_WIDGET(const_cast<Item*>(item)->gobj()),
+                                     GTK_WIDGET(box_.gobj()), &bounds)) {
+        continue;
+      }
+      if (column) {
+        if (y < bounds.origin.y + bounds.size.height / 2) return item->tab().id;
+      } else if (rightToLeft ? x > bounds.origin.x + bounds.size.width / 2
+                             : x < bounds.origin.x + bounds.size.width / 2) {
+        return item->tab().id;
+      }
+    }
+    return std::nullopt;
   }
 
   void clear() {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Nimbaro/web/PageLoadFailure.hpp"
 #include "Nimbaro/web/WebProcessRecovery.hpp"
 #include "Nimbaro/web/WebViewContainer.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
@@ -44,7 +45,8 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
   append(*widget_);
 
   recovery_ = WebViewContainer::processRecovery(*webView_);
-  if (!recovery_) return;
+  loadFailure_ = WebViewContainer::loadFailure(*webView_);
+  if (!recovery_ && !loadFailure_) return;
 
   views::installStyles(kMessageCss);
   message_.add_css_class("nb-tab-host-message");
@@ -52,9 +54,8 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
   message_.set_vexpand(true);
   message_.set_halign(Gtk::Align::CENTER);
   message_.set_valign(Gtk::Align::CENTER);
-  messageTitle_.set_text(WebProcessRecovery::messageTitle);
   messageTitle_.add_css_class("title-2");
-  messageText_.set_text(WebProcessRecovery::messageText);
+  messageTitle_.set_wrap(true);
   messageText_.add_css_class("nb-tab-host-message-text");
   messageText_.set_wrap(true);
   messageText_.set_max_width_chars(60);
@@ -64,7 +65,11 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
   reload_.set_halign(Gtk::Align::CENTER);
   reload_.set_margin_top(6);
   reload_.signal_clicked().connect([this] {
-    if (recovery_) recovery_->reloadByUser();
+    if (stoppedShown_ && recovery_) {
+      recovery_->reloadByUser();
+    } else if (loadFailure_) {
+      loadFailure_->reloadByUser();
+    }
   });
   message_.append(messageTitle_);
   message_.append(messageText_);
@@ -74,12 +79,18 @@ TabWebViewHost::TabWebViewHost(std::shared_ptr<WebView> webView)
 
   signal_map().connect([this] { countShown(true); });
   signal_unmap().connect([this] { countShown(false); });
-  stateChanges_ =
-      recovery_->state.subscribe([this](const WebProcessRecovery::State&) { showState(); });
+  if (recovery_) {
+    stateChanges_ =
+        recovery_->state.subscribe([this](const WebProcessRecovery::State&) { showState(); });
+  }
+  if (loadFailure_) {
+    failureChanges_ = loadFailure_->failed.subscribe([this](const bool&) { showState(); });
+  }
 }
 
 TabWebViewHost::~TabWebViewHost() {
   stateChanges_.cancel();
+  failureChanges_.cancel();
   countShown(false);
   if (holdsWidget()) {
     widget_->set_visible(true);
@@ -92,11 +103,21 @@ bool TabWebViewHost::holdsWidget() const {
 }
 
 void TabWebViewHost::showState() {
-  if (!recovery_) return;
-  const bool stopped = recovery_->state.get() == WebProcessRecovery::State::stopped;
-  message_.set_visible(stopped);
-  if (holdsWidget()) widget_->set_visible(!stopped);
-  if (stopped && reload_.get_mapped()) reload_.grab_focus();
+  const bool stopped = recovery_ && recovery_->state.get() == WebProcessRecovery::State::stopped;
+  const bool failed = !stopped && loadFailure_ && loadFailure_->failed.get();
+  stoppedShown_ = stopped;
+  if (stopped) {
+    messageTitle_.set_text(WebProcessRecovery::messageTitle);
+    messageText_.set_text(WebProcessRecovery::messageText);
+  } else if (failed) {
+    messageTitle_.set_text(loadFailure_->title());
+    messageText_.set_text(loadFailure_->text());
+  }
+  const bool shown = stopped || failed;
+  const bool wasShown = message_.get_visible();
+  message_.set_visible(shown);
+  if (holdsWidget()) widget_->set_visible(!shown);
+  if (shown && !wasShown && reload_.get_mapped()) reload_.grab_focus();
 }
 
 void TabWebViewHost::countShown(bool shown) {

@@ -10,6 +10,7 @@
 
 namespace nb {
 
+class PageLoadFailure;
 class WebProcessRecovery;
 class WebView;
 
@@ -22,7 +23,8 @@ class WebView;
 // While the host is on screen its view counts as shown for the view's process recovery (a
 // page whose process ended in the background reloads when its tab is shown), and when the
 // process ended twice within a minute the host shows the recovery's message with a Reload
-// button in place of the page's stale last frame.
+// button in place of the page's stale last frame. A page that could not be loaded (no
+// network, the service away, a refused certificate) shows why in the same way.
 //
 // A view without a widget of its own (a stand-in view of the tests) leaves the host empty.
 class TabWebViewHost final : public Gtk::Box {
@@ -36,7 +38,11 @@ class TabWebViewHost final : public Gtk::Box {
   // True while the view's widget is inside this host.
   bool holdsWidget() const;
   // True while the host shows the message of a page that stopped working.
-  bool showsStoppedMessage() const { return message_.get_visible(); }
+  bool showsStoppedMessage() const { return message_.get_visible() && stoppedShown_; }
+  // True while the host shows why its page could not be loaded.
+  bool showsLoadFailure() const { return message_.get_visible() && !stoppedShown_; }
+  const Gtk::Label& messageTitle() const { return messageTitle_; }
+  const Gtk::Label& messageText() const { return messageText_; }
   Gtk::Button& reloadButton() { return reload_; }
 
  private:
@@ -46,7 +52,10 @@ class TabWebViewHost final : public Gtk::Box {
   std::shared_ptr<WebView> webView_;
   Gtk::Widget* widget_ = nullptr;
   std::shared_ptr<WebProcessRecovery> recovery_;
+  std::shared_ptr<PageLoadFailure> loadFailure_;
   Subscription stateChanges_;
+  Subscription failureChanges_;
+  bool stoppedShown_ = false;
   bool countedShown_ = false;
 
   Gtk::Box message_{Gtk::Orientation::VERTICAL, 10};
