@@ -23,7 +23,6 @@ namespace nb {
 struct SettingsSceneView::Impl {
   Gtk::Notebook tabs;
   bool fitted = false;
-  sigc::connection fitting;
   std::vector<std::unique_ptr<View>> panes;
 };
 
@@ -38,14 +37,13 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
       AccessibleText::describe(impl_->tabs, "Settings", AccessibleText::textOf(*tab) + " tab");
     }
   });
+  // The children of a window are mapped before the window asks the desktop for its size, so
+  // a size set here is the one the window is first drawn at: it opens at its final size
+  // instead of being drawn once at its minimum and again after growing.
   impl_->tabs.signal_map().connect([this] {
     if (impl_->fitted) return;
     impl_->fitted = true;
-    // Once the first layout has given the panes their width.
-    impl_->fitting = Glib::signal_idle().connect([this] {
-      fitWindowToContent();
-      return false;
-    });
+    fitWindowToContent();
   });
   for (const SettingsScene::Pane& pane : SettingsScene::availablePanes()) {
     std::unique_ptr<View> view;
@@ -91,31 +89,33 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
   }
 }
 
-SettingsSceneView::~SettingsSceneView() {
-  impl_->fitting.disconnect();
-}
+SettingsSceneView::~SettingsSceneView() = default;
 
 void SettingsSceneView::fitWindowToContent() {
   // The window opens at its minimum size; like a settings window that sizes itself to its
-  // content, it then grows once to show the tallest pane without scrolling. It can still be
-  // made smaller, down to the minimum, and the panes then scroll.
+  // content, it opens instead tall enough for the tallest pane to show without scrolling. It
+  // can still be made smaller, down to the minimum, and the panes then scroll. Nothing is
+  // laid out yet: the notebook spans the window's width, and each pane is measured as it
+  // would be if its scroller took its content's height.
   auto* window = dynamic_cast<Gtk::Window*>(impl_->tabs.get_root());
-  Gtk::Widget* shown = impl_->tabs.get_nth_page(impl_->tabs.get_current_page());
-  if (!window || !shown) return;
-  const int width = shown->get_width();
-  if (width <= 0) return;
-  int deficit = 0;
+  if (!window) return;
+  int width = 0;
+  int height = 0;
+  window->get_default_size(width, height);
+  if (width <= 0 || height <= 0) return;
+  std::vector<Gtk::ScrolledWindow*> scrollers;
   for (int i = 0; i < impl_->tabs.get_n_pages(); ++i) {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(impl_->tabs.get_nth_page(i));
-    if (!scroller || !scroller->get_child()) continue;
-    int minimum = 0;
-    int natural = 0;
-    int baseline = 0;
-    scroller->get_child()->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline,
-                                   baseline);
-    deficit = std::max(deficit, natural - shown->get_height());
+    if (scroller && !scroller->get_propagate_natural_height()) scrollers.push_back(scroller);
   }
-  if (deficit > 0) window->set_default_size(window->get_width(), window->get_height() + deficit);
+  for (Gtk::ScrolledWindow* scroller : scrollers) scroller->set_propagate_natural_height(true);
+  int minimum = 0;
+  int natural = 0;
+  int baseline = 0;
+  impl_->tabs.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline, baseline);
+  for (Gtk::ScrolledWindow* scroller : scrollers) scroller->set_propagate_natural_height(false);
+  const int needed = impl_->tabs.get_margin_top() + natural + impl_->tabs.get_margin_bottom();
+  if (needed > height) window->set_default_size(width, needed);
 }
 
 Gtk::Widget& SettingsSceneView::widget() {

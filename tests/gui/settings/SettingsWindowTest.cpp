@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nimbaro/base/SettingsStore.hpp"
@@ -272,6 +273,51 @@ TEST_F(SettingsWindowTest, ShowsTheBuiltPanesInOrderAtLeastAtTheMinimumSize) {
   window->measure(Gtk::Orientation::VERTICAL, minWidth, minHeight, natural, baseline, baseline);
   EXPECT_GE(minWidth, 520);
   EXPECT_GE(minHeight, 360);
+}
+
+// The window opens at the size it keeps: its first frame is drawn tall enough for the
+// tallest pane, instead of at the minimum size and again once it has grown (a second layout
+// and paint the user sees as a late or flickering window).
+TEST_F(SettingsWindowTest, TheFirstFrameIsDrawnAtTheSizeThatShowsTheTallestPane) {
+  if (!updater) makeUpdater(feed("version=1.0&build=1&sha256=" + std::string(64, '0')));
+  SettingsWindowScene scene = SettingsScene(*updater).body();
+  window = std::make_shared<SceneWindow>(scene.title, scene.minimumSize, scene.minimumSize,
+                                         scene.makeContent(), nullptr);
+  std::vector<std::pair<int, int>> frameSizes;
+  window->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    const std::pair<int, int> size{window->get_width(), window->get_height()};
+    if (size.first > 0 && (frameSizes.empty() || frameSizes.back() != size)) {
+      frameSizes.push_back(size);
+    }
+    return true;
+  });
+  window->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !frameSizes.empty(); }));
+  // Frames keep coming while the window is shown; a late growth would show within these.
+  const std::size_t frames = 20;
+  std::size_t seen = 0;
+  window->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    ++seen;
+    window->queue_draw();
+    return seen < frames;
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return seen >= frames; }));
+  EXPECT_EQ(frameSizes.size(), 1u)
+      << "the window was drawn at " << frameSizes.size() << " sizes; last "
+      << frameSizes.back().first << "x" << frameSizes.back().second;
+  EXPECT_GT(frameSizes.front().second, scene.minimumSize.height);
+
+  auto& view = *dynamic_cast<SettingsSceneView*>(window->content());
+  auto& tabs = dynamic_cast<Gtk::Notebook&>(view.widget());
+  for (int i = 0; i < view.paneCount(); ++i) {
+    view.selectPane(i);
+    drainMainLoop();
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(tabs.get_nth_page(i));
+    if (!scroller) continue;
+    auto adjustment = scroller->get_vadjustment();
+    EXPECT_LE(adjustment->get_upper(), adjustment->get_page_size() + 1.0)
+        << "pane " << i << " scrolls";
+  }
 }
 
 // With the application's chrome (content reaching under the title strip) the pane tabs stay
