@@ -41,6 +41,8 @@ separator.nb-sidebar-divider { background-color: rgba(255,255,255,0.08); min-hei
 .nb-sidebar-row { padding: 7px 8px; border-radius: 7px; background-color: transparent; }
 .nb-sidebar-row.nb-hover { background-color: rgba(234,88,12,0.18); }
 .nb-sidebar-row.nb-active { background-color: rgb(234,88,12); }
+.nb-sidebar-row:focus-visible { outline-style: solid; outline-width: 2px; outline-offset: -2px;
+  outline-color: rgba(255,255,255,0.85); }
 .nb-sidebar-row .nb-tab-icon { color: rgba(255,255,255,0.55); }
 .nb-sidebar-row.nb-active .nb-tab-icon { color: white; }
 .nb-sidebar-row .nb-tab-title { font-size: 13px; color: rgba(255,255,255,0.78); }
@@ -190,6 +192,11 @@ void WorkspaceSidebar::renderNow() {
   render();
 }
 
+bool WorkspaceSidebar::focusActiveTab() {
+  render();
+  return rows_.focusActive(model_.controller().activeWorkspace());
+}
+
 void WorkspaceSidebar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
@@ -220,7 +227,8 @@ void WorkspaceSidebar::pointerLeftRow(const std::string& tabId) {
 // MARK: - Row
 
 WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
-    : views::TabItemView(
+    : Glib::ObjectBase("NbSidebarTab"),
+      views::TabItemView(
           owner.model_, tab, std::make_unique<Gtk::Label>(), kRowLook,
           [&owner](const std::string& id) { owner.pointerEnteredRow(id); },
           [&owner](const std::string& id) { owner.pointerLeftRow(id); }) {

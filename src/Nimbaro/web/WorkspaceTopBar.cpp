@@ -41,6 +41,8 @@ menubutton.nb-topbar-picker.nb-hover > button:checked {
 .nb-topbar-tab { padding: 5px 10px; border-radius: 6px; background-color: black; }
 .nb-topbar-tab.nb-hover { background-color: rgba(234,88,12,0.18); }
 .nb-topbar-tab.nb-active { background-color: rgb(234,88,12); }
+.nb-topbar-tab:focus-visible { outline-style: solid; outline-width: 2px; outline-offset: -2px;
+  outline-color: rgba(255,255,255,0.85); }
 .nb-topbar-tab .nb-tab-icon { color: rgba(255,255,255,0.55); }
 .nb-topbar-tab.nb-active .nb-tab-icon { color: white; }
 .nb-topbar-tab .nb-tab-title { font-size: 12px; color: rgba(255,255,255,0.78); }
@@ -214,6 +216,11 @@ void WorkspaceTopBar::renderNow() {
   render();
 }
 
+bool WorkspaceTopBar::focusActiveTab() {
+  render();
+  return items_.focusActive(model_.controller().activeWorkspace());
+}
+
 void WorkspaceTopBar::render() {
   const SettingsStore::TabBarStyle style = model_.settings().tabBarStyle.get();
   views::setSymbol(toggleIcon_, TabBarModel::sidebarToggleSymbol(style), 13);
@@ -245,7 +252,8 @@ void WorkspaceTopBar::pointerLeftItem(const std::string& tabId) {
 // MARK: - Tab item
 
 WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
-    : views::TabItemView(
+    : Glib::ObjectBase("NbTopBarTab"),
+      views::TabItemView(
           owner.model_, tab, std::make_unique<ClampedWidthLabel>(titleMinWidth, titleMaxWidth),
           kItemLook, [&owner](const std::string& id) { owner.pointerEnteredItem(id); },
           [&owner](const std::string& id) { owner.pointerLeftItem(id); }) {

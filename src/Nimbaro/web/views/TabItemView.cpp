@@ -1,5 +1,6 @@
 #include "Nimbaro/web/views/TabItemView.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "Nimbaro/web/TabBarMenuView.hpp"
@@ -7,9 +8,22 @@
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
+#include "Nimbaro/web/views/TabItemKeys.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb::views {
+
+namespace {
+
+// The item is one stop of the keyboard, its parts none: a box passes the focus on to its
+// children and never takes it itself. gtkmm does not wrap this vfunc, so it is set on the item's
+// own class: each subclass of TabItemView names a type of its own (Glib::ObjectBase's name).
+gboolean focusItemItself(GtkWidget* item, GtkDirectionType) {
+  if (gtk_widget_is_focus(item)) return FALSE;
+  return gtk_widget_grab_focus(item);
+}
+
+}  // namespace
 
 TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& tab,
                          std::unique_ptr<Gtk::Label> title, const Look& look, PointerMoved entered,
@@ -36,6 +50,8 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
   close_.set_child(closeIcon_);
   // Closes without activating the tab first.
   close_.signal_clicked().connect([this] { (void)model_.controller().closeTab(tab_.id); });
+  // The item itself is the keyboard's stop; its menu and Ctrl+W close it from there.
+  close_.set_focusable(false);
   append(close_);
 
   TabItemInput{
@@ -45,9 +61,17 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
       .left = [this, left = std::move(left)] { left(tab_.id); },
   }
       .attach(*this, close_, tab_.id, model_.controller());
+  TabItemKeys{
+      .activate = [this] { clicked(1); },
+      .openMenu = [this] { openContextMenu(get_width() / 2.0, get_height() / 2.0); },
+  }
+      .attach(*this);
 
   menu_.set_parent(*this);
   menu_.set_has_arrow(false);
+  if (std::string_view(G_OBJECT_TYPE_NAME(gobj())).starts_with("gtkmm__CustomObject_")) {
+    GTK_WIDGET_GET_CLASS(gobj())->focus = focusItemItself;
+  }
 }
 
 TabItemView::~TabItemView() {

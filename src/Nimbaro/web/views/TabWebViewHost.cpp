@@ -91,6 +91,11 @@ bool TabWebViewHost::holdsWidget() const {
   return widget_ && widget_->get_parent() == this;
 }
 
+bool TabWebViewHost::focusPage() {
+  if (message_.get_visible()) return reload_.grab_focus();
+  return holdsWidget() && widget_->grab_focus();
+}
+
 void TabWebViewHost::showState() {
   if (!recovery_) return;
   const bool stopped = recovery_->state.get() == WebProcessRecovery::State::stopped;

@@ -38,6 +38,9 @@ class TabWebViewHost final : public Gtk::Box {
   // True while the host shows the message of a page that stopped working.
   bool showsStoppedMessage() const { return message_.get_visible(); }
   Gtk::Button& reloadButton() { return reload_; }
+  // Gives the keyboard focus to the page (or to the Reload button of a page that stopped
+  // working); false when there is nothing to focus.
+  bool focusPage();
 
  private:
   void showState();
