@@ -22,7 +22,9 @@ struct SettingsFormView::Impl {
 
   void append(Gtk::Widget& content) {
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    // A row does nothing by itself: the keyboard goes straight to the controls in it.
     row->set_activatable(false);
+    row->set_focusable(false);
     content.set_margin_start(12);
     content.set_margin_end(12);
     content.set_margin_top(8);

@@ -68,12 +68,14 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
   // page may have loaded before the window was made (a main window opened again).
   root_.signal_map().connect([this] { webState_.retitleWindows(); });
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(
+  // The keys go on the window, which sees them also while no widget has the focus (a window
+  // just opened); the capture phase puts them before the focused widget, the page included.
+  keys_ = Gtk::EventControllerKey::create();
+  keys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys_->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType state) { return pressKey(keyval, state); },
       false);
-  root_.add_controller(keys);
+  root_.signal_map().connect([this] { attachKeys(); });
 
   auto redraw = [this] { scheduleRender(); };
   subscriptions_.push_back(settings_.objectWillChange.connect(redraw));
@@ -82,6 +84,7 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
 }
 
 ContentView::~ContentView() {
+  attachKeysTo(nullptr);
   rememberFocus(nullptr);
   subscriptions_.clear();
   if (sheet_) sheetLayer_.remove(*sheet_);
@@ -208,6 +211,10 @@ void ContentView::renderTabArea() {
   // Same keys, same hosts: nothing to do, and no page is touched.
   if (keys == hostKeys_) return;
 
+  // A page that had the keyboard hands it to the page shown in its place (a tab switched from
+  // the keyboard), not to whatever GTK finds next.
+  Gtk::Widget* focus = focusedWidget();
+  const bool pageHadFocus = focus && tabArea_ && focus->is_ancestor(*tabArea_);
   clearTabArea();
   hostKeys_ = std::move(keys);
   switch (area.kind) {
@@ -236,6 +243,7 @@ void ContentView::renderTabArea() {
       break;
     }
   }
+  if (pageHadFocus && !hosts_.empty()) hosts_.front()->focusPage();
 }
 
 void ContentView::clearTabArea() {
@@ -305,6 +313,25 @@ void ContentView::renderSheet() {
   sheetLayer_.append(*sheet_);
   sheetLayer_.set_visible(true);
   sheet_->focusField();
+}
+
+void ContentView::attachKeys() {
+  attachKeysTo(dynamic_cast<Gtk::Window*>(root_.get_root()));
+}
+
+void ContentView::attachKeysTo(Gtk::Window* window) {
+  GtkWidget* target = window ? GTK_WIDGET(window->gobj()) : nullptr;
+  if (target == keysWindow_) return;
+  if (keysWindow_) {
+    gtk_widget_remove_controller(keysWindow_, GTK_EVENT_CONTROLLER(keys_->gobj()));
+    g_object_remove_weak_pointer(G_OBJECT(keysWindow_), reinterpret_cast<gpointer*>(&keysWindow_));
+    keysWindow_ = nullptr;
+  }
+  if (!target) return;
+  // GTK takes the controller's reference: keep one of our own for moving it.
+  window->add_controller(keys_);
+  keysWindow_ = target;
+  g_object_add_weak_pointer(G_OBJECT(keysWindow_), reinterpret_cast<gpointer*>(&keysWindow_));
 }
 
 void ContentView::rememberFocus(Gtk::Widget* widget) {

@@ -117,6 +117,12 @@ class ContentView final : public View {
   // A weak pointer: GTK clears it when that widget goes.
   GtkWidget* focusBeforeSheet_ = nullptr;
   void rememberFocus(Gtk::Widget* widget);
+
+  // The keys of pressKey(), on the window that shows the content (a weak pointer to it).
+  Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  GtkWidget* keysWindow_ = nullptr;
+  void attachKeys();
+  void attachKeysTo(Gtk::Window* window);
   std::optional<ContentViewModel::Presentation> presented_;
 
   std::vector<Subscription> subscriptions_;

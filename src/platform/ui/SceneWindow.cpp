@@ -189,6 +189,20 @@ void SceneWindow::setKeepsTitleShown(bool on) {
   titleLabel_.set_visible(keepsTitleShown_ || !chrome_.titleHidden);
 }
 
+void SceneWindow::closeWithKeys() {
+  auto keys = Gtk::ShortcutController::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->set_scope(Gtk::ShortcutScope::LOCAL);
+  auto closing = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+    close();
+    return true;
+  });
+  for (const char* trigger : {"Escape", "<Control>w"}) {
+    keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger), closing));
+  }
+  add_controller(keys);
+}
+
 void SceneWindow::setHoldsOwnAppearance(bool on) {
   holdsOwnAppearance_ = on;
   applyAppearance();

@@ -18,7 +18,11 @@ namespace {
 // The item is one stop of the keyboard, its parts none: a box passes the focus on to its
 // children and never takes it itself. gtkmm does not wrap this vfunc, so it is set on the item's
 // own class: each subclass of TabItemView names a type of its own (Glib::ObjectBase's name).
-gboolean focusItemItself(GtkWidget* item, GtkDirectionType) {
+gboolean focusItemItself(GtkWidget* item, GtkDirectionType direction) {
+  // The keyboard in the item's open menu moves within the menu.
+  if (GtkWidget* child = gtk_widget_get_focus_child(item)) {
+    return gtk_widget_child_focus(child, direction);
+  }
   if (gtk_widget_is_focus(item)) return FALSE;
   return gtk_widget_grab_focus(item);
 }
