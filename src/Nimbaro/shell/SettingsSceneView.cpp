@@ -38,6 +38,30 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
       return false;
     });
   });
+  // Ctrl+Page Up/Down go from pane to pane wherever the keyboard is in the window, as a
+  // notebook's tabs do; the panes' scrolled forms would take the keys for sideways scrolling.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) {
+        const auto modifiers =
+            state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                     Gdk::ModifierType::ALT_MASK);
+        if (modifiers != Gdk::ModifierType::CONTROL_MASK) return false;
+        const int count = impl_->tabs.get_n_pages();
+        if (count == 0) return false;
+        int step = 0;
+        if (keyval == GDK_KEY_Page_Up || keyval == GDK_KEY_KP_Page_Up) step = -1;
+        if (keyval == GDK_KEY_Page_Down || keyval == GDK_KEY_KP_Page_Down) step = +1;
+        if (step == 0) return false;
+        const int current = impl_->tabs.get_current_page();
+        impl_->tabs.set_current_page(((current + step) % count + count) % count);
+        // The keyboard goes to the pane tabs, whence Tab enters the new pane.
+        impl_->tabs.grab_focus();
+        return true;
+      },
+      false);
+  impl_->tabs.add_controller(keys);
   for (const SettingsScene::Pane& pane : SettingsScene::availablePanes()) {
     std::unique_ptr<View> view;
     switch (pane.kind) {

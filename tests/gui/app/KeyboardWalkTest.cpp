@@ -26,6 +26,7 @@
 #include "Nimbaro/web/views/TabItemView.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
 #include "platform/async/Task.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/web/WebView.hpp"
@@ -45,6 +46,13 @@ using test::GuiTest;
 // application's shared models live for the whole process, like the application's own.
 class KeyboardWalkTest : public test::ServiceGuiTest {
  protected:
+  // The service takes the tokens its dashboard pages hand over: the user is signed in there.
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<test::LocalService>(
+        test::LocalService::Options{.extraArguments = {"--accept-page-tokens"}});
+    Bundle::main().overrideServiceBaseURL(service_->baseURL());
+  }
+
   // Runs Nimbaro in this process: `walk` runs once its main window shows its dashboard and has
   // the keyboard; the application quits after it.
   int runNimbaro(const std::string& id, const std::function<void()>& walk) {
@@ -350,14 +358,15 @@ TEST_F(KeyboardWalkTest, EverySettingsPanesFirstControlTakesTheFocusAndEscapeOrC
       if (closing == "Escape") {
         for (int pane = 0; pane < panes.get_n_pages(); ++pane) {
           Gtk::Widget* page = panes.get_nth_page(pane);
-          SCOPED_TRACE(panes.get_tab_label_text(*page).raw() + " pane");
-          // To the pane's tab first (Shift+Tab from the first control, or where the window
-          // put the keyboard), then to the next pane.
-          if (pane > 0) press("ctrl+Page_Down");
+          SCOPED_TRACE("pane " + std::to_string(pane));
+          // Ctrl+Page Down goes to the next pane and puts the keyboard on the pane tabs (the
+          // first pane: round from the last one).
+          if (pane == 0) press("ctrl+Page_Up");
+          press("ctrl+Page_Down");
           ASSERT_TRUE(runMainLoopUntil([&] { return panes.get_current_page() == pane; }))
               << "Ctrl+Page Down shows the next pane";
-          // Put the keyboard on the pane tabs, then Tab into the pane.
-          panes.grab_focus();
+          ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(settings) == &panes; }))
+              << "the keyboard is on the pane tabs";
           press("Tab");
           Gtk::Widget* focus = nullptr;
           ASSERT_TRUE(runMainLoopUntil([&] {
@@ -380,7 +389,10 @@ TEST_F(KeyboardWalkTest, EverySettingsPanesFirstControlTakesTheFocusAndEscapeOrC
           ASSERT_TRUE(first);
           EXPECT_TRUE(focus == first || focus->is_ancestor(*first))
               << "the focus is on " << G_OBJECT_TYPE_NAME(focus->gobj())
-              << ", the first control is " << G_OBJECT_TYPE_NAME(first->gobj());
+              << ", the first control is " << G_OBJECT_TYPE_NAME(first->gobj()) << " "
+              << (dynamic_cast<Gtk::Button*>(first)
+                      ? dynamic_cast<Gtk::Button*>(first)->get_label().raw()
+                      : "");
         }
       }
       press(closing);
@@ -413,7 +425,9 @@ TEST_F(KeyboardWalkTest, TheAssistantIsAskedAndADialogIsAnsweredWithEnter) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !ask.viewModel().isStreaming.get() && !ask.viewModel().answer.get().empty(); },
         60s))
-        << "Return sends the question and the answer comes";
+        << "Return sends the question and the answer comes; error: "
+        << ask.viewModel().error.get().value_or("none") << "; asked "
+        << service_->requests(std::string(AskNBViewModel::chatPath)).size() << " times";
     EXPECT_FALSE(ask.viewModel().error.get().has_value());
     press("Escape");
     ASSERT_TRUE(runMainLoopUntil([&] { return !ask.hasVisiblePanel(); }));
