@@ -15,6 +15,7 @@
 #include "Nimbaro/shell/SettingsScene.hpp"
 #include "Nimbaro/shell/UpdaterSettingsView.hpp"
 #include "platform/ui/SymbolImage.hpp"
+#include "platform/ui/WindowPlacement.hpp"
 #include "platform/updater/Updater.hpp"
 
 namespace nb {
@@ -113,8 +114,8 @@ void SettingsSceneView::fitWindowToContent() {
   auto* window = dynamic_cast<Gtk::Window*>(impl_->tabs.get_root());
   Gtk::Widget* shown = impl_->tabs.get_nth_page(impl_->tabs.get_current_page());
   if (!window || !shown) return;
-  const int width = shown->get_width();
-  if (width <= 0) return;
+  const int paneWidth = shown->get_width();
+  if (paneWidth <= 0) return;
   int deficit = 0;
   for (int i = 0; i < impl_->tabs.get_n_pages(); ++i) {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(impl_->tabs.get_nth_page(i));
@@ -122,11 +123,26 @@ void SettingsSceneView::fitWindowToContent() {
     int minimum = 0;
     int natural = 0;
     int baseline = 0;
-    scroller->get_child()->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline,
-                                   baseline);
+    scroller->get_child()->measure(Gtk::Orientation::VERTICAL, paneWidth, minimum, natural,
+                                   baseline, baseline);
     deficit = std::max(deficit, natural - shown->get_height());
   }
-  if (deficit > 0) window->set_default_size(window->get_width(), window->get_height() + deficit);
+  int width = window->get_width();
+  int height = window->get_height() + std::max(deficit, 0);
+  // Large text (the desktop's text scale) on a small screen: the pane tabs scroll rather than
+  // widen the window past the screen, and a pane taller than the screen scrolls.
+  if (const auto usable = WindowPlacement::usableSizeForNewWindow()) {
+    int minimum = 0, natural = 0, baseline = 0;
+    impl_->tabs.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    if (minimum > usable->width) {
+      impl_->tabs.set_scrollable(true);
+      width = std::min(width, usable->width);
+    }
+    height = std::min(height, usable->height);
+  }
+  if (width != window->get_width() || height != window->get_height()) {
+    window->set_default_size(width, height);
+  }
 }
 
 Gtk::Widget& SettingsSceneView::widget() {
