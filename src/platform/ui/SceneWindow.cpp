@@ -197,9 +197,17 @@ void SceneWindow::closeWithKeys() {
     close();
     return true;
   });
-  for (const char* trigger : {"Escape", "<Control>w"}) {
-    keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger), closing));
-  }
+  // Escape in an open pop-up (a drop-down's list) closes only the pop-up.
+  auto escaping = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+    for (Gtk::Widget* w = get_focus(); w; w = w->get_parent()) {
+      if (dynamic_cast<Gtk::Popover*>(w)) return false;
+    }
+    close();
+    return true;
+  });
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"), escaping));
+  keys->add_shortcut(
+      Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>w"), closing));
   add_controller(keys);
 }
 
