@@ -631,7 +631,7 @@ int heightOf(const Gtk::Widget& label) {
   return natural;
 }
 
-// The desktop's text scale (GNOME's Text Scaling, Xft.dpi, GDK_DPI_SCALE: what GTK reads as
+// The desktop's text scale (GNOME's Text Scaling Factor, XSETTINGS' Xft/DPI: what GTK reads as
 // its text resolution) sizes the shell's own text: a tab's title in either bar and a sheet's
 // title grow by about half at 1.5 times the resolution.
 TEST_F(ContentViewGuiTest, TextFollowsTheDesktopsTextScale) {
