@@ -15,7 +15,7 @@ namespace nb {
 namespace {
 
 const char* kStyles =
-    ".asknb-shortcut-key { font-size: 12px; font-weight: 600; padding: 1px 6px; "
+    ".asknb-shortcut-key { font-size: 9pt; font-weight: 600; padding: 1px 6px; "
     "border-radius: 4px; border: 1px solid alpha(currentColor, 0.35); }\n"
     ".asknb-shortcut-off { opacity: 0.55; }\n"
     "button.asknb-launcher { background-image: none; background-color: #EA580C; color: white; "

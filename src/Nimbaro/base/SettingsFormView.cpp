@@ -2,9 +2,69 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ui/AccessibleText.hpp"
 
 namespace nb {
+
+namespace {
+
+// The keyboard goes through a section's controls row by row, in both Tab directions and with
+// Up and Down; the rows themselves are no stops. A list box would offer only its first row to
+// Tab, so a section whose first row holds no control (a caption) would be skipped whole.
+gboolean focusRowControls(GtkWidget* list, GtkDirectionType direction) {
+  const bool backward = direction == GTK_DIR_TAB_BACKWARD || direction == GTK_DIR_UP;
+  if (direction == GTK_DIR_LEFT || direction == GTK_DIR_RIGHT) {
+    GtkWidget* current = gtk_widget_get_focus_child(list);
+    return current && gtk_widget_child_focus(current, direction);
+  }
+  std::vector<GtkWidget*> rows;
+  for (GtkWidget* row = gtk_widget_get_first_child(list); row;
+       row = gtk_widget_get_next_sibling(row)) {
+    rows.push_back(row);
+  }
+  if (backward) std::reverse(rows.begin(), rows.end());
+  GtkWidget* current = gtk_widget_get_focus_child(list);
+  bool started = current == nullptr;
+  for (GtkWidget* row : rows) {
+    if (!started) {
+      if (row != current) continue;
+      started = true;
+    }
+    if (gtk_widget_get_visible(row) && gtk_widget_child_focus(row, direction)) return TRUE;
+  }
+  return FALSE;
+}
+
+// A section of the form: a list box in the boxed style whose rows are no Tab stops.
+class FormSection final : public Gtk::ListBox {
+ public:
+  FormSection() : Glib::ObjectBase("NbSettingsFormSection") {
+    GTK_WIDGET_GET_CLASS(gobj())->focus = focusRowControls;
+    set_selection_mode(Gtk::SelectionMode::NONE);
+    add_css_class("boxed-list");
+    add_css_class("frame");
+  }
+};
+
+// A row that does nothing by itself: it passes the keyboard to the controls in it.
+gboolean focusChildOnly(GtkWidget* row, GtkDirectionType direction) {
+  GtkWidget* child = gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(row));
+  return child && gtk_widget_child_focus(child, direction);
+}
+
+class FormRow final : public Gtk::ListBoxRow {
+ public:
+  FormRow() : Glib::ObjectBase("NbSettingsFormRow") {
+    GTK_WIDGET_GET_CLASS(gobj())->focus = focusChildOnly;
+    set_activatable(false);
+    set_focusable(false);
+  }
+};
+
+}  // namespace
 
 struct SettingsFormView::Impl {
   Gtk::ScrolledWindow scroller;
@@ -14,26 +74,21 @@ struct SettingsFormView::Impl {
 
   Gtk::ListBox& currentSection() {
     if (!section) {
-      section = Gtk::make_managed<Gtk::ListBox>();
+      section = Gtk::make_managed<FormSection>();
       // A reader names the list by its section's header; one without is a plain group.
       if (header) {
         AccessibleText::labelledBy(*section, *header);
       } else {
         AccessibleText::role(*section, Gtk::Accessible::Role::GENERIC);
       }
-      section->set_selection_mode(Gtk::SelectionMode::NONE);
-      section->add_css_class("boxed-list");
-      section->add_css_class("frame");
       column.append(*section);
     }
     return *section;
   }
 
   void append(Gtk::Widget& content) {
-    auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
-    row->set_activatable(false);
-    // The row only holds its control, which takes the focus itself.
-    row->set_focusable(false);
+    // A row does nothing by itself: the keyboard goes straight to the controls in it.
+    auto* row = Gtk::make_managed<FormRow>();
     content.set_margin_start(12);
     content.set_margin_end(12);
     content.set_margin_top(8);

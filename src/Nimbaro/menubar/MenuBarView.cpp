@@ -84,9 +84,9 @@ void installStyle() {
 }
 
 // A label of one style whose text and colour change in place: size in points (a point is a
-// logical pixel here, as everywhere in the application's views), a weight, optionally the
-// monospaced design. Setting what it already shows changes nothing, so an unchanged label is
-// not laid out again.
+// logical pixel at the desktop's normal text size, as everywhere in the application's views; the
+// text grows with the desktop's text scale), a weight, optionally the monospaced design. Setting
+// what it already shows changes nothing, so an unchanged label is not laid out again.
 class StyledText {
  public:
   StyledText(double points, Pango::Weight weight, bool mono = false)
@@ -106,8 +106,9 @@ class StyledText {
     if (color_ && *color_ == color) return;
     color_ = color;
     Pango::AttrList attributes;
-    auto size =
-        Pango::Attribute::create_attr_size_absolute(static_cast<int>(points_ * PANGO_SCALE));
+    // In typographic points, which Pango scales by the desktop's text resolution: 72 of them
+    // to the 96 logical pixels of an inch at the normal size.
+    auto size = Pango::Attribute::create_attr_size(static_cast<int>(points_ * 0.75 * PANGO_SCALE));
     attributes.insert(size);
     auto weight = Pango::Attribute::create_attr_weight(weight_);
     attributes.insert(weight);

@@ -33,12 +33,12 @@ void installStyle() {
   auto css = Gtk::CssProvider::create();
   css->load_from_data(
       ".nb-about-icon { border-radius: 20px; box-shadow: 0 4px 12px rgba(0, 0, 0, 0.4); }\n"
-      ".nb-about-name { font-size: 22px; font-weight: bold; }\n"
-      ".nb-about-tagline { font-size: 12px; }\n"
-      ".nb-about-version { font-family: monospace; font-size: 11px; }\n"
-      ".nb-about-copyright { font-size: 11px; }\n"
+      ".nb-about-name { font-size: 16.5pt; font-weight: bold; }\n"
+      ".nb-about-tagline { font-size: 9pt; }\n"
+      ".nb-about-version { font-family: monospace; font-size: 8.25pt; }\n"
+      ".nb-about-copyright { font-size: 8.25pt; }\n"
       "button.nb-about-link { padding: 0 4px; min-height: 0; }\n"
-      ".nb-about-link label { font-size: 11px; font-weight: 500; color: " +
+      ".nb-about-link label { font-size: 8.25pt; font-weight: 500; color: " +
       hexColor(Palette::accent()) + "; }\n");
   Gtk::StyleContext::add_provider_for_display(display, css,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "Nimbaro/assistant/AskNBSettingsView.hpp"
@@ -16,6 +17,7 @@
 #include "Nimbaro/shell/UpdaterSettingsView.hpp"
 #include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
+#include "platform/ui/WindowPlacement.hpp"
 #include "platform/updater/Updater.hpp"
 
 namespace nb {
@@ -45,6 +47,30 @@ SettingsSceneView::SettingsSceneView(Updater& updater) : impl_(std::make_unique<
     impl_->fitted = true;
     fitWindowToContent();
   });
+  // Ctrl+Page Up/Down go from pane to pane wherever the keyboard is in the window, as a
+  // notebook's tabs do; the panes' scrolled forms would take the keys for sideways scrolling.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) {
+        const auto modifiers =
+            state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                     Gdk::ModifierType::ALT_MASK);
+        if (modifiers != Gdk::ModifierType::CONTROL_MASK) return false;
+        const int count = impl_->tabs.get_n_pages();
+        if (count == 0) return false;
+        int step = 0;
+        if (keyval == GDK_KEY_Page_Up || keyval == GDK_KEY_KP_Page_Up) step = -1;
+        if (keyval == GDK_KEY_Page_Down || keyval == GDK_KEY_KP_Page_Down) step = +1;
+        if (step == 0) return false;
+        const int current = impl_->tabs.get_current_page();
+        impl_->tabs.set_current_page(((current + step) % count + count) % count);
+        // The keyboard goes to the pane tabs, whence Tab enters the new pane.
+        impl_->tabs.grab_focus();
+        return true;
+      },
+      false);
+  impl_->tabs.add_controller(keys);
   for (const SettingsScene::Pane& pane : SettingsScene::availablePanes()) {
     std::unique_ptr<View> view;
     switch (pane.kind) {
@@ -103,6 +129,17 @@ void SettingsSceneView::fitWindowToContent() {
   int height = 0;
   window->get_default_size(width, height);
   if (width <= 0 || height <= 0) return;
+  const auto usable = WindowPlacement::usableSizeForNewWindow();
+  // Large text (the desktop's text scale) on a small screen: the pane tabs scroll rather than
+  // widen the window past the screen, and a pane taller than the screen scrolls.
+  if (usable) {
+    int minimum = 0, natural = 0, baseline = 0;
+    impl_->tabs.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    if (minimum > usable->width) {
+      impl_->tabs.set_scrollable(true);
+      width = std::min(width, usable->width);
+    }
+  }
   std::vector<Gtk::ScrolledWindow*> scrollers;
   for (int i = 0; i < impl_->tabs.get_n_pages(); ++i) {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(impl_->tabs.get_nth_page(i));
@@ -114,8 +151,13 @@ void SettingsSceneView::fitWindowToContent() {
   int baseline = 0;
   impl_->tabs.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline, baseline);
   for (Gtk::ScrolledWindow* scroller : scrollers) scroller->set_propagate_natural_height(false);
-  const int needed = impl_->tabs.get_margin_top() + natural + impl_->tabs.get_margin_bottom();
-  if (needed > height) window->set_default_size(width, needed);
+  int wanted =
+      std::max(height, impl_->tabs.get_margin_top() + natural + impl_->tabs.get_margin_bottom());
+  if (usable) wanted = std::min(wanted, usable->height);
+  int currentWidth = 0;
+  int currentHeight = 0;
+  window->get_default_size(currentWidth, currentHeight);
+  if (width != currentWidth || wanted != currentHeight) window->set_default_size(width, wanted);
 }
 
 Gtk::Widget& SettingsSceneView::widget() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Nimbaro/base/SettingsStore.hpp"
+#include "Nimbaro/web/TabBarModel.hpp"
 #include "Nimbaro/web/WebState.hpp"
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/WorkspaceNameSheet.hpp"
@@ -10,6 +11,7 @@
 #include "Nimbaro/web/WorkspaceTopBar.hpp"
 #include "Nimbaro/web/views/RenderScheduler.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
+#include "Nimbaro/web/views/TabItemView.hpp"
 #include "Nimbaro/web/views/TabWebViewHost.hpp"
 #include "platform/ui/AccessibleText.hpp"
 
@@ -67,6 +69,15 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
   // page may have loaded before the window was made (a main window opened again).
   root_.signal_map().connect([this] { webState_.retitleWindows(); });
 
+  // The keys go on the window, which sees them also while no widget has the focus (a window
+  // just opened); the capture phase puts them before the focused widget, the page included.
+  keys_ = Gtk::EventControllerKey::create();
+  keys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys_->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return pressKey(keyval, state); },
+      false);
+  root_.signal_map().connect([this] { attachKeys(); });
+
   auto redraw = [this] { scheduleRender(); };
   subscriptions_.push_back(settings_.objectWillChange.connect(redraw));
   subscriptions_.push_back(controller_.objectWillChange.connect(redraw));
@@ -74,6 +85,8 @@ ContentView::ContentView(SettingsStore& settings, WorkspaceController& controlle
 }
 
 ContentView::~ContentView() {
+  attachKeysTo(nullptr);
+  rememberFocus(nullptr);
   subscriptions_.clear();
   if (sheet_) sheetLayer_.remove(*sheet_);
   sheet_.reset();
@@ -199,6 +212,10 @@ void ContentView::renderTabArea() {
   // Same keys, same hosts: nothing to do, and no page is touched.
   if (keys == hostKeys_) return;
 
+  // A page that had the keyboard hands it to the page shown in its place (a tab switched from
+  // the keyboard), not to whatever GTK finds next.
+  Gtk::Widget* focus = focusedWidget();
+  const bool pageHadFocus = focus && tabArea_ && focus->is_ancestor(*tabArea_);
   clearTabArea();
   hostKeys_ = std::move(keys);
   switch (area.kind) {
@@ -229,6 +246,7 @@ void ContentView::renderTabArea() {
       break;
     }
   }
+  if (pageHadFocus && !hosts_.empty()) hosts_.front()->focusPage();
 }
 
 void ContentView::clearTabArea() {
@@ -257,7 +275,22 @@ void ContentView::renderSheet() {
   presented_ = wanted;
   if (!wanted) {
     sheetLayer_.set_visible(false);
+    // Back to where the keyboard was, when that is still on screen.
+    GtkWidget* before = focusBeforeSheet_;
+    rememberFocus(nullptr);
+    if (before && gtk_widget_get_mapped(before) &&
+        gtk_widget_is_ancestor(before, GTK_WIDGET(root_.gobj()))) {
+      gtk_widget_grab_focus(before);
+    }
     return;
+  }
+  if (!focusBeforeSheet_) {
+    Gtk::Widget* focus = focusedWidget();
+    // A sheet chosen from a menu: the keyboard goes back to what the menu belongs to.
+    for (Gtk::Widget* w = focus; w; w = w->get_parent()) {
+      if (dynamic_cast<Gtk::Popover*>(w)) focus = w->get_parent();
+    }
+    if (focus && focus->is_ancestor(root_)) rememberFocus(focus);
   }
 
   // Every presentation starts from its own text: empty, or the current name or title.
@@ -283,6 +316,129 @@ void ContentView::renderSheet() {
   sheetLayer_.append(*sheet_);
   sheetLayer_.set_visible(true);
   sheet_->focusField();
+}
+
+void ContentView::attachKeys() {
+  attachKeysTo(dynamic_cast<Gtk::Window*>(root_.get_root()));
+}
+
+void ContentView::attachKeysTo(Gtk::Window* window) {
+  GtkWidget* target = window ? GTK_WIDGET(window->gobj()) : nullptr;
+  if (target == keysWindow_) return;
+  if (keysWindow_) {
+    gtk_widget_remove_controller(keysWindow_, GTK_EVENT_CONTROLLER(keys_->gobj()));
+    g_object_remove_weak_pointer(G_OBJECT(keysWindow_), reinterpret_cast<gpointer*>(&keysWindow_));
+    keysWindow_ = nullptr;
+  }
+  if (!target) return;
+  // GTK takes the controller's reference: keep one of our own for moving it.
+  window->add_controller(keys_);
+  keysWindow_ = target;
+  g_object_add_weak_pointer(G_OBJECT(keysWindow_), reinterpret_cast<gpointer*>(&keysWindow_));
+}
+
+void ContentView::rememberFocus(Gtk::Widget* widget) {
+  if (focusBeforeSheet_) {
+    g_object_remove_weak_pointer(G_OBJECT(focusBeforeSheet_),
+                                 reinterpret_cast<gpointer*>(&focusBeforeSheet_));
+    focusBeforeSheet_ = nullptr;
+  }
+  if (!widget) return;
+  focusBeforeSheet_ = GTK_WIDGET(widget->gobj());
+  g_object_add_weak_pointer(G_OBJECT(focusBeforeSheet_),
+                            reinterpret_cast<gpointer*>(&focusBeforeSheet_));
+}
+
+Gtk::Widget* ContentView::focusedWidget() const {
+  auto* window = dynamic_cast<const Gtk::Window*>(root_.get_root());
+  return window ? const_cast<Gtk::Widget*>(window->get_focus()) : nullptr;
+}
+
+bool ContentView::pressKey(guint keyval, Gdk::ModifierType state) {
+  const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                  Gdk::ModifierType::ALT_MASK);
+  const bool pageUp = keyval == GDK_KEY_Page_Up || keyval == GDK_KEY_KP_Page_Up;
+  const bool pageDown = keyval == GDK_KEY_Page_Down || keyval == GDK_KEY_KP_Page_Down;
+  if (keyval == GDK_KEY_F6 &&
+      (modifiers == Gdk::ModifierType{} || modifiers == Gdk::ModifierType::SHIFT_MASK)) {
+    if (sheet_) return false;
+    return cycleFocus(modifiers == Gdk::ModifierType{});
+  }
+  if (!pageUp && !pageDown) return false;
+  // The tab keys belong to the shell; a sheet keeps the keyboard while it is open.
+  if (!shell_ || sheet_) return false;
+  const int offset = pageUp ? -1 : +1;
+  const TabBarModel bars(controller_, settings_, webState_);
+  Gtk::Widget* focus = focusedWidget();
+  views::TabItemView* focusedItem = nullptr;
+  for (Gtk::Widget* w = focus; w && !focusedItem; w = w->get_parent()) {
+    focusedItem = dynamic_cast<views::TabItemView*>(w);
+  }
+  if (modifiers == Gdk::ModifierType::CONTROL_MASK) {
+    bars.activateNeighbourTab(offset);
+    // The focus on a tab follows the tab that became active, as in a notebook's tabs.
+    if (focusedItem) {
+      if (topBar_ && focusedItem->is_ancestor(*topBar_)) {
+        topBar_->focusActiveTab();
+      } else if (sidebar_ && focusedItem->is_ancestor(*sidebar_)) {
+        sidebar_->focusActiveTab();
+      }
+    }
+    return true;
+  }
+  if (modifiers == (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK)) {
+    if (focusedItem) {
+      bars.moveTab(focusedItem->tab(), offset);
+    } else {
+      bars.moveActiveTab(offset);
+    }
+    return true;
+  }
+  return false;
+}
+
+std::vector<Gtk::Widget*> ContentView::focusRegions() const {
+  std::vector<Gtk::Widget*> regions;
+  if (topBar_) regions.push_back(topBar_.get());
+  if (sidebar_) regions.push_back(sidebar_.get());
+  if (singlePageHost_) regions.push_back(singlePageHost_.get());
+  for (const auto& host : hosts_) regions.push_back(host.get());
+  return regions;
+}
+
+bool ContentView::focusRegion(Gtk::Widget& region) {
+  if (&region == topBar_.get()) {
+    return topBar_->focusActiveTab() || topBar_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+  }
+  if (&region == sidebar_.get()) {
+    return sidebar_->focusActiveTab() || sidebar_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+  }
+  if (auto* host = dynamic_cast<TabWebViewHost*>(&region)) return host->focusPage();
+  return false;
+}
+
+bool ContentView::cycleFocus(bool forward) {
+  const std::vector<Gtk::Widget*> regions = focusRegions();
+  if (regions.empty()) return false;
+  const auto count = static_cast<long>(regions.size());
+  long current = -1;
+  if (Gtk::Widget* focus = focusedWidget()) {
+    for (long i = 0; i < count; ++i) {
+      if (focus == regions[static_cast<std::size_t>(i)] ||
+          focus->is_ancestor(*regions[static_cast<std::size_t>(i)])) {
+        current = i;
+        break;
+      }
+    }
+  }
+  // From outside every part, forward starts at the first and backward at the last.
+  long next = current < 0 ? (forward ? 0 : count - 1) : current + (forward ? 1 : -1);
+  for (long tried = 0; tried < count; ++tried) {
+    next = (next % count + count) % count;
+    if (focusRegion(*regions[static_cast<std::size_t>(next)])) return true;
+    next += forward ? 1 : -1;
+  }
+  return true;
 }
 
 bool ContentView::showsDivider() const {

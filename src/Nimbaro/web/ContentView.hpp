@@ -65,6 +65,12 @@ class ContentView final : public View {
   WorkspaceNameSheet* sheet() const { return sheet_.get(); }
   const std::optional<ContentViewModel::Presentation>& presentedSheet() const { return presented_; }
 
+  // The window's keys for its tabs and its parts, seen before the focused widget (a page
+  // included) sees them: Ctrl+Page Up/Down switch tabs, Shift+Ctrl+Page Up/Down move the
+  // focused tab (or the active one), F6 and Shift+F6 move the focus between the bars and the
+  // page as GNOME's browser does. True when the key was used.
+  bool pressKey(guint keyval, Gdk::ModifierType state);
+
  private:
   void scheduleRender();
   void render();
@@ -73,6 +79,11 @@ class ContentView final : public View {
   void renderTabArea();
   void renderSheet();
   void clearTabArea();
+  // The parts F6 goes through, in order: the top bar, the sidebar, then each page shown.
+  std::vector<Gtk::Widget*> focusRegions() const;
+  bool focusRegion(Gtk::Widget& region);
+  bool cycleFocus(bool forward);
+  Gtk::Widget* focusedWidget() const;
 
   SettingsStore& settings_;
   WorkspaceController& controller_;
@@ -102,6 +113,16 @@ class ContentView final : public View {
   // Sheets.
   Gtk::Box sheetLayer_{Gtk::Orientation::VERTICAL};
   std::unique_ptr<WorkspaceNameSheet> sheet_;
+  // Where the keyboard was before a sheet opened; it goes back there when the sheet closes.
+  // A weak pointer: GTK clears it when that widget goes.
+  GtkWidget* focusBeforeSheet_ = nullptr;
+  void rememberFocus(Gtk::Widget* widget);
+
+  // The keys of pressKey(), on the window that shows the content (a weak pointer to it).
+  Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  GtkWidget* keysWindow_ = nullptr;
+  void attachKeys();
+  void attachKeysTo(Gtk::Window* window);
   std::optional<ContentViewModel::Presentation> presented_;
 
   std::vector<Subscription> subscriptions_;

@@ -123,6 +123,30 @@ void TabBarModel::newTab() const {
   NewTabControl::newTabAction(controller_);
 }
 
+std::optional<WorkspaceStore::Tab> TabBarModel::neighbourTab(
+    const WorkspaceStore::Workspace& workspace, int offset) {
+  const auto& tabs = workspace.tabs;
+  if (tabs.empty()) return std::nullopt;
+  const auto count = static_cast<long>(tabs.size());
+  long index = 0;
+  for (long i = 0; i < count; ++i) {
+    if (isActive(workspace, tabs[static_cast<std::size_t>(i)].id)) {
+      index = i;
+      break;
+    }
+  }
+  const long next = ((index + offset) % count + count) % count;
+  return tabs[static_cast<std::size_t>(next)];
+}
+
+void TabBarModel::activateNeighbourTab(int offset) const {
+  if (const auto tab = neighbourTab(controller_.activeWorkspace(), offset)) activateTab(*tab);
+}
+
+void TabBarModel::moveActiveTab(int offset) const {
+  if (const auto tab = controller_.activeTab()) moveTab(*tab, offset);
+}
+
 TabBarModel::TabBarStyle TabBarModel::toggledSidebarStyle(TabBarStyle style) {
   return style == TabBarStyle::topBar ? TabBarStyle::both : TabBarStyle::topBar;
 }

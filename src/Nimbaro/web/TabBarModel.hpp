@@ -76,6 +76,16 @@ class TabBarModel {
   // The New Tab button of both bars.
   void newTab() const;
 
+  // The keys of the tab bars, which follow this desktop's tab controls: Ctrl+Page Up and
+  // Ctrl+Page Down go to the tab before or after the active one (past either end to the other
+  // end); with Shift they move the active tab one place, as "Move Left"/"Move Right" do.
+  // The tab `offset` places from the active one (the first tab when none is active), wrapping
+  // around; none in a workspace without tabs.
+  static std::optional<WorkspaceStore::Tab> neighbourTab(const WorkspaceStore::Workspace& workspace,
+                                                         int offset);
+  void activateNeighbourTab(int offset) const;
+  void moveActiveTab(int offset) const;
+
   // The top bar's sidebar toggle: "topBar" becomes "both", anything else "topBar".
   static TabBarStyle toggledSidebarStyle(TabBarStyle style);
   static std::string_view sidebarToggleSymbol(TabBarStyle style);

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kCss = R"css(
 .nb-sheet { background-color: rgb(7,7,9); padding: 22px; border-radius: 10px;
   border: 1px solid rgba(255,255,255,0.10); box-shadow: 0 12px 32px rgba(0,0,0,0.6); }
-.nb-sheet .nb-sheet-title { font-size: 14px; font-weight: 600; color: white; }
-.nb-sheet .nb-sheet-hint { font-size: 11px; font-weight: 400; color: rgba(255,255,255,0.55); }
+.nb-sheet .nb-sheet-title { font-size: 10.5pt; font-weight: 600; color: white; }
+.nb-sheet .nb-sheet-hint { font-size: 8.25pt; font-weight: 400; color: rgba(255,255,255,0.55); }
 .nb-sheet-backdrop { background-color: rgba(0,0,0,0.45); }
 .nb-sheet button.nb-sheet-button {
   background-image: none; background-color: rgba(255,255,255,0.12); color: white;

@@ -33,8 +33,8 @@ menubutton.nb-sidebar-header-button.nb-hover > button,
 menubutton.nb-sidebar-header-button.nb-hover > button:hover,
 menubutton.nb-sidebar-header-button.nb-hover > button:checked {
   background-color: rgba(234,88,12,0.18); }
-.nb-sidebar-caption { font-size: 10px; font-weight: 600; color: rgba(255,255,255,0.45); }
-.nb-sidebar-workspace { font-size: 14px; font-weight: 600; color: white; }
+.nb-sidebar-caption { font-size: 7.5pt; font-weight: 600; color: rgba(255,255,255,0.45); }
+.nb-sidebar-workspace { font-size: 10.5pt; font-weight: 600; color: white; }
 .nb-sidebar-chevron { color: rgba(255,255,255,0.55); }
 separator.nb-sidebar-divider { background-color: rgba(255,255,255,0.08); min-height: 1px;
   margin: 0; }
@@ -42,9 +42,11 @@ separator.nb-sidebar-divider { background-color: rgba(255,255,255,0.08); min-hei
 .nb-sidebar-row { padding: 7px 8px; border-radius: 7px; background-color: transparent; }
 .nb-sidebar-row.nb-hover { background-color: rgba(234,88,12,0.18); }
 .nb-sidebar-row.nb-active { background-color: rgb(234,88,12); }
+.nb-sidebar-row:focus-visible { outline-style: solid; outline-width: 2px; outline-offset: -2px;
+  outline-color: rgba(255,255,255,0.85); }
 .nb-sidebar-row .nb-tab-icon { color: rgba(255,255,255,0.55); }
 .nb-sidebar-row.nb-active .nb-tab-icon { color: white; }
-.nb-sidebar-row .nb-tab-title { font-size: 13px; color: rgba(255,255,255,0.78); }
+.nb-sidebar-row .nb-tab-title { font-size: 9.75pt; color: rgba(255,255,255,0.78); }
 .nb-sidebar-row.nb-active .nb-tab-title { font-weight: 600; color: white; }
 button.nb-sidebar-close, button.nb-sidebar-close:hover, button.nb-sidebar-close:active {
   min-width: 16px; min-height: 16px; padding: 0; margin: 0; border-radius: 4px; border: none;
@@ -58,8 +60,8 @@ button.nb-sidebar-newtab, button.nb-sidebar-newtab:hover, button.nb-sidebar-newt
   background-image: none; background-color: transparent; color: rgba(255,255,255,0.55); }
 button.nb-sidebar-newtab.nb-hover, button.nb-sidebar-newtab.nb-hover:hover {
   background-color: rgba(234,88,12,0.18); color: rgba(255,255,255,0.95); }
-.nb-sidebar-newtab .nb-newtab-text { font-size: 12px; font-weight: 500; }
-.nb-sidebar-newtab .nb-shortcut { font-size: 10px; color: rgba(255,255,255,0.35); }
+.nb-sidebar-newtab .nb-newtab-text { font-size: 9pt; font-weight: 500; }
+.nb-sidebar-newtab .nb-shortcut { font-size: 7.5pt; color: rgba(255,255,255,0.35); }
 )css";
 
 // Bar, row class, close button class, spacing, tab symbol size, close symbol size.
@@ -198,6 +200,11 @@ void WorkspaceSidebar::renderNow() {
   render();
 }
 
+bool WorkspaceSidebar::focusActiveTab() {
+  render();
+  return rows_.focusActive(model_.controller().activeWorkspace());
+}
+
 void WorkspaceSidebar::render() {
   const WorkspaceStore::Workspace workspace = model_.controller().activeWorkspace();
   workspaceName_.set_text(workspace.name);
@@ -229,7 +236,8 @@ void WorkspaceSidebar::pointerLeftRow(const std::string& tabId) {
 // MARK: - Row
 
 WorkspaceSidebar::TabRow::TabRow(WorkspaceSidebar& owner, const Tab& tab)
-    : views::TabItemView(
+    : Glib::ObjectBase("NbSidebarTab"),
+      views::TabItemView(
           owner.model_, tab, std::make_unique<Gtk::Label>(), kRowLook,
           [&owner](const std::string& id) { owner.pointerEnteredRow(id); },
           [&owner](const std::string& id) { owner.pointerLeftRow(id); }) {

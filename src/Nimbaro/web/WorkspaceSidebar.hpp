@@ -43,6 +43,9 @@ class WorkspaceSidebar final : public Gtk::Box {
 
   // Redraws from the models now instead of at the next turn of the main loop.
   void renderNow();
+  // Gives the keyboard focus to the active tab (F6 comes to the bar there); false when no tab
+  // can take it.
+  bool focusActiveTab();
 
   // For tests under a display: the row of a tab, its parts, and the header.
   class TabRow;

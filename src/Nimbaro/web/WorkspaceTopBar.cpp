@@ -37,15 +37,17 @@ menubutton.nb-topbar-picker > button:active, menubutton.nb-topbar-picker > butto
 menubutton.nb-topbar-picker.nb-hover > button, menubutton.nb-topbar-picker.nb-hover > button:hover,
 menubutton.nb-topbar-picker.nb-hover > button:checked {
   background-color: rgba(234,88,12,0.18); }
-.nb-topbar-picker .nb-picker-name { font-size: 12px; font-weight: 600; color: white; }
+.nb-topbar-picker .nb-picker-name { font-size: 9pt; font-weight: 600; color: white; }
 .nb-topbar-picker .nb-picker-chevron { color: rgba(255,255,255,0.55); }
 .nb-topbar-picker.nb-hover .nb-picker-chevron { color: white; }
 .nb-topbar-tab { padding: 5px 10px; border-radius: 6px; background-color: black; }
 .nb-topbar-tab.nb-hover { background-color: rgba(234,88,12,0.18); }
 .nb-topbar-tab.nb-active { background-color: rgb(234,88,12); }
+.nb-topbar-tab:focus-visible { outline-style: solid; outline-width: 2px; outline-offset: -2px;
+  outline-color: rgba(255,255,255,0.85); }
 .nb-topbar-tab .nb-tab-icon { color: rgba(255,255,255,0.55); }
 .nb-topbar-tab.nb-active .nb-tab-icon { color: white; }
-.nb-topbar-tab .nb-tab-title { font-size: 12px; color: rgba(255,255,255,0.78); }
+.nb-topbar-tab .nb-tab-title { font-size: 9pt; color: rgba(255,255,255,0.78); }
 .nb-topbar-tab.nb-active .nb-tab-title { font-weight: 600; color: white; }
 button.nb-topbar-close, button.nb-topbar-close:hover, button.nb-topbar-close:active {
   min-width: 14px; min-height: 14px; padding: 0; margin: 0; border-radius: 3px; border: none;
@@ -58,6 +60,11 @@ button.nb-topbar-newtab, button.nb-topbar-newtab:hover, button.nb-topbar-newtab:
   min-width: 24px; min-height: 22px; padding: 0; margin: 0; border-radius: 5px; border: none;
   box-shadow: none; background-image: none; background-color: transparent;
   color: rgba(255,255,255,0.55); }
+button.nb-topbar-scroll, button.nb-topbar-scroll:hover, button.nb-topbar-scroll:active {
+  min-width: 20px; min-height: 22px; padding: 0; margin: 0; border-radius: 5px; border: none;
+  box-shadow: none; background-image: none; background-color: transparent; color: white; }
+button.nb-topbar-scroll:hover { background-color: rgba(234,88,12,0.18); }
+button.nb-topbar-scroll:disabled { color: rgba(255,255,255,0.3); }
 button.nb-topbar-newtab.nb-hover, button.nb-topbar-newtab.nb-hover:hover {
   background-color: rgba(234,88,12,0.18); color: white; }
 )css";
@@ -127,7 +134,7 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
   strip_.set_valign(Gtk::Align::CENTER);
   buildNewTabButton();
   strip_.append(newTab_);
-  // Scrolls under the user's hand only; no scroll bar is drawn.
+  // Scrolls under the user's hand only; no scroll bar is drawn, the arrows show what is hidden.
   scroller_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
   scroller_.set_hexpand(true);
   scroller_.set_valign(Gtk::Align::CENTER);
@@ -135,8 +142,20 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
   AccessibleText::name(scroller_, "Tabs");
   AccessibleText::role(strip_, Gtk::Accessible::Role::TAB_LIST);
   AccessibleText::name(strip_, "Tabs");
+  // A tab the keyboard reaches comes into view.
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) {
+    viewport->set_scroll_to_focus(true);
+  }
+  buildScrollButton(scrollBack_, "chevron.left", "Show Earlier Tabs", -1);
+  buildScrollButton(scrollForward_, "chevron.right", "Show Later Tabs", +1);
+  row_.append(scrollBack_);
   row_.append(scroller_);
+  row_.append(scrollForward_);
   append(row_);
+  auto adjustment = scroller_.get_hadjustment();
+  adjustment->signal_changed().connect([this] { showOverflow(); });
+  adjustment->signal_value_changed().connect([this] { showOverflow(); });
+  showOverflow();
 
   auto redraw = [this] { scheduleRender(); };
   subscriptions_.push_back(controller.objectWillChange.connect(redraw));
@@ -216,12 +235,53 @@ void WorkspaceTopBar::buildNewTabButton() {
   views::trackHover(newTab_, newTabHovered_);
 }
 
+void WorkspaceTopBar::buildScrollButton(Gtk::Button& button, const char* symbol, const char* help,
+                                        int direction) {
+  button.add_css_class("nb-topbar-scroll");
+  button.set_has_frame(false);
+  button.set_valign(Gtk::Align::CENTER);
+  // The pointer's way to the hidden tabs; the keyboard reaches them by moving the focus.
+  button.set_focusable(false);
+  button.set_tooltip_text(help);
+  Glib::Value<Glib::ustring> name;
+  name.init(Glib::Value<Glib::ustring>::value_type());
+  name.set(help);
+  button.update_property(Gtk::Accessible::Property::LABEL, name);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  views::setSymbol(*icon, symbol, 11);
+  button.set_child(*icon);
+  button.set_visible(false);
+  button.signal_clicked().connect([this, direction] {
+    auto adjustment = scroller_.get_hadjustment();
+    // A page at a time, keeping a little of what was shown for orientation.
+    const double step = std::max(40.0, adjustment->get_page_size() * 0.8);
+    adjustment->set_value(std::clamp(adjustment->get_value() + direction * step,
+                                     adjustment->get_lower(),
+                                     adjustment->get_upper() - adjustment->get_page_size()));
+  });
+}
+
+void WorkspaceTopBar::showOverflow() {
+  auto adjustment = scroller_.get_hadjustment();
+  const double hidden = adjustment->get_upper() - adjustment->get_page_size();
+  const bool overflows = hidden > 0.5;
+  scrollBack_.set_visible(overflows);
+  scrollForward_.set_visible(overflows);
+  scrollBack_.set_sensitive(adjustment->get_value() > 0.5);
+  scrollForward_.set_sensitive(adjustment->get_value() < hidden - 0.5);
+}
+
 void WorkspaceTopBar::scheduleRender() {
   renderer_.schedule();
 }
 
 void WorkspaceTopBar::renderNow() {
   render();
+}
+
+bool WorkspaceTopBar::focusActiveTab() {
+  render();
+  return items_.focusActive(model_.controller().activeWorkspace());
 }
 
 void WorkspaceTopBar::render() {
@@ -260,7 +320,8 @@ void WorkspaceTopBar::pointerLeftItem(const std::string& tabId) {
 // MARK: - Tab item
 
 WorkspaceTopBar::TabItem::TabItem(WorkspaceTopBar& owner, const Tab& tab)
-    : views::TabItemView(
+    : Glib::ObjectBase("NbTopBarTab"),
+      views::TabItemView(
           owner.model_, tab, std::make_unique<ClampedWidthLabel>(titleMinWidth, titleMaxWidth),
           kItemLook, [&owner](const std::string& id) { owner.pointerEnteredItem(id); },
           [&owner](const std::string& id) { owner.pointerLeftItem(id); }) {

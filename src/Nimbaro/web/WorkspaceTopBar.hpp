@@ -23,7 +23,9 @@ class WorkspaceController;
 // The horizontal tab bar of the workspace shell: a black band of `topInset` points (room for
 // the window's title strip), then a 36-point row with the sidebar toggle, the workspace picker
 // (only while the top bar is the only bar), a strip of tab pills that scrolls under the user's
-// hand, and a "+" button. A hairline runs along its bottom edge.
+// hand, and a "+" button. While the tabs do not all fit, arrows at both ends of the strip say
+// so and scroll it; the keyboard's focus scrolls it to the tab it reaches. A hairline runs
+// along its bottom edge.
 //
 // It keeps nothing but its hover state: every change goes through the controller or the
 // settings store, and every change they publish redraws it.
@@ -44,6 +46,9 @@ class WorkspaceTopBar final : public Gtk::Box {
 
   // Redraws from the models now instead of at the next turn of the main loop.
   void renderNow();
+  // Gives the keyboard focus to the active tab (F6 comes to the bar there); false when no tab
+  // can take it.
+  bool focusActiveTab();
 
   // For tests under a display.
   class TabItem;
@@ -52,6 +57,11 @@ class WorkspaceTopBar final : public Gtk::Box {
   Gtk::Button& sidebarToggle() { return toggle_; }
   Gtk::MenuButton& workspacePicker() { return picker_; }
   Gtk::Button& newTabButton() { return newTab_; }
+  // The arrows at the ends of the strip, shown while its tabs do not all fit: they scroll the
+  // strip by its width towards the hidden tabs (each is disabled at its own end).
+  Gtk::Button& scrollBackButton() { return scrollBack_; }
+  Gtk::Button& scrollForwardButton() { return scrollForward_; }
+  Gtk::ScrolledWindow& strip() { return scroller_; }
   void pointerEnteredItem(const std::string& tabId);
   void pointerLeftItem(const std::string& tabId);
 
@@ -60,6 +70,8 @@ class WorkspaceTopBar final : public Gtk::Box {
   void render();
   void buildLeadingControls();
   void buildNewTabButton();
+  void buildScrollButton(Gtk::Button& button, const char* symbol, const char* help, int direction);
+  void showOverflow();
 
   TabBarModel model_;
   double topInset_;
@@ -76,6 +88,8 @@ class WorkspaceTopBar final : public Gtk::Box {
   Gtk::Box pickerLabel_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Label pickerName_;
   Gtk::Image pickerChevron_;
+  Gtk::Button scrollBack_;
+  Gtk::Button scrollForward_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box strip_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button newTab_;

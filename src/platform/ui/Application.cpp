@@ -700,6 +700,7 @@ void Application::openSettings() {
         impl.settingsScene->title, impl.settingsScene->minimumSize, impl.settingsScene->minimumSize,
         std::move(content), impl.applicationMenu);
     if (impl.settingsScene->keepsTitleShown) impl.settingsWindow->setKeepsTitleShown(true);
+    impl.settingsWindow->closeWithKeys();
     impl.app->add_window(*impl.settingsWindow);
   }
   impl.settingsWindow->present();

@@ -29,6 +29,10 @@ void show(std::shared_ptr<Gtk::Dialog> dialog, std::function<void(int)> answered
         if (answered) std::exchange(answered, nullptr)(response);
         Glib::signal_idle().connect_once([keep = std::move(dialog)]() mutable { keep.reset(); });
       });
+  // The button Enter chooses looks like it, as on this desktop's dialogs.
+  if (Gtk::Widget* chosenByEnter = shown->get_default_widget()) {
+    chosenByEnter->add_css_class("suggested-action");
+  }
   shown->show();
 }
 

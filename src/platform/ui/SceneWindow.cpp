@@ -193,6 +193,28 @@ void SceneWindow::setKeepsTitleShown(bool on) {
   titleLabel_.set_visible(keepsTitleShown_ || !chrome_.titleHidden);
 }
 
+void SceneWindow::closeWithKeys() {
+  auto keys = Gtk::ShortcutController::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->set_scope(Gtk::ShortcutScope::LOCAL);
+  auto closing = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+    close();
+    return true;
+  });
+  // Escape in an open pop-up (a drop-down's list) closes only the pop-up.
+  auto escaping = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+    for (Gtk::Widget* w = get_focus(); w; w = w->get_parent()) {
+      if (dynamic_cast<Gtk::Popover*>(w)) return false;
+    }
+    close();
+    return true;
+  });
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"), escaping));
+  keys->add_shortcut(
+      Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>w"), closing));
+  add_controller(keys);
+}
+
 void SceneWindow::setHoldsOwnAppearance(bool on) {
   holdsOwnAppearance_ = on;
   applyAppearance();

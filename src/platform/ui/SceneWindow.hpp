@@ -41,6 +41,10 @@ class SceneWindow final : public Gtk::ApplicationWindow,
   // A window that keeps its title (the settings window) draws it in its title strip even
   // when its chrome hides the title; off by default.
   void setKeepsTitleShown(bool on);
+  // Escape and Ctrl+W close the window, as GNOME's preference windows close (the settings
+  // window). Call before the window joins the application: its keys then come before the
+  // application's accelerators, whose Ctrl+W closes a tab of a main window.
+  void closeWithKeys();
   // Opens at the size (and maximized state) the last window of its kind left in `suite` under
   // keys beginning with `keyPrefix`, within the screen, and keeps what this window does there:
   // whether it is maximized, at once, and its unmaximized size. Call before it is first shown.

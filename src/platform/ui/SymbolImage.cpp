@@ -19,6 +19,7 @@ constexpr auto kEntries = std::to_array<SymbolImage::Entry>({
     {"checkmark", "object-select-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", "pan-down-symbolic"},
+    {"chevron.left", "pan-start-symbolic"},
     {"chevron.right", "pan-end-symbolic"},
     {"creditcard", "auth-smartcard-symbolic"},
     {"doc.text", "x-office-document-symbolic"},

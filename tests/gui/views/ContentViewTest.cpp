@@ -50,6 +50,7 @@
 #include "support/ServiceGuiTest.hpp"
 #include "support/TabBarStyleLayouts.hpp"
 #include "support/TempDir.hpp"
+#include "support/XScreen.hpp"
 
 namespace nb {
 namespace {
@@ -811,6 +812,115 @@ TEST_F(ContentViewGuiTest, ABackgroundTabThatLostItsProcessReloadsWhenShown) {
   ASSERT_TRUE(runMainLoopUntil([&] { return number(*two, "window.counter") == 0; }, kNewProcess));
   EXPECT_EQ(recovery->state.get(), WebProcessRecovery::State::running);
   EXPECT_FALSE(content->tabHosts()[0]->showsStoppedMessage());
+}
+
+// The height a label asks for, as GTK lays it out now.
+int heightOf(const Gtk::Widget& label) {
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  label.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  return natural;
+}
+
+// The desktop's text scale (GNOME's Text Scaling Factor, XSETTINGS' Xft/DPI: what GTK reads as
+// its text resolution) sizes the shell's own text: a tab's title in either bar and a sheet's
+// title grow by about half at 1.5 times the resolution.
+TEST_F(ContentViewGuiTest, TextFollowsTheDesktopsTextScale) {
+  settings->tabBarStyle = Style::both;
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->topBar() && content->sidebar(); }));
+  controller->renamingTabId = std::string("tab_one");
+  ASSERT_TRUE(runMainLoopUntil([&] { return content->sheet() != nullptr; }));
+  const std::vector<std::pair<const char*, std::function<const Gtk::Widget&()>>> labels = {
+      {"sidebar row",
+       [&]() -> const Gtk::Widget& { return content->sidebar()->row("tab_one")->titleLabel(); }},
+      {"top bar pill",
+       [&]() -> const Gtk::Widget& { return content->topBar()->item("tab_one")->titleLabel(); }},
+      {"sheet title", [&]() -> const Gtk::Widget& { return content->sheet()->titleLabel(); }},
+  };
+  auto gtkSettings = Gtk::Settings::get_default();
+  const int dpi = gtkSettings->property_gtk_xft_dpi().get_value();
+  const auto heightsAt = [&](int resolution) {
+    gtkSettings->property_gtk_xft_dpi().set_value(resolution * 1024);
+    drainMainLoop();
+    std::vector<int> heights;
+    for (const auto& [name, label] : labels) heights.push_back(heightOf(label()));
+    return heights;
+  };
+  const std::vector<int> normal = heightsAt(96);
+  const std::vector<int> large = heightsAt(144);
+  gtkSettings->property_gtk_xft_dpi().set_value(dpi);
+  drainMainLoop();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].first);
+    ASSERT_GT(normal[i], 0);
+    EXPECT_GE(large[i], normal[i] * 1.3)
+        << normal[i] << " px at 96 dpi, " << large[i] << " px at 144 dpi";
+  }
+}
+
+// Ten tabs do not fit the top bar of a window 1280 wide: arrows at both ends of the strip show
+// that some are hidden (the one at the start disabled), and clicking them brings every tab and
+// the "+" button into view; a tab the keyboard reaches comes into view by itself. In both
+// styles that show the top bar.
+TEST_F(ContentViewGuiTest, EveryTabOfAFullTopBarCanBeReached) {
+  for (int i = 3; i <= 10; ++i) {
+    (void)controller->openNewTab(page("label=Tab" + std::to_string(i)),
+                                 "A long tab title number " + std::to_string(i), std::nullopt);
+  }
+  ASSERT_EQ(controller->activeWorkspace().tabs.size(), 10u);
+  for (const Style style : {Style::topBar, Style::both}) {
+    SCOPED_TRACE(style == Style::topBar ? "top bar" : "both bars");
+    settings->tabBarStyle = style;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return content->topBar() && (style == Style::both) == (content->sidebar() != nullptr);
+    }));
+    WorkspaceTopBar& bar = *content->topBar();
+    Gtk::ScrolledWindow& strip = bar.strip();
+    auto adjustment = strip.get_hadjustment();
+    adjustment->set_value(0);
+    // Wholly inside the strip's visible part.
+    const auto shown = [&](Gtk::Widget& widget) {
+      graphene_rect_t bounds;
+      if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(strip.gobj()), &bounds)) {
+        return false;
+      }
+      return bounds.origin.x >= -0.5 &&
+             bounds.origin.x + bounds.size.width <= strip.get_width() + 0.5;
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      return bar.scrollForwardButton().get_visible() && !bar.scrollBackButton().get_sensitive();
+    })) << "the strip shows that tabs are hidden";
+    EXPECT_TRUE(bar.scrollBackButton().get_visible());
+    EXPECT_FALSE(bar.scrollBackButton().get_sensitive()) << "nothing is hidden at the start";
+    EXPECT_TRUE(bar.scrollForwardButton().get_sensitive());
+    EXPECT_TRUE(runMainLoopUntil([&] { return !shown(bar.newTabButton()); }));
+    EXPECT_TRUE(test::saveScreenshot(
+        content->widget(),
+        test::artifactsDir("views") /
+            (style == Style::topBar ? "ten-tabs-top-bar.png" : "ten-tabs-both-bars.png")));
+
+    std::vector<Gtk::Widget*> wanted;
+    for (const std::string& id : bar.itemOrder()) wanted.push_back(bar.item(id));
+    wanted.push_back(&bar.newTabButton());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      SCOPED_TRACE(i);
+      for (int clicks = 0; clicks < 20 && !shown(*wanted[i]); ++clicks) {
+        const auto at = test::screenMiddle(bar.scrollForwardButton());
+        ASSERT_TRUE(at);
+        test::clickAt(*at);
+        drainMainLoop();
+      }
+      EXPECT_TRUE(runMainLoopUntil([&] { return shown(*wanted[i]); })) << "reached by the arrow";
+    }
+    EXPECT_FALSE(bar.scrollForwardButton().get_sensitive()) << "nothing is hidden at the end";
+    EXPECT_TRUE(bar.scrollBackButton().get_sensitive());
+
+    // Back at the start, the keyboard on the last tab brings it into view.
+    wanted[0]->grab_focus();
+    adjustment->set_value(0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return shown(*wanted[0]) && !shown(*wanted[9]); }));
+    wanted[9]->grab_focus();
+    EXPECT_TRUE(runMainLoopUntil([&] { return shown(*wanted[9]); })) << "reached by the focus";
+  }
 }
 
 }  // namespace

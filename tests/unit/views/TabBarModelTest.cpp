@@ -282,6 +282,51 @@ TEST_F(TabBarModelTest, ActivatingATabOfAnotherWorkspaceKeepsTheActiveTabCurrent
   EXPECT_EQ(webState.webView(), controller->webView(tabNamed("tab_B")));
 }
 
+// Ctrl+Page Up/Down: the tab before or after the active one, round past either end; from the
+// first tab when none is active.
+TEST(TabBarKeys, TheNeighbourTabWrapsAroundTheEnds) {
+  const auto workspace = [](std::optional<std::string> active) {
+    return makeWorkspace("wks_default", "Nimbaro",
+                         {makeTab("tab_A"), makeTab("tab_B"), makeTab("tab_C")}, active);
+  };
+  struct Case {
+    std::optional<std::string> active;
+    int offset;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"tab_B", +1, "tab_C"}, {"tab_B", -1, "tab_A"},      {"tab_C", +1, "tab_A"},
+      {"tab_A", -1, "tab_C"}, {std::nullopt, +1, "tab_B"}, {"tab_gone", -1, "tab_C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active.value_or("none") + " " + std::to_string(c.offset));
+    const auto tab = TabBarModel::neighbourTab(workspace(c.active), c.offset);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->id, c.expected);
+  }
+  EXPECT_FALSE(
+      TabBarModel::neighbourTab(makeWorkspace("wks_default", "Nimbaro", {}, std::nullopt), +1));
+  EXPECT_EQ(TabBarModel::neighbourTab(workspace("tab_A"), +1)->id, "tab_B");
+}
+
+TEST_F(TabBarModelTest, TheTabKeysActivateAndMoveThroughTheController) {
+  startWithTwoWorkspaces();
+  model().activateNeighbourTab(+1);
+  EXPECT_EQ(workspaceNamed("wks_default").activeTabId, std::optional<std::string>("tab_C"));
+  EXPECT_EQ(webState.webView(), controller->webView(tabNamed("tab_C")));
+  model().activateNeighbourTab(+1);
+  EXPECT_EQ(workspaceNamed("wks_default").activeTabId, std::optional<std::string>("tab_A"));
+
+  model().moveActiveTab(+1);
+  EXPECT_EQ(idsOf(workspaceNamed("wks_default")),
+            (std::vector<std::string>{"tab_B", "tab_A", "tab_C"}));
+  model().moveActiveTab(-1);
+  model().moveActiveTab(-1);
+  EXPECT_EQ(idsOf(workspaceNamed("wks_default")),
+            (std::vector<std::string>{"tab_A", "tab_B", "tab_C"}))
+      << "the first tab stays first";
+}
+
 TEST_F(TabBarModelTest, NewTabTwiceGivesTwoDashboardTabs) {
   startWithTwoWorkspaces();
   model().newTab();

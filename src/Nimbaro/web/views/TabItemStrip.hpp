@@ -99,6 +99,14 @@ class TabItemStrip {
     restyle(workspace);
   }
 
+  // Gives the keyboard focus to the active tab's item, or to the first tab's when none is
+  // active; false when the bar shows no tab.
+  bool focusActive(const Workspace& workspace) {
+    Item* item = workspace.activeTabId ? find(*workspace.activeTabId) : nullptr;
+    if (!item && !workspace.tabs.empty()) item = find(workspace.tabs.front().id);
+    return item && item->grab_focus();
+  }
+
   Item* find(const std::string& tabId) const {
     auto found = items_.find(tabId);
     return found == items_.end() ? nullptr : found->second.get();

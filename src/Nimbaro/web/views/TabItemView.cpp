@@ -1,5 +1,6 @@
 #include "Nimbaro/web/views/TabItemView.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "Nimbaro/web/TabBarMenuView.hpp"
@@ -7,10 +8,27 @@
 #include "Nimbaro/web/WorkspaceController.hpp"
 #include "Nimbaro/web/views/ShellStyling.hpp"
 #include "Nimbaro/web/views/TabItemInput.hpp"
+#include "Nimbaro/web/views/TabItemKeys.hpp"
 #include "platform/ui/AccessibleText.hpp"
 #include "platform/ui/SymbolImage.hpp"
 
 namespace nb::views {
+
+namespace {
+
+// The item is one stop of the keyboard, its parts none: a box passes the focus on to its
+// children and never takes it itself. gtkmm does not wrap this vfunc, so it is set on the item's
+// own class: each subclass of TabItemView names a type of its own (Glib::ObjectBase's name).
+gboolean focusItemItself(GtkWidget* item, GtkDirectionType direction) {
+  // The keyboard in the item's open menu moves within the menu.
+  if (GtkWidget* child = gtk_widget_get_focus_child(item)) {
+    return gtk_widget_child_focus(child, direction);
+  }
+  if (gtk_widget_is_focus(item)) return FALSE;
+  return gtk_widget_grab_focus(item);
+}
+
+}  // namespace
 
 TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& tab,
                          std::unique_ptr<Gtk::Label> title, const Look& look, PointerMoved entered,
@@ -43,6 +61,8 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
   AccessibleText::name(close_, "Close tab " + tab.title);
   // Closes without activating the tab first.
   close_.signal_clicked().connect([this] { (void)model_.controller().closeTab(tab_.id); });
+  // The item itself is the keyboard's stop; its menu and Ctrl+W close it from there.
+  close_.set_focusable(false);
   append(close_);
 
   TabItemInput{
@@ -52,9 +72,17 @@ TabItemView::TabItemView(const TabBarModel& model, const WorkspaceStore::Tab& ta
       .left = [this, left = std::move(left)] { left(tab_.id); },
   }
       .attach(*this, close_, tab_.id, model_.controller());
+  TabItemKeys{
+      .activate = [this] { clicked(1); },
+      .openMenu = [this] { openContextMenu(get_width() / 2.0, get_height() / 2.0); },
+  }
+      .attach(*this);
 
   menu_.set_parent(*this);
   menu_.set_has_arrow(false);
+  if (std::string_view(G_OBJECT_TYPE_NAME(gobj())).starts_with("gtkmm__CustomObject_")) {
+    GTK_WIDGET_GET_CLASS(gobj())->focus = focusItemItself;
+  }
 }
 
 TabItemView::~TabItemView() {

@@ -20,6 +20,8 @@ namespace nb::views {
 // on a fill that shows whether the tab is active or under the pointer. The close button shows
 // only on the active tab and the tab under the pointer; the input is TabItemInput's; the
 // context menu is the bar's. The bar gives the looks and sets the rest of its parts' layout.
+// A subclass names its own type (Glib::ObjectBase("…")), so that the item takes the keyboard's
+// focus itself.
 class TabItemView : public Gtk::Box {
  public:
   struct Look {

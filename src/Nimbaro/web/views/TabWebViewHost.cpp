@@ -102,6 +102,11 @@ bool TabWebViewHost::holdsWidget() const {
   return widget_ && widget_->get_parent() == this;
 }
 
+bool TabWebViewHost::focusPage() {
+  if (message_.get_visible()) return reload_.grab_focus();
+  return holdsWidget() && widget_->grab_focus();
+}
+
 void TabWebViewHost::showState() {
   const bool stopped = recovery_ && recovery_->state.get() == WebProcessRecovery::State::stopped;
   const bool failed = !stopped && loadFailure_ && loadFailure_->failed.get();

@@ -44,6 +44,9 @@ class TabWebViewHost final : public Gtk::Box {
   const Gtk::Label& messageTitle() const { return messageTitle_; }
   const Gtk::Label& messageText() const { return messageText_; }
   Gtk::Button& reloadButton() { return reload_; }
+  // Gives the keyboard focus to the page (or to the Reload button of a page that stopped
+  // working); false when there is nothing to focus.
+  bool focusPage();
 
  private:
   void showState();
