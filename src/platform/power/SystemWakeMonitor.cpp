@@ -47,6 +47,23 @@ bool armClockTimer(int fd) {
   return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
 }
 
+// How far the wall clock stands from the time since boot, in nanoseconds. A jump of the wall
+// clock moves it; a suspend does not (the boot clock counts suspended time too).
+std::int64_t wallClockOffset() {
+  timespec wall{};
+  timespec boot{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  return (std::int64_t(wall.tv_sec) - boot.tv_sec) * 1'000'000'000LL +
+         (std::int64_t(wall.tv_nsec) - boot.tv_nsec);
+}
+
+// The kernel cancels the timer at every setting of the wall clock, also the small steps that a
+// virtual machine's or a time service's corrections make many times a minute. Only a change
+// that moves the clock this far from where it stood at the last wake counts as a jump; smaller
+// steps add up until they do.
+constexpr std::int64_t kClockJumpNanoseconds = 10'000'000'000LL;
+
 }  // namespace
 
 struct SystemWakeMonitor::Impl {
@@ -59,6 +76,7 @@ struct SystemWakeMonitor::Impl {
   guint sleepSubscription = 0;
   int clockFd = -1;
   guint clockSource = 0;
+  std::int64_t clockOffset = wallClockOffset();
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
   Impl() = default;
@@ -137,7 +155,12 @@ struct SystemWakeMonitor::Impl {
       self->clockSource = 0;
       return G_SOURCE_REMOVE;
     }
-    if (changed) self->owner->wakes_.emit(Reason::clockChanged);
+    if (!changed) return G_SOURCE_CONTINUE;
+    const std::int64_t offset = wallClockOffset();
+    const std::int64_t moved = offset - self->clockOffset;
+    if (moved > -kClockJumpNanoseconds && moved < kClockJumpNanoseconds) return G_SOURCE_CONTINUE;
+    self->clockOffset = offset;
+    self->owner->wakes_.emit(Reason::clockChanged);
     return G_SOURCE_CONTINUE;
   }
 };
