@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +73,14 @@ class ContentView final : public View {
   void renderShell();
   void renderTabArea();
   void renderSheet();
-  void clearTabArea();
+  // Takes the hosts out of the tab area; with `park`, the single view's host stays hidden in
+  // it (the tab's page is kept in the window), else the parked hosts go too.
+  void clearTabArea(bool park = false);
+  // Shows the active tab's parked host again, or makes a host for it.
+  TabWebViewHost& showSingle(const std::string& tabId, std::shared_ptr<WebView> view);
+  // Drops parked hosts whose tab has no view any more (or another one), or that gave their
+  // page to another host.
+  void pruneParked();
 
   SettingsStore& settings_;
   WorkspaceController& controller_;
@@ -97,6 +105,12 @@ class ContentView final : public View {
   std::unique_ptr<Gtk::Box> tabArea_;
   std::vector<std::string> hostKeys_;
   std::vector<std::unique_ptr<TabWebViewHost>> hosts_;
+  // The hosts of tabs shown before and not now, by tab id: hidden in the tab area, their
+  // pages still in the window. A page taken out of the window and put back later is set up
+  // again by the engine, which keeps what it had (about 20 MB of the page's web process at
+  // each tab switch with accelerated drawing); a hidden one keeps its place like a
+  // notebook's page. Dropped as soon as the controller lets the tab's view go.
+  std::map<std::string, std::unique_ptr<TabWebViewHost>> parked_;
   std::unique_ptr<Gtk::Paned> split_;
 
   // Sheets.
