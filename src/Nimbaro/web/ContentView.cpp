@@ -267,7 +267,9 @@ void ContentView::clearTabArea(bool park) {
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
       std::unique_ptr<TabWebViewHost>& host = hosts_[i];
       if (host->get_parent() != tabArea_.get()) continue;
-      if (park && hostKeys_.size() == 1 && host->holdsWidget()) {
+      // A closed tab's host goes at once, and its page with it.
+      if (park && hostKeys_.size() == 1 && host->holdsWidget() &&
+          host->webView() == controller_.cachedWebView(hostKeys_[i])) {
         host->set_visible(false);
         std::unique_ptr<TabWebViewHost>& slot = parked_[hostKeys_[i]];
         if (slot && slot->get_parent() == tabArea_.get()) tabArea_->remove(*slot);
