@@ -2,8 +2,9 @@
 //
 // A dashboard view made by the application's factory, in a 1600x900 window, gets ENTRIES
 // history entries of each kind in turn: same-document entries (history.pushState from the
-// page, 10 ms apart, as a single-page dashboard makes them) and page-to-page navigations (each
-// page loaded after the last has finished). Before, after each kind and after the view is
+// page, as a single-page dashboard makes them) and page-to-page navigations (each
+// page loaded after the last has finished). The pushes come 105 ms apart: the engine refuses
+// more than 100 in 10 seconds. Before, after each kind and after the view is
 // closed, it reads this process's resident memory (VmRSS; the web and network processes are
 // not counted) and prints the growth in all and per entry, with the main thread's longest
 // stall (the longest gap between two ticks of a 5 ms timer, less the 5 ms).
@@ -107,14 +108,14 @@ class Pages {
       res.set_content(
           "<!doctype html><html><head><title>pushing</title></head>"
           "<body style='background:linear-gradient(#321,#ba9)'><h1 id='h'>0</h1><script>"
-          "var i = 0; var timer = setInterval(function () { i++;"
+          "var i = 0; function step() { i++;"
           " history.pushState({ i: i }, '', '?count=" +
               count +
               "&at=' + i); document.getElementById('h').textContent = String(i);"
-              " if (i >= " +
+              " if (i < " +
               count +
-              ") { clearInterval(timer); document.title = 'pushed'; } }, 10);"
-              "</script></body></html>",
+              ") setTimeout(step, 105); else document.title = 'pushed'; }"
+              " setTimeout(step, 105);</script></body></html>",
           "text/html");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");

@@ -1,6 +1,6 @@
 // What a tab's history entries cost this process: a factory-made dashboard view, in a window,
-// through 200 entries (same-document ones the page pushes, then page loads) and closed again.
-// The engine's swipe between entries once kept a picture of the whole view for each entry
+// through 200 entries (100 same-document ones the page pushes, then 100 page loads) and closed
+// again. The engine's swipe between entries once kept a picture of the whole view for each entry
 // here (about 4 MB at 1600x900, 300 MB and more for a tab's history).
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -22,6 +22,11 @@
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its header does not come with this compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace nb {
 namespace {
 
@@ -35,6 +40,17 @@ double ownResidentMiB() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
+}
+
+// What this process holds: its resident memory; under the address sanitizer, which keeps up to
+// 256 MB of freed memory in quarantine (resident, but given back to nobody), the heap it has
+// allocated and not freed, which is where the engine's pictures of the view lived.
+double heldMiB() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#else
+  return ownResidentMiB();
+#endif
 }
 
 // The main thread's longest stall while it lives: the longest a 5 ms timer waited past its time.
@@ -100,30 +116,33 @@ TEST_F(HistoryMemoryTest, TwoHundredEntriesCostLittleAndClosingGivesItBack) {
   ASSERT_TRUE(runMainLoopUntil([&] { return shows("n=0"); }, 30s));
   // The first paint and the engine's own start settle before the first reading.
   runMainLoopUntil([] { return false; }, 1500ms);
-  const double before = ownResidentMiB();
+  const double before = heldMiB();
+  const double residentBefore = ownResidentMiB();
   auto stall = std::make_unique<LongestStall>();
 
-  // 150 entries the page pushes 10 ms apart, as a single-page dashboard makes them.
+  // 100 entries the page pushes 10 ms apart, as a single-page dashboard makes them (the engine
+  // refuses more than 100 in 10 seconds).
   made.webView->evaluateJavaScript(
-      "(function () { var i = 0; var timer = setInterval(function () { i++;"
+      "(function () { var i = 0; function step() { i++;"
       " history.pushState({ i: i }, '', '?user=user_gui&entry=' + i);"
-      " if (i >= 150) clearInterval(timer); }, 10); })()");
-  ASSERT_TRUE(runMainLoopUntil([&] { return shows("entry=150"); }, 60s));
-  // Then 50 pages, each loaded once the last has finished.
-  for (int n = 1; n <= 50; ++n) {
+      " if (i < 100) setTimeout(step, 10); } step(); })()");
+  ASSERT_TRUE(runMainLoopUntil([&] { return shows("entry=100"); }, 60s))
+      << (made.webView->url() ? made.webView->url()->absoluteString() : "no address");
+  // Then 100 pages, each loaded once the last has finished.
+  for (int n = 1; n <= 100; ++n) {
     made.webView->load(WebLoadRequest(*URL::parse(page("n=" + std::to_string(n)))));
     ASSERT_TRUE(runMainLoopUntil([&] { return shows("n=" + std::to_string(n)); }, 30s)) << n;
   }
   ASSERT_TRUE(made.webView->canGoBack());
   runMainLoopUntil([] { return false; }, 1s);
-  const double after = ownResidentMiB();
+  const double after = heldMiB();
   const long long longest = stall->milliseconds();
   stall.reset();
-  std::printf("200 entries: %.1f -> %.1f MiB (%+.1f), longest main-thread stall %lld ms\n", before,
-              after, after - before, longest);
-  // Before, the entries' pictures took 300 MB and more; the goal is 30 MB in all. A sanitizer
-  // build under load keeps more of what it frees, hence the room.
-  EXPECT_LT(after - before, 100.0);
+  std::printf("200 entries: held %.1f -> %.1f MiB (%+.1f), resident %.1f -> %.1f MiB, longest "
+              "main-thread stall %lld ms\n",
+              before, after, after - before, residentBefore, ownResidentMiB(), longest);
+  // Before, the entries' pictures took 300 MB and more; the goal is 30 MB in all.
+  EXPECT_LT(after - before, 60.0);
   EXPECT_LT(longest, 1000);
 
   // The tab closes: its view and window go, and with them what the entries took.
@@ -134,9 +153,9 @@ TEST_F(HistoryMemoryTest, TwoHundredEntriesCostLittleAndClosingGivesItBack) {
   WebState::shared().setWebView(nullptr);
   ASSERT_TRUE(runMainLoopUntil([&] { return gone.expired(); }));
   runMainLoopUntil([] { return false; }, 1500ms);
-  const double closed = ownResidentMiB();
+  const double closed = heldMiB();
   std::printf("closed: %.1f MiB (%+.1f over the start)\n", closed, closed - before);
-  EXPECT_LT(closed - before, 60.0);
+  EXPECT_LT(closed - before, 30.0);
 }
 
 }  // namespace
