@@ -32,8 +32,8 @@ class WorkspaceTopBar;
 //
 // It reaches under the window's title strip on a black background. Besides the texts of its
 // sheets it keeps no state: it follows the settings store and the workspace controller, and
-// showing a tab never creates, reloads or reconfigures a page — the tab's cached view is moved
-// into place.
+// showing a tab never creates, reloads or reconfigures a page — the tab's cached view is shown
+// again where it was kept hidden, or moved into place.
 class ContentView final : public View {
  public:
   // Makes the single-page dashboard's view when workspaces are off.
