@@ -209,6 +209,7 @@ void ContentView::renderShell() {
 void ContentView::renderTabArea() {
   const ContentViewModel::TabArea area = ContentViewModel::tabArea(controller_);
   std::vector<std::string> keys = area.hostKeys();
+  pruneParked();
   // Same keys, same hosts: nothing to do, and no page is touched.
   if (keys == hostKeys_) return;
 
@@ -216,16 +217,14 @@ void ContentView::renderTabArea() {
   // the keyboard), not to whatever GTK finds next.
   Gtk::Widget* focus = focusedWidget();
   const bool pageHadFocus = focus && tabArea_ && focus->is_ancestor(*tabArea_);
-  clearTabArea();
+  clearTabArea(true);
   hostKeys_ = std::move(keys);
   switch (area.kind) {
     case ContentViewModel::TabArea::Kind::empty:
       break;
-    case ContentViewModel::TabArea::Kind::single: {
-      hosts_.push_back(std::make_unique<TabWebViewHost>(controller_.webView(*area.active)));
-      tabArea_->append(*hosts_.back());
+    case ContentViewModel::TabArea::Kind::single:
+      showSingle(area.active->id, controller_.webView(*area.active));
       break;
-    }
     case ContentViewModel::TabArea::Kind::split: {
       hosts_.push_back(std::make_unique<TabWebViewHost>(controller_.webView(*area.active)));
       hosts_.push_back(std::make_unique<TabWebViewHost>(controller_.webView(*area.split)));
@@ -243,25 +242,71 @@ void ContentView::renderTabArea() {
       split_->set_start_child(*hosts_[0]);
       split_->set_end_child(*hosts_[1]);
       tabArea_->append(*split_);
+      // The two panes took their pages from parked hosts, if any.
+      pruneParked();
       break;
     }
   }
   if (pageHadFocus && !hosts_.empty()) hosts_.front()->focusPage();
 }
 
-void ContentView::clearTabArea() {
+TabWebViewHost& ContentView::showSingle(const std::string& tabId, std::shared_ptr<WebView> view) {
+  if (auto parked = parked_.find(tabId); parked != parked_.end()) {
+    std::unique_ptr<TabWebViewHost> host = std::move(parked->second);
+    parked_.erase(parked);
+    if (host->webView() == view && host->holdsWidget()) {
+      host->set_visible(true);
+      hosts_.push_back(std::move(host));
+      return *hosts_.back();
+    }
+    if (host->get_parent() == tabArea_.get()) tabArea_->remove(*host);
+  }
+  hosts_.push_back(std::make_unique<TabWebViewHost>(std::move(view)));
+  tabArea_->append(*hosts_.back());
+  return *hosts_.back();
+}
+
+void ContentView::pruneParked() {
+  for (auto it = parked_.begin(); it != parked_.end();) {
+    TabWebViewHost& host = *it->second;
+    if (host.holdsWidget() && host.webView() == controller_.cachedWebView(it->first)) {
+      ++it;
+      continue;
+    }
+    if (tabArea_ && host.get_parent() == tabArea_.get()) tabArea_->remove(host);
+    it = parked_.erase(it);
+  }
+}
+
+void ContentView::clearTabArea(bool park) {
   if (split_) {
     gtk_paned_set_start_child(split_->gobj(), nullptr);
     gtk_paned_set_end_child(split_->gobj(), nullptr);
     if (tabArea_) tabArea_->remove(*split_);
     split_.reset();
   } else if (tabArea_) {
-    for (auto& host : hosts_) {
-      if (host->get_parent() == tabArea_.get()) tabArea_->remove(*host);
+    for (std::size_t i = 0; i < hosts_.size(); ++i) {
+      std::unique_ptr<TabWebViewHost>& host = hosts_[i];
+      if (host->get_parent() != tabArea_.get()) continue;
+      // A closed tab's host goes at once, and its page with it.
+      if (park && hostKeys_.size() == 1 && host->holdsWidget() &&
+          host->webView() == controller_.cachedWebView(hostKeys_[i])) {
+        host->set_visible(false);
+        std::unique_ptr<TabWebViewHost>& slot = parked_[hostKeys_[i]];
+        if (slot && slot->get_parent() == tabArea_.get()) tabArea_->remove(*slot);
+        slot = std::move(host);
+        continue;
+      }
+      tabArea_->remove(*host);
     }
   }
   hosts_.clear();
   hostKeys_.clear();
+  if (park) return;
+  for (auto& [tabId, host] : parked_) {
+    if (tabArea_ && host->get_parent() == tabArea_.get()) tabArea_->remove(*host);
+  }
+  parked_.clear();
 }
 
 void ContentView::renderSheet() {

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,8 @@ class WorkspaceTopBar;
 //
 // It reaches under the window's title strip on a black background. Besides the texts of its
 // sheets it keeps no state: it follows the settings store and the workspace controller, and
-// showing a tab never creates, reloads or reconfigures a page — the tab's cached view is moved
-// into place.
+// showing a tab never creates, reloads or reconfigures a page — the tab's cached view is shown
+// again where it was kept hidden, or moved into place.
 class ContentView final : public View {
  public:
   // Makes the single-page dashboard's view when workspaces are off.
@@ -78,7 +79,14 @@ class ContentView final : public View {
   void renderShell();
   void renderTabArea();
   void renderSheet();
-  void clearTabArea();
+  // Takes the hosts out of the tab area; with `park`, the single view's host stays hidden in
+  // it (the tab's page is kept in the window), else the parked hosts go too.
+  void clearTabArea(bool park = false);
+  // Shows the active tab's parked host again, or makes a host for it.
+  TabWebViewHost& showSingle(const std::string& tabId, std::shared_ptr<WebView> view);
+  // Drops parked hosts whose tab has no view any more (or another one), or that gave their
+  // page to another host.
+  void pruneParked();
   // The parts F6 goes through, in order: the top bar, the sidebar, then each page shown.
   std::vector<Gtk::Widget*> focusRegions() const;
   bool focusRegion(Gtk::Widget& region);
@@ -108,6 +116,12 @@ class ContentView final : public View {
   std::unique_ptr<Gtk::Box> tabArea_;
   std::vector<std::string> hostKeys_;
   std::vector<std::unique_ptr<TabWebViewHost>> hosts_;
+  // The hosts of tabs shown before and not now, by tab id: hidden in the tab area, their
+  // pages still in the window. A page taken out of the window and put back later is set up
+  // again by the engine, which keeps what it had (about 20 MB of the page's web process at
+  // each tab switch with accelerated drawing); a hidden one keeps its place like a
+  // notebook's page. Dropped as soon as the controller lets the tab's view go.
+  std::map<std::string, std::unique_ptr<TabWebViewHost>> parked_;
   std::unique_ptr<Gtk::Paned> split_;
 
   // Sheets.

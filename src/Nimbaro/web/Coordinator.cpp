@@ -278,7 +278,7 @@ std::shared_ptr<WebView> Coordinator::makePopoutWebView(WebView& opener) {
   if (!popup) return nullptr;
   popup->setNavigationDelegate(weak_from_this());
   popup->setUIDelegate(weak_from_this());
-  popup->setAllowsBackForwardNavigationGestures(true);
+  popup->setAllowsBackForwardNavigationGestures(WebViewContainer::backForwardSwipe);
   popup->setCustomUserAgent(std::string(WebViewContainer::userAgent));
   pendingPopouts_.push_back(popup);
   return popup;

@@ -103,7 +103,7 @@ WebViewContainer::MadeWebView WebViewContainer::makeWebView(
   auto webView = WebView::make(configuration);
   webView->setNavigationDelegate(coordinator);
   webView->setUIDelegate(coordinator);
-  webView->setAllowsBackForwardNavigationGestures(true);
+  webView->setAllowsBackForwardNavigationGestures(backForwardSwipe);
   webView->setCustomUserAgent(std::string(userAgent));
 
   // A page whose process ends reloads once, or asks the user to reload it.

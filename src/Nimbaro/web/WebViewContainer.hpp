@@ -35,6 +35,12 @@ class WebViewContainer {
   static constexpr std::string_view userAgent =
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15 (KHTML, like Gecko) "
       "Version/17.0 Safari/605.1.15 NimbaroMac/1.0";
+  // Whether the application's web views (pop-outs included) turn on the engine's swipe between
+  // history entries. Off: WebKitGTK's swipe keeps a picture of the whole view for every history
+  // entry (each navigation, each history.pushState) in this process, about 6 MB for a
+  // 1600x900 view, with no bound the application can set, and draws it on the main thread at
+  // each entry. Back and forward stay on the keys and the menu.
+  static constexpr bool backForwardSwipe = false;
   // The page reaches the application as window.webkit.messageHandlers.nbMacBridge.
   static constexpr std::string_view messageHandlerName = "nbMacBridge";
   // The bundle identifier's placeholder in the bridge script, quotes included.

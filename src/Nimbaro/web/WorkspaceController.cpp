@@ -449,6 +449,11 @@ std::shared_ptr<WebView> WorkspaceController::webView(const Tab& tab) {
   return view;
 }
 
+std::shared_ptr<WebView> WorkspaceController::cachedWebView(const std::string& tabId) const {
+  auto cached = webViews_.find(tabId);
+  return cached == webViews_.end() ? nullptr : cached->second;
+}
+
 std::string WorkspaceController::openNewTab(const URL& url, std::optional<std::string> title,
                                             std::optional<std::string> ticker) {
   Tab tab{

@@ -130,6 +130,9 @@ class WorkspaceController : public ObservableObject {
   // The tab's cached view, made (and loading the tab's URL) on first call. A view made for a
   // tab other than the active one never stays the web state's view.
   std::shared_ptr<WebView> webView(const WorkspaceStore::Tab& tab);
+  // The tab's cached view, without making one; none when the tab has no view (never shown,
+  // closed, or its workspace deleted).
+  std::shared_ptr<WebView> cachedWebView(const std::string& tabId) const;
   // Appends a tab to the active workspace, makes it active and its view current. The title is
   // the automatic one of `url` when none is given. Returns the new tab's id.
   std::string openNewTab(const URL& url, std::optional<std::string> title = std::nullopt,

@@ -289,6 +289,43 @@ TEST_F(ContentViewGuiTest, ClosingATabAndReopeningIt) {
   EXPECT_TRUE(waitForPage(*again, "Two"));
 }
 
+// A page taken out of the window and put back is set up again by the engine, which keeps what
+// it had in the page's web process (about 20 MB at each tab switch with accelerated drawing):
+// a tab that is not shown keeps its page in the window, hidden, until the tab closes.
+TEST_F(ContentViewGuiTest, ASwitchedAwayTabKeepsItsPageInTheWindowUntilItCloses) {
+  auto one = viewOf("tab_one");
+  ASSERT_TRUE(waitForPage(*one, "One"));
+  Gtk::Widget& page = WebKitView::widget(*one);
+  int taken = 0;
+  auto unrealized = page.signal_unrealize().connect([&] { ++taken; });
+  for (int round = 0; round < 3; ++round) {
+    content->sidebar()->row("tab_two")->clicked(1);
+    ASSERT_EQ(hostKeysWhenSettled({"tab_two"}), std::vector<std::string>{"tab_two"});
+    ASSERT_TRUE(waitForPage(*viewOf("tab_two"), "Two"));
+    EXPECT_TRUE(page.get_realized()) << "round " << round;
+    EXPECT_FALSE(page.get_mapped()) << "round " << round;
+    content->sidebar()->row("tab_one")->clicked(1);
+    ASSERT_EQ(hostKeysWhenSettled({"tab_one"}), std::vector<std::string>{"tab_one"});
+    EXPECT_TRUE(widgetIsHostedBy(*one, content->tabHosts().at(0)));
+    ASSERT_TRUE(runMainLoopUntil([&] { return page.get_mapped(); })) << "round " << round;
+  }
+  EXPECT_EQ(taken, 0) << "the page left the window at a tab switch";
+  EXPECT_EQ(viewsMade, 2);
+
+  // Closed while another tab is shown: its page goes with it, and the other tab's stays.
+  std::weak_ptr<WebView> two = viewOf("tab_two");
+  ASSERT_TRUE(controller->closeTab("tab_two"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return two.expired(); }))
+      << "a closed tab's page stayed in the window";
+  // Closed while shown, too.
+  std::weak_ptr<WebView> first = one;
+  one.reset();
+  unrealized.disconnect();
+  ASSERT_TRUE(controller->closeTab("tab_one"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return first.expired(); }))
+      << "the closed tab's page stayed in the window";
+}
+
 TEST_F(ContentViewGuiTest, TheSplitViewShowsTwoPagesSideBySide) {
   auto one = viewOf("tab_one");
   ASSERT_TRUE(waitForPage(*one, "One"));

@@ -45,7 +45,8 @@ TEST_F(FactoryTest, ConfiguresEveryDashboardViewAlike) {
 
   EXPECT_EQ(view->navigationDelegate(), coordinator);
   EXPECT_EQ(view->uiDelegate(), coordinator);
-  EXPECT_TRUE(view->allowsBackForwardNavigationGestures());
+  // The engine's swipe would keep a picture of the view per history entry.
+  EXPECT_FALSE(view->allowsBackForwardNavigationGestures());
   EXPECT_TRUE(text::startsWith(view->userAgent(), "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)"));
   EXPECT_TRUE(text::endsWith(view->userAgent(), " NimbaroMac/1.0"));
   EXPECT_TRUE(coordinator->tokenObserver && coordinator->tokenObserver->valid());

@@ -29,7 +29,7 @@ TEST_F(CoordinatorTest, BlankNewWindowsBecomePopoutsServedByTheSameCoordinator) 
     ASSERT_EQ(opener->relatedViews.back(), popup) << "the engine needs a related view";
     EXPECT_EQ(popup->navigationDelegate(), coordinator);
     EXPECT_EQ(popup->uiDelegate(), coordinator);
-    EXPECT_TRUE(popup->allowsBackForwardNavigationGestures());
+    EXPECT_EQ(popup->allowsBackForwardNavigationGestures(), WebViewContainer::backForwardSwipe);
     EXPECT_EQ(popup->customUserAgent(), std::string(WebViewContainer::userAgent));
   }
   EXPECT_TRUE(popouts.empty()) << "the window waits for the page's window features";
