@@ -82,8 +82,33 @@ class LoopWatch {
       ++frames_;
       return true;
     });
+    // Where a frame's time goes: its update (the tick callbacks, the answer's flush among
+    // them), layout and paint phases.
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(card_.gobj())) {
+      clock_ = clock;
+      const auto mark = [](GdkFrameClock*, gpointer data) {
+        auto* phase = static_cast<Phase*>(data);
+        phase->watch->enter(phase->index);
+      };
+      for (int i = 0; i < 4; ++i) {
+        phases_[i] = {this, i};
+        static const char* names[] = {"update", "layout", "paint", "after-paint"};
+        handlers_[i] = g_signal_connect(clock, names[i], G_CALLBACK(+mark), &phases_[i]);
+      }
+    }
   }
+  void enter(int phase) {
+    const Clock::time_point now = Clock::now();
+    if (phase > 0 && current_ == phase - 1)
+      phaseMs_[phase - 1] += std::chrono::duration<double, std::milli>(now - since_).count();
+    current_ = phase;
+    since_ = now;
+  }
+  // Milliseconds spent in the update, layout and paint phases.
+  double phaseMs(int i) const { return phaseMs_[i]; }
   ~LoopWatch() {
+    if (clock_)
+      for (gulong h : handlers_) g_signal_handler_disconnect(clock_, h);
     timer_.disconnect();
     card_.remove_tick_callback(tick_);
   }
@@ -105,6 +130,16 @@ class LoopWatch {
   Clock::time_point last_;
   std::vector<double> gapsMs_;
   int frames_ = 0;
+  struct Phase {
+    LoopWatch* watch;
+    int index;
+  };
+  GdkFrameClock* clock_ = nullptr;
+  Phase phases_[4];
+  gulong handlers_[4] = {};
+  int current_ = -1;
+  Clock::time_point since_;
+  double phaseMs_[3] = {};
 };
 
 struct Case {
@@ -151,8 +186,8 @@ int main(int argc, char** argv) {
         {"longword", "/longword " + std::to_string(nb::APIClient::maximumStreamLineBytes)},
     };
     std::printf("bench_answer_flood: %d runs a case\n", runs);
-    std::printf("%-9s %4s %9s %10s %10s %12s %10s %7s\n", "case", "run", "bytes", "stream s",
-                "shown s", "longest ms", "p99 ms", "frames");
+    std::printf("%-9s %4s %9s %10s %10s %12s %10s %7s %21s\n", "case", "run", "bytes", "stream s",
+                "shown s", "longest ms", "p99 ms", "frames", "update/layout/paint s");
     for (const Case& c : cases) {
       for (int run = 1; run <= runs; ++run) {
         model->reset(std::string("user_bench"), std::string("NVDA"));
@@ -179,9 +214,10 @@ int main(int argc, char** argv) {
             120s);
         const double shownSeconds = std::chrono::duration<double>(shownAt - start).count();
         if (model->error.get()) std::printf("error: %s\n", model->error.get()->c_str());
-        std::printf("%-9s %4d %9zu %10.2f %10.2f %12.1f %10.2f %7d\n", c.name, run,
-                    model->answer.get().size(), streamSeconds, shownSeconds, watch.longestMs(),
-                    watch.p99Ms(), frames);
+        std::printf("%-9s %4d %9zu %10.2f %10.2f %12.1f %10.2f %7d %7.2f/%6.2f/%6.2f\n", c.name,
+                    run, model->answer.get().size(), streamSeconds, shownSeconds, watch.longestMs(),
+                    watch.p99Ms(), frames, watch.phaseMs(0) / 1000, watch.phaseMs(1) / 1000,
+                    watch.phaseMs(2) / 1000);
         std::fflush(stdout);
       }
     }

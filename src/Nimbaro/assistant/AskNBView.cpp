@@ -19,6 +19,7 @@
 
 #include <NimbaroResources.hpp>
 
+#include "Nimbaro/assistant/AnswerBlocksView.hpp"
 #include "Nimbaro/assistant/AskNBViewModel.hpp"
 #include "Nimbaro/assistant/FlowLayoutManagerView.hpp"
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
@@ -86,9 +87,9 @@ std::string styles() {
 // The card's width inside its 16-point margins.
 constexpr int kInnerWidth = AskNBView::width - 32;
 
-// The least width of the card's wrapping texts, in characters, well inside the card. Without
-// one, GTK finds a wrapping label's least width by laying its text out at no width at all, a
-// line per word or character: for a long text that costs many times its layout at the card's
+// The least width of the answer's labels, in characters, well inside the card. Without one,
+// GTK finds a wrapping label's least width by laying its text out at no width at all, a line
+// per word or character: for a long text that costs many times its layout at the card's
 // width, again at every change.
 constexpr int kMeasuredChars = 40;
 
@@ -145,7 +146,7 @@ struct AskNBView::Impl {
   // kLayoutBytesPerFrame of new text: the rest of an answer given at once follows in the
   // next frames.
   static constexpr std::size_t kSegmentBytes = 4096;
-  static constexpr std::size_t kLayoutBytesPerFrame = 24 * 1024;
+  static constexpr std::size_t kLayoutBytesPerFrame = 12 * 1024;
   static constexpr std::size_t kLabelsPerFrame = 48;
   // A word longer than this may break every kWordBreakEvery bytes (a zero-width space).
   static constexpr std::size_t kLongWordBytes = 256;
@@ -153,10 +154,12 @@ struct AskNBView::Impl {
   static std::vector<StyledText> segmentsOf(const StyledText& text) {
     return text.breakingLongWords(kLongWordBytes, kWordBreakEvery).segments(kSegmentBytes);
   }
-  Gtk::Box answerText{Gtk::Orientation::VERTICAL, 0};
+  AnswerBlocksView answerText;
   std::vector<Gtk::Label*> answerBlocks;
   // Segments of finished blocks not laid out yet, in order, as markup.
   std::deque<std::string> pendingBlockMarkup;
+  static constexpr std::size_t kBlockLabelBytes = 2 * 1024;
+  std::string lastBlockMarkup;  // of the last finished blocks' label
   std::size_t queuedBlocks = 0;
   Gtk::Label answerTail;  // the tail's first segment
   std::vector<Gtk::Label*> tailLabels;
@@ -211,6 +214,9 @@ struct AskNBView::Impl {
   // A scrolled area as tall as its content up to `limit`: its minimum height is set so the
   // panel, whose height follows its content, grows and shrinks with it.
   static void fitScroll(Gtk::ScrolledWindow& scroll, Gtk::Widget& content, int width, int limit) {
+    // At the width it is laid out at once shown: measured at another, every text in it would
+    // be laid out twice at each change, once for the measure and again for the frame.
+    if (content.get_width() > 0) width = content.get_width();
     int minimum = 0, natural = 0, minBaseline = 0, natBaseline = 0;
     content.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
     scroll.set_min_content_height(std::min(natural, limit));
@@ -350,7 +356,6 @@ void AskNBView::Impl::build(AskNBView& view) {
   thinkingText.add_css_class("asknb-thinking");
   thinkingText.set_wrap(true);
   thinkingText.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  thinkingText.set_width_chars(kMeasuredChars);
   thinkingText.set_xalign(0);
   thinkingText.set_halign(Gtk::Align::FILL);
   thinkingScroll.set_child(thinkingText);
@@ -367,6 +372,7 @@ void AskNBView::Impl::build(AskNBView& view) {
   setUpAnswerLabel(answerTail);
   answerText.append(answerTail);
   answerScroll.set_child(answerText);
+  answerText.setScrolledArea(answerScroll);
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
   answerScroll.set_max_content_height(360);
@@ -570,6 +576,7 @@ void AskNBView::Impl::showAnswerBlocks(const StreamingAnswerRenderer::Change& ch
   if (change.restarted) {
     for (Gtk::Label* label : answerBlocks) answerText.remove(*label);
     answerBlocks.clear();
+    lastBlockMarkup.clear();
     pendingBlockMarkup.clear();
     queuedBlocks = 0;
   }
@@ -583,15 +590,29 @@ void AskNBView::Impl::showAnswerBlocks(const StreamingAnswerRenderer::Change& ch
   }
   std::size_t budget = kLayoutBytesPerFrame;
   std::size_t labels = kLabelsPerFrame;
-  while (!pendingBlockMarkup.empty() && budget > 0 && labels-- > 0) {
+  // Finished blocks share labels up to kBlockLabelBytes of markup: a frame costs every label
+  // of the answer a little (measuring, allocating), so a long answer of short blocks stands
+  // in few labels. Joined with a line feed, as the labels of two blocks stand one under the
+  // other.
+  bool lastChanged = false;
+  while (!pendingBlockMarkup.empty() && budget > 0 && labels > 0) {
     std::string& markup = pendingBlockMarkup.front();
-    Gtk::Label& label = addAnswerLabel(false);
-    label.set_markup(markup);
-    answerBlocks.push_back(&label);
-    answerBytes += markup.size();
-    budget -= std::min(budget, markup.size());
+    const std::size_t size = markup.size();
+    if (!answerBlocks.empty() && lastBlockMarkup.size() + 1 + markup.size() <= kBlockLabelBytes) {
+      lastBlockMarkup += '\n';
+      lastBlockMarkup += markup;
+    } else {
+      if (lastChanged) answerBlocks.back()->set_markup(lastBlockMarkup);
+      answerBlocks.push_back(&addAnswerLabel(false));
+      lastBlockMarkup = std::move(markup);
+      --labels;
+    }
+    lastChanged = true;
+    answerBytes += size;
+    budget -= std::min(budget, size + 64);
     pendingBlockMarkup.pop_front();
   }
+  if (lastChanged) answerBlocks.back()->set_markup(lastBlockMarkup);
 
   // The tail's segments, made again only when the tail has changed; while blocks wait, the
   // tail waits behind them.
