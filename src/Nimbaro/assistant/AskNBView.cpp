@@ -19,7 +19,6 @@
 
 #include <NimbaroResources.hpp>
 
-#include "Nimbaro/assistant/AnswerBlocksView.hpp"
 #include "Nimbaro/assistant/AskNBViewModel.hpp"
 #include "Nimbaro/assistant/FlowLayoutManagerView.hpp"
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
@@ -150,11 +149,11 @@ struct AskNBView::Impl {
   static constexpr std::size_t kLabelsPerFrame = 48;
   // A word longer than this may break every kWordBreakEvery bytes (a zero-width space).
   static constexpr std::size_t kLongWordBytes = 256;
-  static constexpr std::size_t kWordBreakEvery = 32;
+  static constexpr std::size_t kWordBreakEvery = 16;
   static std::vector<StyledText> segmentsOf(const StyledText& text) {
     return text.breakingLongWords(kLongWordBytes, kWordBreakEvery).segments(kSegmentBytes);
   }
-  AnswerBlocksView answerText;
+  Gtk::Box answerText{Gtk::Orientation::VERTICAL, 0};
   std::vector<Gtk::Label*> answerBlocks;
   // Segments of finished blocks not laid out yet, in order, as markup.
   std::deque<std::string> pendingBlockMarkup;
@@ -372,7 +371,6 @@ void AskNBView::Impl::build(AskNBView& view) {
   setUpAnswerLabel(answerTail);
   answerText.append(answerTail);
   answerScroll.set_child(answerText);
-  answerText.setScrolledArea(answerScroll);
   answerScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   answerScroll.set_propagate_natural_height(true);
   answerScroll.set_max_content_height(360);

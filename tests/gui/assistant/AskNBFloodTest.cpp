@@ -7,12 +7,10 @@
 #include <gtkmm.h>
 #include <malloc.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +18,11 @@
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "gui/assistant/AskNBPanelFixture.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count (its header is not installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace nb {
 namespace {
