@@ -1,7 +1,8 @@
 // Answers on screen: from a piece handed to the assistant to the first changed pixel of the
 // answer on the X screen, and the main thread's time per piece, in the real assistant panel
-// against a floor: a bare GTK 4 window of the panel's width whose one label gets the same
-// pieces appended (set_text of the text so far), the cheapest way GTK can show them.
+// against a floor: a bare GTK 4 window of the panel's width whose text view gets the same
+// pieces appended at its end (GtkTextView lays out only the paragraph that changed, and the
+// lines on screen first), the cheapest way GTK shows a growing text.
 //
 // Each piece of the answer (4 bytes, as the service streams them) is handed over on the main
 // thread: to the panel as the event payload the conversation model reads from the stream
@@ -9,14 +10,16 @@
 // paint), to the floor straight into its label. A watcher thread with a connection of its own
 // to the X server reads the answer's area of the window (XGetImage, every 0.5 ms) and notes
 // when its pixels change; the next piece goes 5 ms after that change (or after 250 ms without
-// one). What it leaves out: the network and the event-stream reader (bench_sse measures those),
-// which run on the transfer thread. Runs alternate floor and panel, in interleaved pairs, in
-// one process; printed per run and as medians of the pairs: on-screen latency p50 / p90 / p99
+// one). Measured at answers of several lengths (1, 10, 30 and 100 KB by default): the answer
+// up to that length less the measured pieces is given at once and drawn first, then the
+// pieces follow. What it leaves out: the network and the event-stream reader (bench_sse measures
+// those), which run on the transfer thread. Runs alternate floor and panel, in interleaved pairs,
+// in one process; printed per run and as medians of the pairs: on-screen latency p50 / p90 / p99
 // and the main thread's CPU time per piece (CLOCK_THREAD_CPUTIME_ID over the run / pieces),
 // with the ratio panel / floor.
 //
 // Run a release build under a display with a window manager, like the GUI tests:
-//   tests/support/run-gui build/bench/bench_answer_screen [PAIRS] [PIECES] 2>/dev/null
+//   tests/support/run-gui build/bench/bench_answer_screen [PAIRS] [PIECES] [KB...] 2>/dev/null
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 #include <time.h>
@@ -246,7 +249,8 @@ RunResult stream(const char* what, Gtk::Window& window, Gtk::Widget& area, int h
                  const std::vector<std::string>& pieces,
                  const std::function<void(const std::string&)>& give) {
   RunResult result;
-  runFor(300ms);
+  // A long answer given at once is laid out over a few frames.
+  runFor(800ms);
   const Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
   PixelWatcher watcher(xid);
   int ax = 0, ay = 0, aw = 0;
@@ -311,9 +315,9 @@ RunResult stream(const char* what, Gtk::Window& window, Gtk::Widget& area, int h
 
 // The floor: an undecorated window of the panel's width and style (its card's background and
 // padding, the answer area's background, corners, font and padding), whose answer area is as
-// tall as the panel's can grow and keeps the end of the text in view; one label gets the text
-// so far at every piece.
-RunResult runFloor(const std::vector<std::string>& pieces, int height) {
+// tall as the panel's can grow and keeps the end of the text in view; a read-only text view
+// gets each piece inserted at its end.
+RunResult runFloor(const std::string& before, const std::vector<std::string>& pieces, int height) {
   Gtk::Window window;
   window.set_title("Answer floor");
   window.set_decorated(false);
@@ -322,7 +326,8 @@ RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   css->load_from_data(
       "window.floor { background: #0d1117; } .floor-card { padding: 16px; border: 1px solid "
       "transparent; } .floor-answer { background-color: #161b22; border-radius: 10px; } "
-      ".floor-text { font-size: 13px; padding: 12px; color: #e6edf3; }");
+      ".floor-text, .floor-text text { font-size: 13px; color: #e6edf3; background: "
+      "transparent; } .floor-text { padding: 12px; }");
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   window.add_css_class("floor");
@@ -334,14 +339,12 @@ RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   scroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroll.set_min_content_height(height);
   scroll.set_max_content_height(height);
-  Gtk::Label label;
-  label.add_css_class("floor-text");
-  label.set_wrap(true);
-  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  label.set_xalign(0);
-  label.set_yalign(0);
-  label.set_valign(Gtk::Align::START);
-  scroll.set_child(label);
+  Gtk::TextView text;
+  text.add_css_class("floor-text");
+  text.set_editable(false);
+  text.set_cursor_visible(false);
+  text.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  scroll.set_child(text);
   auto adjustment = scroll.get_vadjustment();
   adjustment->signal_changed().connect([adjustment] {
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
@@ -349,17 +352,16 @@ RunResult runFloor(const std::vector<std::string>& pieces, int height) {
   card.append(scroll);
   window.set_child(card);
   window.present();
-  std::string text;
-  RunResult r = stream("floor", window, scroll, height, pieces, [&](const std::string& piece) {
-    text += piece;
-    label.set_text(text);
-  });
+  auto buffer = text.get_buffer();
+  buffer->set_text(before);
+  RunResult r = stream("floor", window, scroll, height, pieces,
+                       [&](const std::string& piece) { buffer->insert(buffer->end(), piece); });
   window.destroy();
   runFor(200ms);
   return r;
 }
 
-RunResult runPanel(const std::vector<std::string>& pieces, int height) {
+RunResult runPanel(const std::string& before, const std::vector<std::string>& pieces, int height) {
   auto model = std::make_shared<nb::AskNBViewModel>();
   nb::AskNBPanelController::PanelRequest request{model, [] {}, [] {}};
   nb::AskNBPanelWindow panel(request);
@@ -370,8 +372,10 @@ RunResult runPanel(const std::vector<std::string>& pieces, int height) {
   XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 400, 60);
   XFlush(display);
   panel.present();
-  // The answer block appears with the first piece: give it, then watch its area.
-  model->handlePayload(nlohmann::json{{"type", "text"}, {"content", " "}}.dump());
+  // The answer block appears with the answer so far: give it, then watch its area.
+  model->handlePayload(
+      nlohmann::json{{"type", "text"}, {"content", before.empty() ? std::string(" ") : before}}
+          .dump());
   runFor(300ms);
   Gtk::Widget* area = findByClass(panel.window(), "asknb-answer");
   RunResult r;
@@ -395,8 +399,11 @@ void print(const char* what, int pair, const RunResult& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pairs = argc > 1 ? std::atoi(argv[1]) : 5;
-  const std::size_t pieceCount = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 400;
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::size_t pieceCount = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 200;
+  std::vector<std::size_t> sizesKB;
+  for (int i = 3; i < argc; ++i) sizesKB.push_back(static_cast<std::size_t>(std::atoi(argv[i])));
+  if (sizesKB.empty()) sizesKB = {1, 10, 30, 100};
   if (!gtk_init_check()) {
     std::fprintf(stderr, "bench_answer_screen: no display (run under tests/support/run-gui)\n");
     return 1;
@@ -404,35 +411,48 @@ int main(int argc, char** argv) {
   Gtk::init_gtkmm_internals();
   nb::MainExecutor executor;
   nb::setMainExecutor(&executor);
-  const std::vector<std::string> pieces = piecesOf(answerText(pieceCount * 4), 4);
   // The answer area grows up to 360 pixels before it scrolls.
   const int height = 360;
-  std::printf("bench_answer_screen: %d pairs, %zu pieces of 4 bytes (%zu bytes)\n", pairs,
-              pieces.size(), pieceCount * 4);
-  std::printf("pair  run       p50 ms    p90 ms    p99 ms  CPU ms/piece  missed\n");
-  std::vector<double> p50, p99, cpu, floorP99;
-  for (int i = 1; i <= pairs; ++i) {
-    RunResult floor, panel;
-    if (i % 2 == 1) {
-      floor = runFloor(pieces, height);
-      print("floor", i, floor);
-      panel = runPanel(pieces, height);
-      print("panel", i, panel);
-    } else {
-      panel = runPanel(pieces, height);
-      print("panel", i, panel);
-      floor = runFloor(pieces, height);
-      print("floor", i, floor);
+  std::printf("bench_answer_screen: %d pairs a length, %zu pieces of 4 bytes at its end\n", pairs,
+              pieceCount);
+  std::vector<std::string> summary;
+  for (const std::size_t kb : sizesKB) {
+    const std::size_t total = std::max(kb * 1024, pieceCount * 4);
+    const std::string answer = answerText(total);
+    const std::string before = answer.substr(0, total - pieceCount * 4);
+    const std::vector<std::string> pieces = piecesOf(answer.substr(before.size()), 4);
+    std::printf("\n%zu KB: %zu bytes given at once, then %zu pieces\n", kb, before.size(),
+                pieces.size());
+    std::printf("pair  run       p50 ms    p90 ms    p99 ms  CPU ms/piece  missed\n");
+    std::vector<double> p50, p99, cpu, floorP50, floorP99;
+    for (int i = 1; i <= pairs; ++i) {
+      RunResult floor, panel;
+      if (i % 2 == 1) {
+        floor = runFloor(before, pieces, height);
+        print("floor", i, floor);
+        panel = runPanel(before, pieces, height);
+        print("panel", i, panel);
+      } else {
+        panel = runPanel(before, pieces, height);
+        print("panel", i, panel);
+        floor = runFloor(before, pieces, height);
+        print("floor", i, floor);
+      }
+      if (floor.cpuMsPerPiece > 0) cpu.push_back(panel.cpuMsPerPiece / floor.cpuMsPerPiece);
+      p50.push_back(percentile(panel.latenciesMs, 0.5));
+      p99.push_back(percentile(panel.latenciesMs, 0.99));
+      floorP50.push_back(percentile(floor.latenciesMs, 0.5));
+      floorP99.push_back(percentile(floor.latenciesMs, 0.99));
     }
-    if (floor.cpuMsPerPiece > 0) cpu.push_back(panel.cpuMsPerPiece / floor.cpuMsPerPiece);
-    p50.push_back(percentile(panel.latenciesMs, 0.5));
-    p99.push_back(percentile(panel.latenciesMs, 0.99));
-    floorP99.push_back(percentile(floor.latenciesMs, 0.99));
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%4zu KB: panel p50 %.2f ms, p99 %.2f ms (text view p50 %.2f, p99 %.2f ms); "
+                  "main-thread CPU per piece panel / text view %.2fx",
+                  kb, median(p50), median(p99), median(floorP50), median(floorP99), median(cpu));
+    summary.push_back(line);
   }
-  std::printf(
-      "medians of %d pairs: panel p50 %.2f ms, p99 %.2f ms (floor p99 %.2f ms); main-thread "
-      "CPU per piece panel / floor %.2fx\n",
-      pairs, median(p50), median(p99), median(floorP99), median(cpu));
+  std::printf("\nmedians of %d pairs:\n", pairs);
+  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
   nb::setMainExecutor(nullptr);
   return 0;
 }

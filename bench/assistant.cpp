@@ -22,9 +22,6 @@
 // Run a release build: cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_BUILD_BENCH=ON, then
 // bench_assistant. Needs the nb_fixture_service binary (built with the tests).
 #include <pango/pangocairo.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +38,7 @@
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/assistant/StreamingAnswerRenderer.hpp"
 #include "Nimbaro/service/APIClient.hpp"
+#include "ServiceProcess.hpp"
 #include "platform/async/ManualExecutor.hpp"
 #include "platform/net/URLSession.hpp"
 
@@ -50,36 +48,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using nb::AskNBViewModel;
 
-constexpr const char* kToken = "bench-token";
-
-struct ServiceProcess {
-  pid_t pid = -1;
-  int port = 0;
-  ~ServiceProcess() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  bool start(const char* path) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execl(path, path, "--port", "0", "--token", kToken, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[128];
-    while (f && std::fgets(line, sizeof line, f)) {
-      if (std::sscanf(line, "LISTENING %d", &port) == 1) return true;
-    }
-    return false;
-  }
-};
+constexpr const char* kToken = bench::kServiceToken;
+using bench::ServiceProcess;
 
 struct Raw {
   nlohmann::ordered_json json;

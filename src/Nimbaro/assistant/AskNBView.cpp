@@ -6,11 +6,16 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <NimbaroResources.hpp>
 
@@ -82,6 +87,12 @@ std::string styles() {
 // The card's width inside its 16-point margins.
 constexpr int kInnerWidth = AskNBView::width - 32;
 
+// The least width of the answer's labels, in characters, well inside the card. Without one,
+// GTK finds a wrapping label's least width by laying its text out at no width at all, a line
+// per word or character: for a long text that costs many times its layout at the card's
+// width, again at every change.
+constexpr int kMeasuredChars = 40;
+
 Gtk::Image* symbol(std::string_view name, int size) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   views::setSymbol(*image, name, size);
@@ -127,12 +138,42 @@ struct AskNBView::Impl {
   Gtk::Label thinkingText;
   Gtk::Box answerBlock{Gtk::Orientation::VERTICAL, 8};
   Gtk::ScrolledWindow answerScroll;
-  // The rendered answer: one label per finished block, which keeps its layout while the
-  // answer streams on, and the open tail's label, the only one set again for each piece.
+  // The rendered answer: labels of the finished blocks, which keep their layout while the
+  // answer streams on, and labels of the open tail, the only ones set again for a piece.
+  // A block longer than kSegmentBytes stands in several labels (StyledText::segments), so
+  // that a piece lays out at most the tail's last segment again, and a long word wraps in
+  // the panel's width without one enormous layout. A frame lays out at most
+  // kLayoutBytesPerFrame of new text: the rest of an answer given at once follows in the
+  // next frames.
+  static constexpr std::size_t kSegmentBytes = 4096;
+  static constexpr std::size_t kLayoutBytesPerFrame = 12 * 1024;
+  static constexpr std::size_t kLabelsPerFrame = 48;
+  // A word longer than this may break every kWordBreakEvery bytes (a zero-width space).
+  static constexpr std::size_t kLongWordBytes = 256;
+  static constexpr std::size_t kWordBreakEvery = 16;
+  static std::vector<StyledText> segmentsOf(const StyledText& text) {
+    return text.breakingLongWords(kLongWordBytes, kWordBreakEvery).segments(kSegmentBytes);
+  }
   Gtk::Box answerText{Gtk::Orientation::VERTICAL, 0};
   std::vector<Gtk::Label*> answerBlocks;
-  Gtk::Label answerTail;
-  std::string answerTailMarkup;
+  // Segments of finished blocks not laid out yet, in order, as markup.
+  std::deque<std::string> pendingBlockMarkup;
+  static constexpr std::size_t kBlockLabelBytes = 2 * 1024;
+  std::string lastBlockMarkup;  // of the last finished blocks' label
+  std::size_t queuedBlocks = 0;
+  Gtk::Label answerTail;  // the tail's first segment
+  std::vector<Gtk::Label*> tailLabels;
+  std::vector<std::string> tailMarkups;        // what the tail's labels show
+  std::vector<std::string> wantedTailMarkups;  // what they are to show
+  // More of the answer waits for the next frame.
+  bool answerMore = false;
+  // Text laid out for the answer: a large answer's memory is given back to the system once
+  // it has gone.
+  static constexpr std::size_t kGiveBackBytes = 1024 * 1024;
+  std::size_t answerBytes = 0;
+  sigc::connection trimLater;
+  void giveBackMemory();
+  Gtk::Label& addAnswerLabel(bool inTail);
   StreamingAnswerRenderer answerRenderer;
   // The answer area keeps the end of the answer in view as it grows, until the user scrolls
   // away from the end; scrolling back to the end follows it again.
@@ -173,6 +214,9 @@ struct AskNBView::Impl {
   // A scrolled area as tall as its content up to `limit`: its minimum height is set so the
   // panel, whose height follows its content, grows and shrinks with it.
   static void fitScroll(Gtk::ScrolledWindow& scroll, Gtk::Widget& content, int width, int limit) {
+    // At the width it is laid out at once shown: measured at another, every text in it would
+    // be laid out twice at each change, once for the measure and again for the frame.
+    if (content.get_width() > 0) width = content.get_width();
     int minimum = 0, natural = 0, minBaseline = 0, natBaseline = 0;
     content.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
     scroll.set_min_content_height(std::min(natural, limit));
@@ -455,6 +499,7 @@ void AskNBView::Impl::cancelFlush() {
 
 void AskNBView::Impl::flush() {
   cancelFlush();
+  answerMore = false;
   if (thinkingStale) {
     thinkingStale = false;
     showThinking();
@@ -466,6 +511,10 @@ void AskNBView::Impl::flush() {
   if (saveStale) {
     saveStale = false;
     showSave();
+  }
+  if (answerMore) {
+    answerStale = true;
+    scheduleFlush();
   }
 }
 
@@ -510,6 +559,7 @@ void AskNBView::Impl::setUpAnswerLabel(Gtk::Label& label) {
   label.add_css_class("asknb-answer-block");
   label.set_wrap(true);
   label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label.set_width_chars(kMeasuredChars);
   label.set_xalign(0);
   label.set_yalign(0);
   label.set_halign(Gtk::Align::FILL);
@@ -525,33 +575,121 @@ void AskNBView::Impl::setUpAnswerLabel(Gtk::Label& label) {
 }
 
 // Blocks stand in labels of their own, one under the other; the blank line that separates
-// two blocks in the rendered text leads the later one's label, so the lines fall where they
-// fall in one label holding the whole answer.
+// two blocks in the rendered text leads the later one's first label, so the lines fall where
+// they fall in one label holding the whole answer.
+Gtk::Label& AskNBView::Impl::addAnswerLabel(bool inTail) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  setUpAnswerLabel(*label);
+  if (inTail) {
+    answerText.append(*label);
+  } else if (answerBlocks.empty()) {
+    answerText.insert_child_at_start(*label);
+  } else {
+    answerText.insert_child_after(*label, *answerBlocks.back());
+  }
+  return *label;
+}
+
 void AskNBView::Impl::showAnswerBlocks(const StreamingAnswerRenderer::Change& change) {
   const auto& blocks = answerRenderer.blocks();
   if (change.restarted) {
     for (Gtk::Label* label : answerBlocks) answerText.remove(*label);
     answerBlocks.clear();
+    lastBlockMarkup.clear();
+    pendingBlockMarkup.clear();
+    queuedBlocks = 0;
   }
   for (std::size_t i = blocks.size() - change.newBlocks; i < blocks.size(); ++i) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    setUpAnswerLabel(*label);
-    label->set_markup((answerBlocks.empty() ? "" : "\n") + blocks[i].pangoMarkup());
-    if (answerBlocks.empty()) {
-      answerText.insert_child_at_start(*label);
-    } else {
-      answerText.insert_child_after(*label, *answerBlocks.back());
+    bool first = true;
+    for (const StyledText& segment : segmentsOf(blocks[i])) {
+      pendingBlockMarkup.push_back((first && queuedBlocks > 0 ? "\n" : "") + segment.pangoMarkup());
+      first = false;
     }
-    answerBlocks.push_back(label);
+    ++queuedBlocks;
   }
-  const StyledText& tail = answerRenderer.tail();
-  std::string markup =
-      tail.empty() ? std::string() : (answerBlocks.empty() ? "" : "\n") + tail.pangoMarkup();
-  if (markup != answerTailMarkup) {
-    answerTail.set_markup(markup);
-    answerTailMarkup = std::move(markup);
+  std::size_t budget = kLayoutBytesPerFrame;
+  std::size_t labels = kLabelsPerFrame;
+  // Finished blocks share labels up to kBlockLabelBytes of markup: a frame costs every label
+  // of the answer a little (measuring, allocating), so a long answer of short blocks stands
+  // in few labels. Joined with a line feed, as the labels of two blocks stand one under the
+  // other.
+  bool lastChanged = false;
+  while (!pendingBlockMarkup.empty() && budget > 0 && labels > 0) {
+    std::string& markup = pendingBlockMarkup.front();
+    const std::size_t size = markup.size();
+    if (!answerBlocks.empty() && lastBlockMarkup.size() + 1 + markup.size() <= kBlockLabelBytes) {
+      lastBlockMarkup += '\n';
+      lastBlockMarkup += markup;
+    } else {
+      if (lastChanged) answerBlocks.back()->set_markup(lastBlockMarkup);
+      answerBlocks.push_back(&addAnswerLabel(false));
+      lastBlockMarkup = std::move(markup);
+      --labels;
+    }
+    lastChanged = true;
+    answerBytes += size;
+    budget -= std::min(budget, size + 64);
+    pendingBlockMarkup.pop_front();
   }
-  answerTail.set_visible(!tail.empty());
+  if (lastChanged) answerBlocks.back()->set_markup(lastBlockMarkup);
+
+  // The tail's segments, made again only when the tail has changed; while blocks wait, the
+  // tail waits behind them.
+  if (change.restarted || change.tailChanged || change.newBlocks > 0) {
+    wantedTailMarkups.clear();
+    bool first = true;
+    for (const StyledText& segment : segmentsOf(answerRenderer.tail())) {
+      wantedTailMarkups.push_back((first && queuedBlocks > 0 ? "\n" : "") + segment.pangoMarkup());
+      first = false;
+    }
+  }
+  static const std::vector<std::string> none;
+  const std::vector<std::string>& markups = pendingBlockMarkup.empty() ? wantedTailMarkups : none;
+  if (!pendingBlockMarkup.empty()) answerMore = true;
+  if (tailLabels.empty()) tailLabels.push_back(&answerTail);
+  // Segments up to date, from the first: those after stay hidden until a frame reaches them.
+  std::size_t shown = 0;
+  for (; shown < markups.size(); ++shown) {
+    const bool known = shown < tailMarkups.size() && tailMarkups[shown] == markups[shown];
+    if (known) continue;
+    if (budget == 0 || labels == 0) {
+      answerMore = true;
+      break;
+    }
+    --labels;
+    if (shown == tailLabels.size()) tailLabels.push_back(&addAnswerLabel(true));
+    tailLabels[shown]->set_markup(markups[shown]);
+    answerBytes += markups[shown].size();
+    budget -= std::min(budget, markups[shown].size());
+    if (shown >= tailMarkups.size()) tailMarkups.resize(shown + 1);
+    tailMarkups[shown] = markups[shown];
+  }
+  // Labels past the tail's end go (the first stays, empty, for the next answer).
+  while (tailLabels.size() > std::max<std::size_t>(markups.size(), 1)) {
+    answerText.remove(*tailLabels.back());
+    tailLabels.pop_back();
+  }
+  tailMarkups.resize(std::min(tailMarkups.size(), markups.size()));
+  if (markups.empty() && !answerTail.get_text().empty()) answerTail.set_markup("");
+  for (std::size_t i = 0; i < tailLabels.size(); ++i) tailLabels[i]->set_visible(i < shown);
+  if (change.restarted && !trimLater.connected() && answerBytes > kGiveBackBytes) {
+    // After the frame that drew the last of it: the renderer holds that frame's nodes.
+    trimLater = Glib::signal_timeout().connect(
+        [this] {
+          giveBackMemory();
+          return false;
+        },
+        250);
+  }
+}
+
+void AskNBView::Impl::giveBackMemory() {
+  answerBytes = 0;
+#if defined(__GLIBC__)
+  // The layouts of a long answer are many small blocks of the heap, which the allocator keeps
+  // for the process after they are freed.
+  malloc_trim(0);
+#endif
 }
 
 void AskNBView::Impl::showAnswer() {
@@ -744,6 +882,7 @@ AskNBView::AskNBView(std::shared_ptr<AskNBViewModel> viewModel, std::function<vo
 AskNBView::~AskNBView() {
   impl_->subscriptions.clear();
   impl_->cancelFlush();
+  impl_->trimLater.disconnect();
   impl_->alive.reset();
   if (impl_->alert) impl_->alert->hide();
 }

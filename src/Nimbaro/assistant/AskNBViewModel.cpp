@@ -8,6 +8,7 @@
 #include "Nimbaro/service/APIError.hpp"
 #include "Nimbaro/shared/Log.hpp"
 #include "platform/async/Continuation.hpp"
+#include "platform/async/TimeSlice.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/net/URLError.hpp"
 
@@ -55,6 +56,47 @@ Task<void> streamDeadline() {
   co_await sleepFor(AskNBViewModel::streamDeadlineDuration);
   throw AskNBError::streamTimeout();
 }
+
+// The log line of each event, while events come at an ordinary pace. A stream of many tiny
+// events would otherwise spend more of the main thread on its log lines than on its answer:
+// past kLoggedPerSecond events in one second of the main executor's clock, the rest of that
+// second's events are counted and told in one line when the second is over or the stream
+// closes.
+class EventLog {
+ public:
+  static constexpr long kLoggedPerSecond = 20;
+
+  void event(long number, const SSEEvent& e) {
+    const SteadyClock::time_point now = mainExecutor().now();
+    if (now - windowStart_ >= std::chrono::seconds(1)) {
+      tellSkipped();
+      windowStart_ = now;
+      loggedInWindow_ = 0;
+    }
+    if (loggedInWindow_ < kLoggedPerSecond) {
+      ++loggedInWindow_;
+      Log::askNB().info("event #%ld name=%s data=%s", number, e.name.c_str(),
+                        text::prefixGraphemes(e.data, 120).c_str());
+      return;
+    }
+    if (skipped_ == 0) firstSkipped_ = number;
+    ++skipped_;
+    lastSkipped_ = number;
+  }
+  void tellSkipped() {
+    if (skipped_ == 0) return;
+    Log::askNB().info("events #%ld to #%ld not logged one by one: %ld events past %ld a second",
+                      firstSkipped_, lastSkipped_, skipped_, kLoggedPerSecond);
+    skipped_ = 0;
+  }
+
+ private:
+  SteadyClock::time_point windowStart_ = mainExecutor().now();
+  long loggedInWindow_ = 0;
+  long skipped_ = 0;
+  long firstSkipped_ = 0;
+  long lastSkipped_ = 0;
+};
 
 std::string errorDescription(const std::exception_ptr& error) {
   return failureDescription(error, "The operation couldn\u2019t be completed.");
@@ -176,13 +218,20 @@ Task<void> AskNBViewModel::consumeStream(Body body) {
   AsyncStream<SSEEvent> events = service_.stream(std::move(body));
   Log::askNB().info("stream opened to %s", std::string(chatPath).c_str());
   long count = 0;
+  EventLog log;
+  // Events that arrived together are handled together, but never for longer than a slice
+  // at a time: the main loop takes its turn (input, the answer's next frame) in between.
+  TimeSlice slice;
   while (true) {
     const bool cancelledBefore = co_await isCancelled();
     if (cancelledBefore) break;
     std::optional<SSEEvent> event;
     bool interrupted = false;
     try {
+      if (slice.due()) co_await slice.pause();
+      const bool waits = !events.ready();
       event = co_await events.next();
+      if (waits) slice.restart();
     } catch (const CancellationError&) {
       interrupted = true;
     }
@@ -195,10 +244,10 @@ Task<void> AskNBViewModel::consumeStream(Body body) {
     const bool cancelledAfter = co_await isCancelled();
     if (cancelledAfter) break;
     ++count;
-    Log::askNB().info("event #%ld name=%s data=%s", count, event->name.c_str(),
-                      text::prefixGraphemes(event->data, 120).c_str());
+    log.event(count, *event);
     handleEventData(event->data);
   }
+  log.tellSkipped();
   Log::askNB().info("stream closed after %ld events", count);
 }
 
@@ -261,13 +310,14 @@ void AskNBViewModel::handlePayload(const std::string& payload) {
   }
   const SSEEnvelope& e = *envelope;
   if (e.type == "text") {
+    // In place: a piece costs its own length, not a copy of the answer so far.
     if (const auto& piece = firstPresent(e.content, e.text, e.delta))
-      answer = answer.get() + *piece;
+      answer.modify([&](std::string& a) { a += *piece; });
   } else if (e.type == "thinking_start") {
     thinking = std::string();
   } else if (e.type == "thinking_delta") {
     if (const auto& piece = firstPresent(e.delta, e.content, e.text)) {
-      thinking = thinking.get() + *piece;
+      thinking.modify([&](std::string& t) { t += *piece; });
     }
   } else if (e.type == "followups") {
     if (e.followups) followups = *e.followups;

@@ -54,6 +54,78 @@ std::string StyledText::plainText() const {
   return out;
 }
 
+std::vector<StyledText> StyledText::segments(std::size_t maxBytes) const {
+  std::vector<StyledText> out;
+  if (runs.empty()) return out;
+  const std::string text = plainText();
+  // Where each piece begins and ends in `text`.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  maxBytes = std::max<std::size_t>(maxBytes, 4);
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.size() - at <= maxBytes) {
+      spans.emplace_back(at, text.size());
+      break;
+    }
+    const std::string_view window = std::string_view(text).substr(at, maxBytes + 1);
+    std::size_t end = 0, next = 0;
+    if (const std::size_t feed = window.rfind('\n'); feed != std::string_view::npos && feed > 0) {
+      end = at + feed;
+      next = end + 1;
+    } else if (const std::size_t space = window.rfind(' ', maxBytes - 1);
+               space != std::string_view::npos && space > 0) {
+      end = next = at + space + 1;
+    } else {
+      end = at + maxBytes;
+      // Not inside a UTF-8 sequence: back to its first byte.
+      while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+      next = end;
+    }
+    spans.emplace_back(at, end);
+    at = next;
+  }
+  std::size_t run = 0, runStart = 0;
+  for (const auto& [begin, end] : spans) {
+    StyledText piece;
+    while (run < runs.size() && runStart + runs[run].text.size() <= begin) {
+      runStart += runs[run].text.size();
+      ++run;
+    }
+    for (std::size_t r = run, start = runStart; r < runs.size() && start < end;
+         start += runs[r].text.size(), ++r) {
+      const std::size_t from = std::max(begin, start) - start;
+      const std::size_t to = std::min(end, start + runs[r].text.size()) - start;
+      if (to > from) piece.runs.push_back({runs[r].text.substr(from, to - from), runs[r].style});
+    }
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+StyledText StyledText::breakingLongWords(std::size_t longerThan, std::size_t every) const {
+  StyledText out;
+  every = std::max<std::size_t>(every, 1);
+  std::size_t word = 0;        // bytes since the last white space
+  std::size_t sinceBreak = 0;  // bytes since the last break put in
+  for (const Run& run : runs) {
+    std::string text;
+    text.reserve(run.text.size());
+    for (const char c : run.text) {
+      const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        word = sinceBreak = 0;
+      } else if (!continuation && word >= longerThan && sinceBreak >= every) {
+        text += "\u200B";
+        sinceBreak = 0;
+      }
+      ++word;
+      ++sinceBreak;
+      text += c;
+    }
+    out.runs.push_back({std::move(text), run.style});
+  }
+  return out;
+}
+
 std::string StyledText::escapeMarkup(std::string_view text) {
   // The markup reader turns a CR written as it is into a line feed (as XML does); written as a
   // character reference it stays the CR that the text holds.

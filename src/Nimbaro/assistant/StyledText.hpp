@@ -38,6 +38,15 @@ struct StyledText {
   void append(const StyledText& other);
   // All runs' text, without styles.
   std::string plainText() const;
+  // The text cut into pieces of at most `maxBytes` bytes each, for a view that lays a long
+  // text out piece by piece: at the last line feed before the limit (the line feed itself
+  // goes, as the next piece begins a line of its own), else after the last space, else
+  // between two characters. A text of at most `maxBytes` is one piece; an empty text none.
+  std::vector<StyledText> segments(std::size_t maxBytes) const;
+  // The text with a zero-width space after every `every` bytes of a word that has gone on
+  // for `longerThan` bytes without white space: the layout may break such a word there.
+  // Without one, a word of many lines costs the layout time that grows with its square.
+  StyledText breakingLongWords(std::size_t longerThan, std::size_t every) const;
   bool empty() const { return runs.empty(); }
 
   // The runs as Pango markup: bold, italic, monospaced code, struck text, larger bold headings

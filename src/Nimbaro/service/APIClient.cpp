@@ -4,6 +4,7 @@
 
 #include "Nimbaro/service/SSEParser.hpp"
 #include "platform/async/Cancellation.hpp"
+#include "platform/async/TimeSlice.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Text.hpp"
 #include "platform/foundation/URLComponents.hpp"
@@ -287,13 +288,18 @@ Task<void> APIClient::produceEvents(std::weak_ptr<APIClient*> client, std::strin
     if (!isSuccess(status)) throw APIError::http(status, "stream not started");
 
     SSEParser parser;
+    // Lines that arrived together are read together, a slice of the main thread at a time.
+    TimeSlice slice;
     while (true) {
       // Awaited into a name first: g++ 12 miscompiles co_await inside an if condition.
       const bool cancelled = co_await isCancelled();
       if (cancelled) throw APIError::canceled();
       std::optional<std::string> line;
       try {
+        if (slice.due()) co_await slice.pause();
+        const bool waits = !opened->lines.ready();
         line = co_await opened->lines.next();
+        if (waits) slice.restart();
       } catch (...) {
         std::rethrow_exception(mapFailure(std::current_exception()));
       }

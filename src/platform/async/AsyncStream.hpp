@@ -61,6 +61,8 @@ class AsyncStream {
   Task<std::optional<T>> next();
   // Consumer-side termination: the handler runs with Cancelled, a waiting next() ends with nullopt.
   void cancel();
+  // True when next() has something to give without waiting: a buffered value or the end.
+  bool ready() const;
 
  private:
   explicit AsyncStream(std::shared_ptr<State> s) : state_(std::move(s)) {}

@@ -194,6 +194,13 @@ Task<std::optional<T>> AsyncStream<T>::next() {
 }
 
 template <class T>
+bool AsyncStream<T>::ready() const {
+  if (!state_) return true;
+  std::lock_guard lock(state_->mutex);
+  return !state_->buffer.empty() || state_->termination.has_value();
+}
+
+template <class T>
 void AsyncStream<T>::cancel() {
   if (state_) state_->terminate(AsyncStreamTermination::Cancelled, nullptr);
 }

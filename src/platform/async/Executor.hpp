@@ -46,6 +46,9 @@ class Executor {
 
   // Queues fn to run on the executor's thread, never inline. Safe from any thread.
   virtual void post(std::function<void()> fn) = 0;
+  // Like post(), but fn waits while anything more urgent is due: on the GLib main loop it
+  // runs below the toolkit's layout and paint. Executor thread only.
+  virtual void postWhenIdle(std::function<void()> fn) { post(std::move(fn)); }
   // Runs fn once `delay` has passed on this executor's clock. Executor thread only.
   virtual TimerId postAfter(Duration delay, std::function<void()> fn) = 0;
   // Drops a timer that has not fired yet; unknown or fired ids are ignored. Executor thread only.

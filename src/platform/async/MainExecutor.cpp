@@ -109,10 +109,18 @@ MainExecutor::~MainExecutor() {
 }
 
 void MainExecutor::post(std::function<void()> fn) {
+  postAt(G_PRIORITY_DEFAULT, std::move(fn));
+}
+
+void MainExecutor::postWhenIdle(std::function<void()> fn) {
+  postAt(G_PRIORITY_DEFAULT_IDLE, std::move(fn));
+}
+
+void MainExecutor::postAt(int priority, std::function<void()> fn) {
   // A fresh idle source per job: attaching wakes the context from any thread, and the job
   // runs from the loop, never inside this call.
   SourcePtr source(g_idle_source_new());
-  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_priority(source.get(), priority);
   auto posted = std::make_unique<PostedJob>(PostedJob{impl_->alive, std::move(fn)});
   g_source_set_callback(source.get(), runPosted, posted.release(), destroyPosted);
   g_source_attach(source.get(), impl_->context);

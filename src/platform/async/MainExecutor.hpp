@@ -16,12 +16,14 @@ class MainExecutor final : public Executor {
   MainExecutor& operator=(const MainExecutor&) = delete;
 
   void post(std::function<void()> fn) override;
+  void postWhenIdle(std::function<void()> fn) override;
   TimerId postAfter(Duration delay, std::function<void()> fn) override;
   void cancelTimer(TimerId id) override;
   SteadyClock::time_point now() const override;
   double wallClockSeconds() const override;
 
  private:
+  void postAt(int priority, std::function<void()> fn);
   struct Impl;
   std::unique_ptr<Impl> impl_;  // opaque so GLib stays out of this header
 };

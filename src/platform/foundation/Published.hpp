@@ -99,6 +99,15 @@ class Published {
     set(std::move(v));
     return *this;
   }
+  // Changes the value in place (`change(T&)`), for a value that grows piece by piece: the
+  // cost is the change's, not a copy of the whole value. Subscribers get the stored value
+  // itself, which a subscriber that assigns during the emission changes for the ones after it.
+  template <class F>
+  void modify(F&& change) {
+    if (owner_) owner_->objectWillChange.emit();
+    change(value_);
+    changes_.emit(value_);
+  }
 
   [[nodiscard]] Subscription subscribe(std::function<void(const T&)> h) {
     h(value_);

@@ -28,6 +28,8 @@ class LineStream {
 
   Task<std::optional<std::string>> next();
   void cancel() { lines_.cancel(); }
+  // True when next() has a line (or the end) to give without waiting.
+  bool ready() const { return lines_.ready(); }
 
  private:
   AsyncStream<std::string> lines_;

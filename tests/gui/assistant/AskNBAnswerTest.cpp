@@ -93,7 +93,7 @@ TEST_F(AskNBAnswerTest, AStreamedAnswerShowsAsTheWholeAnswerDoes) {
   EXPECT_TRUE(buttonWithText(window(), "Open NVDA chart \u2192"));
   EXPECT_TRUE(buttonWithText(window(), "Open AMD chart \u2192"));
   const std::vector<Gtk::Label*> labels = answerLabels();
-  EXPECT_GE(labels.size(), 5u) << "finished blocks stand in labels of their own";
+  EXPECT_GE(labels.size(), 2u) << "finished blocks stand in labels apart from the open tail";
   for (auto* label : labels) EXPECT_TRUE(label->get_selectable());
   screenshot("answer-1-streamed");
 
