@@ -416,7 +416,12 @@ void AskNBView::Impl::build(AskNBView& view) {
   errorRow.add_css_class("asknb-error");
   Gtk::Image* warning = symbol("exclamationmark.triangle.fill", 12);
   AccessibleText::decorative(*warning);
-  errorRow.append(*warning);
+  // GTK 4.8 measures a row of a bare image beside a wrapping label one pixel taller for a
+  // given width than for none, and warns of overlapping widgets; in a box of its own the image
+  // measures alike both ways.
+  auto* warningBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  warningBox->append(*warning);
+  errorRow.append(*warningBox);
   errorText.set_wrap(true);
   errorText.set_xalign(0);
   errorText.set_selectable(true);
