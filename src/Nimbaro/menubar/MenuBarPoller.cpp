@@ -94,7 +94,6 @@ MenuBarPoller::MenuBarPoller(PrivateTag, SettingsStore& settings, PortfolioSnaps
   lastError = cache_.lastError;
   lastSync = services_.sharedDefaults ? AppGroupContainer::lastSync(*services_.sharedDefaults)
                                       : std::nullopt;
-  storedSync_ = lastSync.get();
 }
 
 MenuBarPoller::~MenuBarPoller() {
@@ -334,37 +333,27 @@ Task<void> MenuBarPoller::refreshPortfolio() {
     const Date now = Date::now();
     next.updatedAt = now;
 
-    // Only a snapshot that says something new is published and stored: the label, the glance
-    // and the widgets would show the same again, and the store would write the same record.
-    // Its update time is read by nobody but the next start's seed.
-    PortfolioSnapshot previous = cache_.snapshot;
-    previous.updatedAt = now;
-    const bool changed = previous != next;
-    if (changed) snapshot = next;
-    if (lastError.get()) lastError = std::nullopt;
+    // Every good answer is published and stored, the same figures included: the record's
+    // update time and the shared last-sync time are what the widgets and the next start show
+    // as "updated"; the label, the glance and the index compare before they redraw.
+    snapshot = next;
+    lastError = std::nullopt;
     lastSync = now;
     cache_.snapshot = next;
     if (services_.sharedDefaults) {
-      if (changed) {
-        AppGroupContainer::write(next, AppGroupContainer::kPortfolioSnapshotKey,
-                                 *services_.sharedDefaults);
-      }
-      if (changed || !storedSync_ ||
-          now.timeIntervalSince(*storedSync_) >= syncStampRenewalSeconds ||
-          now.timeIntervalSince(*storedSync_) < 0) {
-        AppGroupContainer::markSynced(*services_.sharedDefaults);
-        storedSync_ = now;
-      }
+      AppGroupContainer::write(next, AppGroupContainer::kPortfolioSnapshotKey,
+                               *services_.sharedDefaults);
+      AppGroupContainer::markSynced(*services_.sharedDefaults);
     }
     cache_.lastError = std::nullopt;
     Log::menuBar().info("portfolio refreshed: %.*f", 2, next.totalValue);
   } else if (isUnauthenticated(failure)) {
     // The service refused the session: the hint to sign in is the glance's, not an error
     // text.
-    if (lastError.get()) lastError = std::nullopt;
+    lastError = std::nullopt;
   } else {
     const std::string text = describe(failure);
-    if (lastError.get() != text) lastError = text;
+    lastError = text;
     cache_.lastError = text;
     Log::menuBar().error("portfolio fetch failed: %s", text.c_str());
   }
@@ -405,14 +394,12 @@ Task<void> MenuBarPoller::refreshSignals() {
     s.score = row.sc.value_or(0);
     next.push_back(std::move(s));
   }
-  cache_.lastError = std::nullopt;
-  // The same rows again are neither published nor stored.
-  if (next == cache_.topSignals) co_return;
   topSignals = next;
   cache_.topSignals = next;
   if (services_.sharedDefaults) {
     AppGroupContainer::write(next, AppGroupContainer::kTopSignalsKey, *services_.sharedDefaults);
   }
+  cache_.lastError = std::nullopt;
 }
 
 Task<void> MenuBarPoller::refreshWatchlist() {
@@ -460,14 +447,13 @@ Task<void> MenuBarPoller::refreshWatchlist() {
     }
     next.push_back(std::move(w));
   }
-  cache_.lastError = std::nullopt;
-  // The same rows again are neither published nor stored.
-  if (next == cache_.watchlist) co_return;
+  // Published also when it is empty or the same as before.
   watchlist = next;
   cache_.watchlist = next;
   if (services_.sharedDefaults) {
     AppGroupContainer::write(next, AppGroupContainer::kWatchlistKey, *services_.sharedDefaults);
   }
+  cache_.lastError = std::nullopt;
 }
 
 }  // namespace nb

@@ -65,9 +65,6 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   // looking again every tokenLookSeconds, and then goes out with or without one.
   static constexpr std::uint64_t firstSignalsTokenWaitSeconds = 10;
   static constexpr std::uint64_t tokenLookSeconds = 1;
-  // A refresh that brings nothing new leaves the shared records alone; the stored last-sync
-  // time is still renewed once it is this old, so a later start shows a fair "updated" time.
-  static constexpr double syncStampRenewalSeconds = 300;
 
   // The process's poller on SettingsStore::shared(), PortfolioSnapshotCache::shared(),
   // APIClient::shared() and the shared container; made on first use and kept.
@@ -163,8 +160,6 @@ class MenuBarPoller : public ObservableObject, public std::enable_shared_from_th
   // the page's session token (refreshSignals() itself never waits).
   bool firstSignalsCall_ = true;
   std::array<LoopSleep, 3> sleeps_;
-  // The last-sync time last written to the shared container.
-  std::optional<Date> storedSync_;
 };
 
 }  // namespace nb

@@ -242,8 +242,8 @@ class MenuBarPopoverTest : public GuiTest {
         poller->topSignals.subscribe([&](const std::vector<SignalRow>&) { ++published[1]; }));
     heard.push_back(
         poller->watchlist.subscribe([&](const std::vector<WatchlistRow>&) { ++published[2]; }));
-    // A refresh whose answer brings nothing new publishes nothing: then its request is the sign
-    // that it came back.
+    // Each piece has come back once it is published; its request is counted too, for a
+    // refresh that fails.
     const char* paths[3] = {"/api/portfolio/snapshot", "/api/data/signals-overlay",
                             "/api/watchlists"};
     std::size_t asked[3];

@@ -137,7 +137,10 @@ TEST_F(MenuBarPollerRefreshTest, FailuresKeepTheLastDataAndOnlyThePortfolioRepor
   EXPECT_EQ(f.log.count("signals overlay 401 — not expected"), 1u);
 }
 
-TEST_F(MenuBarPollerRefreshTest, ARefreshThatBringsNothingNewWritesAndPublishesNothing) {
+// The same answer again is still a good refresh: each piece is published, cached and
+// stored again, the snapshot with its new update time, and the shared last-sync time is
+// renewed, in the order the glance's readers rely on (published first, stored after).
+TEST_F(MenuBarPollerRefreshTest, TheSameAnswerAgainIsPublishedAndStoredAgain) {
   PortfolioSnapshotResponse full = summary(1200.5, "Broker");
   full.summary->holdingCount = 3;
   f.service->portfolioFallback = {{}, full, nullptr};
@@ -150,64 +153,81 @@ TEST_F(MenuBarPollerRefreshTest, ARefreshThatBringsNothingNewWritesAndPublishesN
     run(poller.refreshWatchlist());
   };
   refreshAll();
-  const PortfolioSnapshot first = poller.snapshot.get();
+  const std::vector<SignalRow> signals = poller.topSignals.get();
+  const std::vector<WatchlistRow> rows = poller.watchlist.get();
 
-  // Marks in the store show whether anything writes it again.
+  // Marks in the store show whether each record is written again.
   const Data mark = dataFromString("[]");
-  for (const char* key : {AppGroupContainer::kPortfolioSnapshotKey,
-                          AppGroupContainer::kTopSignalsKey, AppGroupContainer::kWatchlistKey}) {
-    f.suite->set(key, mark);
-  }
-  const Date stamp(PollerFixture::tuesdayMorning + 1);
-  f.suite->set(AppGroupContainer::kLastSyncKey, stamp);
-  std::size_t published = 0;
-  std::vector<Subscription> watches;
-  watches.push_back(poller.snapshot.onChange([&](const auto&) { ++published; }));
-  watches.push_back(poller.topSignals.onChange([&](const auto&) { ++published; }));
-  watches.push_back(poller.watchlist.onChange([&](const auto&) { ++published; }));
-  watches.push_back(poller.lastError.onChange([&](const auto&) { ++published; }));
+  auto markAll = [&] {
+    for (const char* key : {AppGroupContainer::kPortfolioSnapshotKey,
+                            AppGroupContainer::kTopSignalsKey, AppGroupContainer::kWatchlistKey}) {
+      f.suite->set(key, mark);
+    }
+    f.suite->set(AppGroupContainer::kLastSyncKey, Date(PollerFixture::tuesdayMorning - 3600));
+  };
   auto stored = [&](const char* key) { return f.suite->data(key); };
+  // What each publish finds in the store at that moment.
+  std::vector<std::string> heard;
+  auto note = [&](const std::string& what, const char* key) {
+    heard.push_back(what + (stored(key) == mark ? " before the write" : " after the write"));
+  };
+  std::vector<Subscription> watches;
+  watches.push_back(poller.snapshot.onChange(
+      [&](const auto&) { note("snapshot", AppGroupContainer::kPortfolioSnapshotKey); }));
+  watches.push_back(poller.lastError.onChange(
+      [&](const auto&) { note("lastError", AppGroupContainer::kPortfolioSnapshotKey); }));
+  watches.push_back(poller.lastSync.onChange(
+      [&](const auto&) { note("lastSync", AppGroupContainer::kPortfolioSnapshotKey); }));
+  watches.push_back(poller.topSignals.onChange(
+      [&](const auto&) { note("topSignals", AppGroupContainer::kTopSignalsKey); }));
+  watches.push_back(poller.watchlist.onChange(
+      [&](const auto&) { note("watchlist", AppGroupContainer::kWatchlistKey); }));
 
-  for (int turn = 1; turn <= 9; ++turn) {
+  for (int turn = 1; turn <= 3; ++turn) {
+    markAll();
+    heard.clear();
     f.executor.advance(30s);
+    const Date now(PollerFixture::tuesdayMorning + 30.0 * turn);
     refreshAll();
-    EXPECT_EQ(published, 0u) << turn;
-    EXPECT_EQ(stored(AppGroupContainer::kPortfolioSnapshotKey), mark) << turn;
-    EXPECT_EQ(stored(AppGroupContainer::kTopSignalsKey), mark) << turn;
-    EXPECT_EQ(stored(AppGroupContainer::kWatchlistKey), mark) << turn;
-    EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), stamp) << turn;
-    // The time of the last good refresh is still the poller's, for the glance's status line.
-    EXPECT_EQ(poller.lastSync.get(), Date(PollerFixture::tuesdayMorning + 30.0 * turn));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"snapshot before the write", "lastError before the write",
+                                        "lastSync before the write", "topSignals before the write",
+                                        "watchlist before the write"}))
+        << turn;
+    EXPECT_EQ(poller.snapshot.get().updatedAt, now) << turn;
+    EXPECT_EQ(poller.lastSync.get(), now) << turn;
+    EXPECT_EQ(f.cache->snapshot, poller.snapshot.get()) << turn;
+    EXPECT_EQ(AppGroupContainer::read<PortfolioSnapshot>(AppGroupContainer::kPortfolioSnapshotKey,
+                                                         *f.suite),
+              poller.snapshot.get())
+        << turn;
+    EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), now) << turn;
+    EXPECT_EQ(poller.topSignals.get(), signals) << turn;
+    EXPECT_EQ(AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey,
+                                                              *f.suite),
+              signals)
+        << turn;
+    EXPECT_EQ(poller.watchlist.get(), rows) << turn;
+    EXPECT_EQ(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
+                                                                 *f.suite),
+              rows)
+        << turn;
   }
-  EXPECT_EQ(poller.snapshot.get(), first);
-  EXPECT_EQ(f.service->portfolioRequests.size(), 10u);
-  EXPECT_EQ(f.log.count("portfolio refreshed: 1200.50"), 10u);
+  EXPECT_EQ(f.log.count("portfolio refreshed: 1200.50"), 4u);
 
-  // Five minutes after the first stored time the stamp is renewed, the record still not.
-  f.executor.advance(30s);
-  refreshAll();
-  EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), Date(PollerFixture::tuesdayMorning + 300));
-  EXPECT_EQ(stored(AppGroupContainer::kPortfolioSnapshotKey), mark);
-
-  // Something new is published and stored again, piece by piece.
-  full.summary->totalValue = 1300;
-  f.service->portfolioFallback = {{}, full, nullptr};
-  f.service->signalsFallback = {{}, std::vector{signalRow("AAPL", 9)}, nullptr};
-  f.executor.advance(30s);
-  refreshAll();
-  EXPECT_EQ(poller.snapshot.get().totalValue, 1300);
-  EXPECT_EQ(AppGroupContainer::read<PortfolioSnapshot>(AppGroupContainer::kPortfolioSnapshotKey,
-                                                       *f.suite),
-            poller.snapshot.get());
-  EXPECT_EQ(AppGroupContainer::lastSync(*f.suite), Date(PollerFixture::tuesdayMorning + 330));
-  EXPECT_EQ(
-      AppGroupContainer::read<std::vector<SignalRow>>(AppGroupContainer::kTopSignalsKey, *f.suite),
-      poller.topSignals.get());
-  // The watchlist's rows take the new score of AAPL: they changed too.
-  EXPECT_EQ(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
-                                                               *f.suite),
-            poller.watchlist.get());
-  EXPECT_EQ(published, 3u);
+  // An empty watchlist is published and stored too.
+  f.service->watchlistsFallback = {{}, std::vector<WatchlistsResponse::Watchlist>{}, nullptr};
+  for (int turn = 1; turn <= 2; ++turn) {
+    markAll();
+    heard.clear();
+    run(poller.refreshWatchlist());
+    EXPECT_EQ(heard, (std::vector<std::string>{"watchlist before the write"})) << turn;
+    EXPECT_TRUE(poller.watchlist.get().empty()) << turn;
+    EXPECT_EQ(AppGroupContainer::read<std::vector<WatchlistRow>>(AppGroupContainer::kWatchlistKey,
+                                                                 *f.suite),
+              std::vector<WatchlistRow>{})
+        << turn;
+  }
 }
 
 // Nothing of the signed-in user is kept: every portfolio and watchlist refresh reads the id
