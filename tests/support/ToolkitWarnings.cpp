@@ -1,6 +1,9 @@
 #include "support/ToolkitWarnings.hpp"
 
 #include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <mutex>
@@ -23,6 +26,16 @@ Recorders& recorders() {
   return r;
 }
 
+std::atomic<bool> failing{false};
+
+// Messages the toolkit logs whatever its program does; kept as short as can be.
+const std::vector<std::string_view> kUnavoidable = {};
+
+bool unavoidable(std::string_view message) {
+  return std::any_of(kUnavoidable.begin(), kUnavoidable.end(),
+                     [&](std::string_view part) { return message.find(part) != message.npos; });
+}
+
 const char* field(const GLogField* fields, gsize count, std::string_view key) {
   for (gsize i = 0; i < count; ++i) {
     if (key == fields[i].key && fields[i].length < 0)
@@ -42,8 +55,11 @@ GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize coun
       const char* message = field(fields, count, "MESSAGE");
       const std::string line =
           std::string(d) + (critical ? "-CRITICAL: " : "-WARNING: ") + (message ? message : "");
-      std::lock_guard lock(recorders().mutex);
-      for (auto* r : recorders().active) r->push_back(line);
+      {
+        std::lock_guard lock(recorders().mutex);
+        for (auto* r : recorders().active) r->push_back(line);
+      }
+      if (failing && !unavoidable(line)) ADD_FAILURE() << "the toolkit logged " << line;
     }
   }
   return g_log_writer_default(level, fields, count, nullptr);
@@ -71,6 +87,11 @@ ToolkitWarnings::~ToolkitWarnings() {
   std::lock_guard lock(recorders().mutex);
   auto& active = recorders().active;
   active.erase(std::remove(active.begin(), active.end(), &impl_->messages), active.end());
+}
+
+void ToolkitWarnings::failTestsOnThem() {
+  installWriter();
+  failing = true;
 }
 
 std::vector<std::string> ToolkitWarnings::messages() const {

@@ -86,9 +86,19 @@ class MainWindowTest : public test::ServiceGuiTest {
     return runMainLoopUntil([&] { return !view.isLoading() && view.title() == title; },
                             std::chrono::seconds(60));
   }
-  // Lets a page that has just loaded paint before a picture is taken.
-  static void letThePagePaint() {
-    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1000));
+  // A page that has just loaded has painted once two of its animation frames have passed, and
+  // the window shows it after frames of its own.
+  bool pagePainted(WebView& view) {
+    auto answered = std::make_shared<std::optional<bool>>();
+    view.callAsyncJavaScript(
+        "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+        "return true;",
+        nlohmann::json::object(),
+        [answered](std::optional<JSValue>, std::optional<std::string> error) {
+          *answered = !error;
+        });
+    return runMainLoopUntil([&] { return answered->has_value(); }, std::chrono::seconds(20)) &&
+           **answered && settle(*window);
   }
   static std::string urlOf(WebView& view) {
     return view.url() ? view.url()->absoluteString() : std::string("(none)");
@@ -119,7 +129,7 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
     askedForStartPage |= r.value("method", "") == "GET";
   }
   EXPECT_TRUE(askedForStartPage);
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
 
   EXPECT_EQ(window->title(), std::string(window->get_title()));
   EXPECT_GE(window->get_width(), NimbaroApp::mainWindowMinimumSize.width);
@@ -275,7 +285,7 @@ TEST_F(MainWindowTest, EachTabBarStyleLaysOutTheWindow) {
       return (content->topBar() != nullptr) == c.topBar &&
              (content->sidebar() != nullptr) == c.sidebar && content->tabHosts().size() == 1;
     }));
-    letThePagePaint();
+    ASSERT_TRUE(pagePainted(*view)) << "the page painted";
     EXPECT_TRUE(test::saveScreenshot(*window,
                                      test::artifactsDir("app") / ("main-window-" + name + ".png")));
 
@@ -318,7 +328,7 @@ TEST_F(MainWindowTest, WithWorkspacesOffTheWindowShowsTheSinglePage) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->y, 0);
   EXPECT_EQ(page->height, window->get_height());
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-single-page.png"));
   SettingsStore::shared().workspacesEnabled = true;
@@ -382,7 +392,7 @@ TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
       std::chrono::seconds(60)))
       << view->title().value_or("(no title)");
   EXPECT_EQ(urlOf(*view), service_->url("/pages/dashboard.html"));
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-dashboard.png"));
 }
@@ -402,7 +412,7 @@ TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
   ASSERT_FALSE(tabs.empty());
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return content->topBar()->item(tabs[0])->titleLabel().get_text() == "NVDA"; }));
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
 }

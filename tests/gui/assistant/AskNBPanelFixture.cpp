@@ -123,13 +123,13 @@ void AskNBPanelFixture::ask(const std::string& question) {
 
 void AskNBPanelFixture::screenshot(const std::string& name) {
   drainMainLoop();
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(window())) << "the panel is drawn";
   EXPECT_TRUE(saveScreenshot(window(), test::artifactsDir("assistant") / (name + ".png")));
 }
 
 void AskNBPanelFixture::screenshotScreen(const std::string& name) {
   drainMainLoop();
-  runMainLoopUntil([] { return false; }, 300ms);
+  ASSERT_TRUE(settle(window())) << "the panel is drawn";
   auto image = captureScreen({0, 0}, 1920, 700);
   ASSERT_TRUE(image);
   EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / (name + ".png")));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,17 @@ using test::screenOrigin;
 using test::screenPoint;
 using test::ScreenPoint;
 using test::visibleText;
+
+// Frames pass until `value` stays the same over two of them: what grows or scrolls has come to
+// rest. False when it still moves after a hundred.
+bool comesToRest(Gtk::Widget& widget, const std::function<double()>& value) {
+  for (int i = 0; i < 100; ++i) {
+    const double before = value();
+    if (!test::GuiTest::settle(widget, 2)) return false;
+    if (value() == before) return true;
+  }
+  return false;
+}
 
 class AskNBPanelTest : public test::AskNBPanelFixture {
  protected:
@@ -343,7 +355,8 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
       drainMainLoop();
     }
     // The view draws the pieces on an idle turn and the area takes their height on a frame.
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(comesToRest(*area, [&] { return adjustment->get_upper(); }))
+        << "the answer is laid out";
   };
   model().isStreaming = true;
   streamParagraphs(30);
@@ -358,7 +371,8 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
   test::xdotool("mousemove --sync " + std::to_string(middle->x) + " " + std::to_string(middle->y) +
                 " click --repeat 3 --delay 30 4");
   ASSERT_TRUE(runMainLoopUntil([&] { return !atEnd(); })) << "scrolled up";
-  runMainLoopUntil([] { return false; }, 500ms);  // the wheel's scrolling comes to rest
+  ASSERT_TRUE(comesToRest(*area, [&] { return adjustment->get_value(); }))
+      << "the wheel's scrolling comes to rest";
   const double kept = adjustment->get_value();
   streamParagraphs(10);
   EXPECT_EQ(adjustment->get_value(), kept) << "the answer stays where the user put it";
@@ -408,7 +422,9 @@ TEST_F(AskNBPanelTest, TheShadowGoesAndComesBackWithTheCompositorUnderTheComposi
                                               std::chrono::seconds(20));
     EXPECT_TRUE(compositing) << windowManagers.back()->standardError();
     if (!compositing) return image;
-    runMainLoopUntil([] { return false; }, 1s);
+    // The new window manager has taken the windows on (it lists the one behind the panel).
+    EXPECT_TRUE(runMainLoopUntil([&] { return test::clientNamed("Behind the panel").has_value(); }))
+        << windowManagers.back()->standardError();
     if (!controller->hasVisiblePanel()) showPanel();
     EXPECT_TRUE(runMainLoopUntil([&] {
       return window.has_css_class(FloatingPanel::compositedClass) == on;
@@ -479,7 +495,7 @@ TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   Gtk::Button* reset = buttonWithText(host, "Reset Default");
   ASSERT_TRUE(reset);
   EXPECT_FALSE(reset->get_sensitive()) << "the default combination is stored";
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(host)) << "the pane is drawn";
   EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-settings-pane.png"));
 
   auto switches = findAll<Gtk::Switch>(host);
@@ -546,7 +562,7 @@ TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand
   EXPECT_EQ(shown.find(caption), std::string::npos);
   EXPECT_NE(shown.find(std::string(AskNBSettingsModel::hotkeyUnavailableNote)), std::string::npos);
   EXPECT_NE(shown.find("\u201cnimbaro --toggle-ask-nb\u201d"), std::string::npos);
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(host)) << "the pane is drawn";
   EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-pane-no-hotkey.png"));
   unavailable = false;
   EXPECT_NE(visibleText(host).find(caption), std::string::npos);

@@ -123,7 +123,10 @@ class StartedApplication {
   ~StartedApplication() {
     if (!pid) return;
     kill(static_cast<pid_t>(*pid), SIGTERM);
-    waitFor([this] { return kill(static_cast<pid_t>(*pid), 0) != 0; }, 10s);
+    if (!waitFor([this] { return kill(static_cast<pid_t>(*pid), 0) != 0; }, 10s)) {
+      ADD_FAILURE() << "the application did not end";
+      kill(static_cast<pid_t>(*pid), SIGKILL);
+    }
   }
   std::optional<unsigned> pid;
 };
