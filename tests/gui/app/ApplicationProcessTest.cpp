@@ -203,8 +203,9 @@ TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLast
         std::chrono::seconds(60)))
         << first.standardError();
     // The address the page moved to reaches the saved workspaces shortly after the move.
-    waitFor([&] { return storedURLOf("tab_moving") == service.url("/news?day=2"); },
-            std::chrono::seconds(30));
+    EXPECT_TRUE(waitFor([&] { return storedURLOf("tab_moving") == service.url("/news?day=2"); },
+                        std::chrono::seconds(30)))
+        << "the moved address is saved";
     ASSERT_EQ(storedURLOf("tab_moving"), service.url("/news?day=2")) << first.standardError();
     first.terminate();
   }

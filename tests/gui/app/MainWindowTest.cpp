@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
 
   std::string title;
   const auto readTheTitle = [&](Application& application) {
-    runMainLoopUntil(
+    const bool titled = runMainLoopUntil(
         [&] {
           for (const auto& w : application.windows()) {
             if (w->title() == "Two") title = w->title();
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
           return !title.empty();
         },
         std::chrono::seconds(60));
-    if (title.empty() && !application.windows().empty()) {
+    if (!titled && !application.windows().empty()) {
       title = application.windows().front()->title();
     }
   };
@@ -215,16 +215,19 @@ TEST_F(MainWindowTest, AMainWindowOpenedAgainIsTitledByTheLoadedPage) {
   Titles first, reopened;
   const auto closeAndReopen = [&](Application& application) {
     const Titles two{"Two"};
-    runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
-                     std::chrono::seconds(60));
+    EXPECT_TRUE(runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
+                                 std::chrono::seconds(60)))
+        << "the main window is titled by the active page";
     application.openSettings();
     for (const auto& w : application.windows()) {
       if (auto* main = dynamic_cast<SceneWindow*>(w.get())) main->close();
     }
-    runMainLoopUntil([&] { return mainWindowTitles(application).empty(); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return mainWindowTitles(application).empty(); }))
+        << "the main window closes";
     // What a second launch does in the running instance.
     Gio::Application::get_default()->activate();
-    runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; }))
+        << "the window opened again is titled by the active page";
   };
   EXPECT_EQ(runNimbaro("app.nimbaro.test.reopen", closeAndReopen), 0);
   EXPECT_EQ(first, Titles{"Two"});

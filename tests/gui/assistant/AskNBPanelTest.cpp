@@ -67,14 +67,16 @@ TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
             std::string::npos);
   screenshot("1-empty");
 
+  // The service's pieces far apart: the reasoning stands alone a while before the answer.
+  service_->setChatDelay(200ms);
   ask("How is NVDA doing?");
   EXPECT_TRUE(model().isStreaming.get());
   EXPECT_EQ(model().prompt.get(), "");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !model().thinking.get().empty(); }));
-  if (model().answer.get().empty()) {
-    EXPECT_NE(visibleText(window()).find("\U0001F4AD Reasoning\u2026"), std::string::npos);
-    screenshot("2-reasoning");
-  }
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return visibleText(window()).find("\U0001F4AD Reasoning\u2026") != std::string::npos;
+  })) << "the reasoning shows while it streams";
+  EXPECT_TRUE(model().answer.get().empty()) << "the reasoning comes before the answer";
+  screenshot("2-reasoning");
   ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
   shown = visibleText(window());
   EXPECT_NE(shown.find("NVDA at a glance"), std::string::npos);
