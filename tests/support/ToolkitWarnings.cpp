@@ -28,8 +28,15 @@ Recorders& recorders() {
 
 std::atomic<bool> failing{false};
 
-// Messages the toolkit logs whatever its program does; kept as short as can be.
-const std::vector<std::string_view> kUnavoidable = {};
+// Messages the toolkit logs whatever its program does, neither recorded nor failed on; kept as
+// short as can be.
+const std::vector<std::string_view> kUnavoidable = {
+    // GTK 4.8's tooltip timer, when a window closes while a tooltip of one of its widgets is
+    // due, asks the pointer's position over the window's surface after it has gone (only the
+    // tooltip code calls _gtk_widget_find_at_coords). Nothing the program can do stops it.
+    "Gdk-CRITICAL: gdk_surface_get_device_position: assertion 'GDK_IS_SURFACE (surface)' failed",
+    "Gtk-CRITICAL: _gtk_widget_find_at_coords: assertion 'GDK_IS_SURFACE (surface)' failed",
+};
 
 bool unavoidable(std::string_view message) {
   return std::any_of(kUnavoidable.begin(), kUnavoidable.end(),
@@ -55,11 +62,13 @@ GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize coun
       const char* message = field(fields, count, "MESSAGE");
       const std::string line =
           std::string(d) + (critical ? "-CRITICAL: " : "-WARNING: ") + (message ? message : "");
-      {
-        std::lock_guard lock(recorders().mutex);
-        for (auto* r : recorders().active) r->push_back(line);
+      if (!unavoidable(line)) {
+        {
+          std::lock_guard lock(recorders().mutex);
+          for (auto* r : recorders().active) r->push_back(line);
+        }
+        if (failing) ADD_FAILURE() << "the toolkit logged " << line;
       }
-      if (failing && !unavoidable(line)) ADD_FAILURE() << "the toolkit logged " << line;
     }
   }
   return g_log_writer_default(level, fields, count, nullptr);

@@ -665,7 +665,11 @@ TEST_F(OtherWindowsTest, EveryWindowDialogAndSheetIsAccessibleByName) {
       }
     }
     settingsShown->close();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !settingsShown->get_visible(); }));
+    // The window goes away when it closes: asked again, not through the pointer.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      Gtk::Window* shown = settingsWindow(application);
+      return !shown || !shown->get_visible();
+    }));
 
     // The dialogs, each read while it is open.
     const auto shownMessageDialog = [&] {

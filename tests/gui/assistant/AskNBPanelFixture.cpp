@@ -129,7 +129,11 @@ void AskNBPanelFixture::screenshot(const std::string& name) {
 
 void AskNBPanelFixture::screenshotScreen(const std::string& name) {
   drainMainLoop();
-  ASSERT_TRUE(settle(window())) << "the panel is drawn";
+  if (window().get_mapped()) {
+    ASSERT_TRUE(settle(window())) << "the panel is drawn";
+  } else {
+    gdk_display_sync(window().get_display()->gobj());  // the panel is off the screen
+  }
   auto image = captureScreen({0, 0}, 1920, 700);
   ASSERT_TRUE(image);
   EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / (name + ".png")));

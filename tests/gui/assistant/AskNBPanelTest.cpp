@@ -350,6 +350,7 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
   std::string answer;
   int paragraph = 0;
   const auto streamParagraphs = [&](int n) {
+    const double height = adjustment->get_upper();
     for (int i = 0; i < n; ++i, ++paragraph) {
       answer += "Paragraph " + std::to_string(paragraph) +
                 ": the signal held through the session while volume stayed near its average.\n\n";
@@ -357,8 +358,9 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
       drainMainLoop();
     }
     // The view draws the pieces on an idle turn and the area takes their height on a frame.
-    ASSERT_TRUE(comesToRest(*area, [&] { return adjustment->get_upper(); }))
-        << "the answer is laid out";
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > height; }))
+        << "the area grows with the answer";
+    ASSERT_TRUE(settle(*area)) << "the area is drawn";
   };
   model().isStreaming = true;
   streamParagraphs(30);

@@ -189,11 +189,7 @@ class MenuBarPopoverTest : public GuiTest {
         *settings, *poller, std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
         [this](int x, int y, const std::optional<std::string>& token) {
           clickTokens.push_back(token);
-          if (popover->isVisible()) {
-            popover->hide();
-          } else {
-            popover->show(x, y, token);
-          }
+          popover->toggleAt(x, y, token);
         });
     ASSERT_TRUE(runMainLoopUntil([&] { return controller->isItemVisible(); }));
     ASSERT_EQ(watcher->registered().size(), 1u);
