@@ -229,7 +229,8 @@ TEST_F(DashboardViewTest, ADeviceTokenReachesThePageAndIsRegisteredWithTheServic
   EXPECT_EQ(registered->at("method"), "POST");
   const std::string expectedBody = "{\"user_id\":\"" + std::string(kUser) +
                                    "\",\"device_token\":\"" + token +
-                                   "\",\"platform\":\"macos\",\"app_version\":\"1.0.0\","
+                                   "\",\"platform\":\"macos\",\"app_version\":\"" +
+                                   Bundle::main().settings().shortVersion + "\","
                                    "\"bundle_id\":\"" +
                                    Bundle::main().bundleIdentifier() + "\"}";
   // The service may record a request before its body has arrived; its length is known then.
