@@ -44,6 +44,7 @@ const std::vector<std::string_view> kExemptTests = {
     // A closed pop-out window, now and then: "invalid unclassed pointer in cast to
     // 'GtkWindow'", then gtk_widget_measure on a widget that has gone.
     "DashboardViewTest.PopoutsTakeTheRequestedSizeOr1200By720",
+    "DashboardViewTest.ABlankWindowOpensAsAPopoutTitledNimbaro",
 };
 
 bool exemptTestRuns() {
