@@ -1,6 +1,7 @@
 // nimbaro-widgets: shows the widgets of the Nimbaro widget extension on the desktop and
 // places or removes them.
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,10 +86,21 @@ void tellRunningHost() {
   }
 }
 
+// Opens the display for the commands that only ask it something, with gtkmm ready for the
+// toolkit's objects (Gtk::Application does both when the host runs); false without a display.
+bool openDisplay() {
+  static const bool opened = [] {
+    if (!gtk_init_check()) return false;
+    Gtk::init_gtkmm_internals();
+    return true;
+  }();
+  return opened;
+}
+
 // Where the widgets go on this desktop, when its display can be reached; a running host places
 // them anew in its own work area anyway.
 nb::WorkArea currentWorkArea() {
-  if (gtk_init_check()) {
+  if (openDisplay()) {
     if (auto area = nb::MonitorWorkArea::primary()) return *area;
   }
   return nb::WidgetPlacement::kFallbackArea;
@@ -149,7 +161,7 @@ int list(const nb::WidgetExtension& extension, const std::vector<nb::PlacedWidge
   if (placed.empty()) std::cout << "No widgets are placed.\n";
   // Where the compositor places every window, the places are the layout inside the one window
   // that shows the widgets together, not places on the screen.
-  if (!placed.empty() && gtk_init_check() && !nb::FloatingPanel::clientPlacesWindows()) {
+  if (!placed.empty() && openDisplay() && !nb::FloatingPanel::clientPlacesWindows()) {
     std::cout << "The widgets show together in one window, which the compositor places on the "
                  "screen; the positions below are their places inside it.\n";
   }

@@ -11,9 +11,11 @@ import { fileURLToPath } from "node:url";
 const sourceDir =
   process.env.NB_SOURCE_DIR ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const BUNDLE_ID = "app.nimbaro.test";
+const APP_VERSION = "3.4.5";
 const scriptText = fs
   .readFileSync(path.join(sourceDir, "src/Nimbaro/web/BridgeScript.js"), "utf8")
-  .replace('"__NB_BUNDLE_IDENTIFIER__"', JSON.stringify(BUNDLE_ID));
+  .replace('"__NB_BUNDLE_IDENTIFIER__"', JSON.stringify(BUNDLE_ID))
+  .replace('"__NB_APP_VERSION__"', JSON.stringify(APP_VERSION));
 
 // Values made inside the page have the page's own prototypes; compare them as plain data, the way
 // a message crosses into the application.
@@ -182,7 +184,7 @@ describe("install", () => {
     const b = page.win.NBMacBridge;
     assert.equal(page.win.__nbMacBridgeInstalled, true);
     assert.equal(b.platform, "macos");
-    assert.equal(b.appVersion, "1.0.1");
+    assert.equal(b.appVersion, APP_VERSION);
     assert.equal(b.bundleId, BUNDLE_ID);
     assert.equal(typeof b.openExternal, "function");
     assert.deepEqual([...page.classes].sort(), ["is-mac-app", "is-native-app"]);
@@ -281,7 +283,7 @@ describe("device token", () => {
     assert.deepEqual(r.init.headers, { "Content-Type": "application/json" });
     assert.equal(
       r.init.body,
-      JSON.stringify({ user_id: "user_1", device_token: "00ff", platform: "macos", app_version: "1.0.0", bundle_id: BUNDLE_ID })
+      JSON.stringify({ user_id: "user_1", device_token: "00ff", platform: "macos", app_version: APP_VERSION, bundle_id: BUNDLE_ID })
     );
     assert.equal(page.storage.getItem("__nbMacRegisteredUser"), "user_1");
     assert.equal(page.storage.getItem("__nbMacPendingDeviceToken"), null);

@@ -2,11 +2,15 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/widget.h>
+
+#include "support/ToolkitWarnings.hpp"
 
 namespace nb::test {
 
 void GuiTest::initialiseToolkit() {
   static const bool ready = [] {
+    ToolkitWarnings::failTestsOnThem();
     if (!gtk_init_check()) return false;
     Gtk::init_gtkmm_internals();
     return true;
@@ -31,6 +35,26 @@ bool GuiTest::runMainLoopUntil(const std::function<bool()>& pred,
   }
   g_source_remove(tick);
   return result;
+}
+
+bool GuiTest::settle(GtkWidget* widget, int frames, std::chrono::milliseconds timeout) {
+  if (!widget || !gtk_widget_get_mapped(widget)) return false;
+  int ticks = 0;
+  // A tick callback also keeps the clock running while nothing else asks it for frames.
+  const guint callback = gtk_widget_add_tick_callback(
+      widget,
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        ++*static_cast<int*>(data);
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks, nullptr);
+  const bool ticked = runMainLoopUntil([&] { return ticks >= frames; }, timeout);
+  gtk_widget_remove_tick_callback(widget, callback);
+  return ticked;
+}
+
+bool GuiTest::settle(Gtk::Widget& widget, int frames, std::chrono::milliseconds timeout) {
+  return settle(widget.gobj(), frames, timeout);
 }
 
 void GuiTest::drainMainLoop() {

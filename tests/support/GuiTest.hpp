@@ -8,6 +8,11 @@
 
 #include "platform/async/MainExecutor.hpp"
 
+typedef struct _GtkWidget GtkWidget;
+namespace Gtk {
+class Widget;
+}
+
 namespace nb::test {
 
 // Fixture for tests with real GTK windows and web views (tests/gui/, run under a virtual
@@ -24,8 +29,15 @@ class GuiTest : public ::testing::Test {
 
   // Dispatches GLib main-context events until pred() holds or `timeout` of real time
   // passes. Returns pred()'s last value.
-  static bool runMainLoopUntil(const std::function<bool()>& pred,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  [[nodiscard]] static bool runMainLoopUntil(
+      const std::function<bool()>& pred,
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Runs the main loop until the frame clock of `widget` (shown) has ticked `frames` times:
+  // what changed before has then been laid out and drawn. False when it did not in `timeout`.
+  [[nodiscard]] static bool settle(GtkWidget* widget, int frames = 3,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  [[nodiscard]] static bool settle(Gtk::Widget& widget, int frames = 3,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Dispatches the events that are ready now, without blocking.
   static void drainMainLoop();
 

@@ -58,7 +58,7 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
       },
       &frames, nullptr);
   std::unique_ptr<GskRenderNode, NodeUnref> node;
-  GuiTest::runMainLoopUntil(
+  const bool drawn = GuiTest::runMainLoopUntil(
       [&] {
         if (frames < 4) return false;
         node = drawing();
@@ -68,7 +68,7 @@ bool saveScreenshot(Gtk::Widget& widget, const std::filesystem::path& file) {
   gtk_widget_remove_tick_callback(w, tick);
 
   GtkNative* native = gtk_widget_get_native(w);
-  if (!node || !native) return false;
+  if (!drawn || !node || !native) return false;
   GskRenderer* renderer = gtk_native_get_renderer(native);
   if (!renderer) return false;
   graphene_rect_t bounds =
@@ -87,7 +87,14 @@ std::filesystem::path artifactsDir(const std::string& area) {
 bool saveDesktopScreenshot(const std::filesystem::path& file) {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (!display || !*display) return false;
-  GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  // What this process shows has been drawn.
+  GList* windows = gtk_window_list_toplevels();
+  bool drawn = true;
+  for (GList* w = windows; w; w = w->next) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->data))) drawn &= GuiTest::settle(GTK_WIDGET(w->data));
+  }
+  g_list_free(windows);
+  if (!drawn) return false;
   // weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
   TempDir folder("nb-weston-shot");
   ChildProcess::Options options;
@@ -96,11 +103,13 @@ bool saveDesktopScreenshot(const std::filesystem::path& file) {
   ChildProcess shooter("/bin/sh", options);
   // The compositor answers while this process keeps drawing.
   std::optional<int> status;
-  for (int i = 0; i < 100 && !status; ++i) {
-    GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
-    status = shooter.waitForExit(std::chrono::milliseconds(50));
-  }
-  if (status != 0) return false;
+  const bool done = GuiTest::runMainLoopUntil(
+      [&] {
+        status = shooter.waitForExit(std::chrono::milliseconds(0));
+        return !shooter.running();
+      },
+      std::chrono::seconds(10));
+  if (!done || status != 0) return false;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ec)) {
     if (entry.path().extension() != ".png") continue;

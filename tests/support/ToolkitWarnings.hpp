@@ -22,6 +22,10 @@ class ToolkitWarnings {
   // The messages one a line, for a failure message.
   std::string text() const;
 
+  // From now on, every such message fails the test that runs (or the program, between tests),
+  // but for the few the toolkit gives on its own that no program can avoid. For the GUI tests.
+  static void failTestsOnThem();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -69,10 +69,15 @@ void MenuBarPopoverWindow::toggle(int x, int y, const std::optional<std::string>
   if (!slot) {
     slot = std::make_unique<MenuBarPopoverWindow>(MenuBarPoller::shared(), SettingsStore::shared());
   }
-  if (slot->isVisible()) {
-    slot->hide();
+  slot->toggleAt(x, y, activationToken);
+}
+
+void MenuBarPopoverWindow::toggleAt(int x, int y,
+                                    const std::optional<std::string>& activationToken) {
+  if (isVisible()) {
+    hide();
   } else {
-    slot->show(x, y, activationToken);
+    show(x, y, activationToken);
   }
 }
 

@@ -23,9 +23,7 @@ class SettingsStore;
 class MenuBarPopoverWindow {
  public:
   // The application's glance on MenuBarPoller::shared() and SettingsStore::shared(), made on
-  // first use: shows it at the click position, or hides it when it is shown. `activationToken`:
-  // what the desktop gave for bringing the glance forward on this click (Wayland's
-  // xdg-activation), if anything; a click that hides the glance drops it.
+  // first use, toggled (toggleAt).
   static void toggle(int x, int y, const std::optional<std::string>& activationToken = {});
   // The application's glance once made; else null.
   static MenuBarPopoverWindow* shared();
@@ -35,6 +33,11 @@ class MenuBarPopoverWindow {
   MenuBarPopoverWindow(const MenuBarPopoverWindow&) = delete;
   MenuBarPopoverWindow& operator=(const MenuBarPopoverWindow&) = delete;
 
+  // What a click on the tray item does: shows the glance at the click position, or hides it
+  // when it is shown. `activationToken`: what the desktop gave for bringing the glance forward
+  // on this click (Wayland's xdg-activation), if anything; a click that hides the glance drops
+  // it.
+  void toggleAt(int x, int y, const std::optional<std::string>& activationToken = {});
   void show(int x, int y, const std::optional<std::string>& activationToken = {});
   void hide();
   bool isVisible() const;

@@ -4,13 +4,15 @@
 // in, and keeps the application's copy of the session token current.
 //
 // Everything the page can reach goes through `window`, so the script behaves the same in a web
-// view and in a stand-in window. The application replaces the placeholder of BUNDLE_ID below,
-// quotes included, with the bundle identifier as a JSON string before it injects the script.
+// view and in a stand-in window. The application replaces the placeholders of BUNDLE_ID and
+// APP_VERSION below, quotes included, with the bundle identifier and the build's version as JSON
+// strings before it injects the script.
 (function () {
   if (window.__nbMacBridgeInstalled) return;
   window.__nbMacBridgeInstalled = true;
 
   var BUNDLE_ID = "__NB_BUNDLE_IDENTIFIER__";
+  var APP_VERSION = "__NB_APP_VERSION__";
   var PENDING_KEY = "__nbMacPendingDeviceToken";
   var REGISTERED_USER_KEY = "__nbMacRegisteredUser";
   var TOKEN_REFRESH_MS = 50 * 60 * 1000;
@@ -69,7 +71,7 @@
       user_id: userId || null,
       device_token: token,
       platform: "macos",
-      app_version: "1.0.0",
+      app_version: APP_VERSION,
       bundle_id: BUNDLE_ID,
     });
     try {
@@ -223,7 +225,7 @@
   var bridge = window.NBMacBridge || {};
   window.NBMacBridge = bridge;
   bridge.platform = "macos";
-  bridge.appVersion = "1.0.1";
+  bridge.appVersion = APP_VERSION;
   bridge.bundleId = BUNDLE_ID;
   bridge.openExternal = function (url) {
     try {

@@ -23,11 +23,13 @@ namespace nb {
 
 std::string WebViewContainer::bridgeScript() {
   std::string script(resources::BridgeScript);
-  const auto at = script.find(bundleIdentifierPlaceholder);
-  if (at != std::string::npos) {
-    script.replace(at, bundleIdentifierPlaceholder.size(),
-                   pageScript::stringLiteral(Bundle::main().bundleIdentifier()));
-  }
+  const auto fill = [&](std::string_view placeholder, const std::string& value) {
+    const auto at = script.find(placeholder);
+    if (at != std::string::npos)
+      script.replace(at, placeholder.size(), pageScript::stringLiteral(value));
+  };
+  fill(bundleIdentifierPlaceholder, Bundle::main().bundleIdentifier());
+  fill(appVersionPlaceholder, Bundle::main().settings().shortVersion);
   return script;
 }
 

@@ -45,6 +45,8 @@ class WebViewContainer {
   static constexpr std::string_view messageHandlerName = "nbMacBridge";
   // The bundle identifier's placeholder in the bridge script, quotes included.
   static constexpr std::string_view bundleIdentifierPlaceholder = "\"__NB_BUNDLE_IDENTIFIER__\"";
+  // The build's version's placeholder there, quotes included.
+  static constexpr std::string_view appVersionPlaceholder = "\"__NB_APP_VERSION__\"";
 
   WebViewContainer() = delete;
 

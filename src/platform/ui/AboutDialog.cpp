@@ -20,12 +20,11 @@ void AboutDialog::show(const std::string& applicationName, Gtk::Window* parent) 
   auto dialog = std::make_shared<Gtk::AboutDialog>();
   dialog->set_program_name(applicationName);
   dialog->set_logo_icon_name(bundle.bundleIdentifier());
-  std::string version = bundle.infoValue("CFBundleShortVersionString").value_or("");
-  if (auto build = bundle.infoValue("CFBundleVersion")) version += " (" + *build + ")";
+  const BuildSettings& settings = bundle.settings();
+  std::string version = settings.shortVersion;
+  if (!settings.buildVersion.empty()) version += " (" + settings.buildVersion + ")";
   dialog->set_version(version);
-  if (auto copyright = bundle.infoValue("NSHumanReadableCopyright")) {
-    dialog->set_copyright(*copyright);
-  }
+  if (!settings.copyright.empty()) dialog->set_copyright(settings.copyright);
   if (parent) dialog->set_transient_for(*parent);
   if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
     app->add_window(*dialog);

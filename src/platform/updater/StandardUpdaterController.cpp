@@ -8,26 +8,34 @@
 
 namespace nb {
 
+namespace {
+
+// A build setting, or "?" where the build left it empty.
+std::string orUnknown(const std::string& value) {
+  return value.empty() ? "?" : value;
+}
+
+}  // namespace
+
 std::string StandardUpdaterController::userAgent(const Bundle& bundle) {
-  return "Nimbaro/" + bundle.infoValue("CFBundleShortVersionString").value_or("?") + " (" +
-         bundle.infoValue("CFBundleIdentifier").value_or("?") + "; build " +
-         bundle.infoValue("CFBundleVersion").value_or("?") + ")";
+  const BuildSettings& s = bundle.settings();
+  return "Nimbaro/" + orUnknown(s.shortVersion) + " (" + orUnknown(s.bundleIdentifier) +
+         "; build " + orUnknown(s.buildVersion) + ")";
 }
 
 Updater::Configuration StandardUpdaterController::standardConfiguration() {
   const Bundle& bundle = Bundle::main();
+  const BuildSettings& s = bundle.settings();
   Updater::Configuration c;
   c.defaults = DefaultsSuite::standard();
-  if (auto feed = bundle.infoValue("SUFeedURL")) c.feedURL = URL::parse(*feed);
-  c.currentVersion =
-      SoftwareVersion::parse(bundle.infoValue("CFBundleShortVersionString").value_or(""),
-                             bundle.infoValue("CFBundleVersion").value_or(""));
+  if (!s.updateFeedURL.empty()) c.feedURL = URL::parse(s.updateFeedURL);
+  c.currentVersion = SoftwareVersion::parse(s.shortVersion, s.buildVersion);
   c.session = &URLSession::shared();
   c.downloadFolder =
       std::filesystem::path(g_get_user_cache_dir()) / bundle.bundleIdentifier() / "Updates";
   c.userDriver = std::make_shared<UpdaterWindow>();
   c.userAgent = userAgent(bundle);
-  c.publicEDKey = bundle.infoValue("SUPublicEDKey").value_or("");
+  c.publicEDKey = s.updatePublicKey;
   return c;
 }
 

@@ -8,7 +8,7 @@
 namespace nb {
 
 // The application's updater with its windows, made once at launch. The default constructor
-// reads the feed address ("SUFeedURL") and version from the bundle, keeps its settings in the
+// reads the feed address and version from the build settings, keeps its settings in the
 // standard defaults suite, downloads into $XDG_CACHE_HOME/<bundle id>/Updates and shows
 // itself in GTK windows.
 class Bundle;

@@ -58,6 +58,8 @@ struct UpdaterWindow::Impl {
     detail->set_text(text);
     spinner->set_visible(busy);
     spinner->set_spinning(busy);
+    // The window lets go of its default button before it goes: GTK would touch it afterwards.
+    window->unset_default_widget();
     while (Gtk::Widget* child = buttons->get_first_child()) buttons->remove(*child);
     onClose = nullptr;
     window->present();

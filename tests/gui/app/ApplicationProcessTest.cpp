@@ -204,8 +204,9 @@ TEST(ApplicationProcessTest, ARestartRestoresTheTabsAtTheAddressesTheirPagesLast
         std::chrono::seconds(60)))
         << first.standardError();
     // The address the page moved to reaches the saved workspaces shortly after the move.
-    waitFor([&] { return storedURLOf("tab_moving") == service.url("/news?day=2"); },
-            std::chrono::seconds(30));
+    EXPECT_TRUE(waitFor([&] { return storedURLOf("tab_moving") == service.url("/news?day=2"); },
+                        std::chrono::seconds(30)))
+        << "the moved address is saved";
     ASSERT_EQ(storedURLOf("tab_moving"), service.url("/news?day=2")) << first.standardError();
     first.terminate();
   }
@@ -370,7 +371,17 @@ TEST(ApplicationProcessTest, TheFirstLaunchsQuestionIsTransientForTheMainWindowO
       << app.standardError();
   EXPECT_FALSE(mainToplevel.empty());
   EXPECT_EQ(parent, mainToplevel);
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // drawn, for the picture
+  // The question drawn, for the picture: its surface took a buffer after it named its parent.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::string text = protocol.text();
+        const std::size_t parented = text.find(".set_parent(xdg_toplevel@");
+        const std::size_t attached = text.find(".attach(wl_buffer@", parented);
+        return attached != std::string::npos &&
+               text.find(".commit()", attached) != std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << "the question is drawn";
   std::filesystem::create_directories(test::artifactsDir("app"));
   EXPECT_TRUE(test::saveDesktopScreenshot(test::artifactsDir("app") / "wayland-question.png"));
   app.terminate();
@@ -554,10 +565,10 @@ std::optional<ScreenArea> screenAreaOf(const std::string& windowArgument) {
 // The main window of the process `pid` once the window manager shows it and it has stopped
 // changing its size; none when it does not come.
 std::optional<unsigned long> shownMainWindow(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::optional<ScreenArea> last;
   int sameFor = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::optional<unsigned long> shown;
+  const auto settled = [&] {
     for (unsigned long id : wm::clientList()) {
       if (wm::propertyValue(wm::idArgument(id), "_NET_WM_PID") != std::to_string(pid)) continue;
       // A normal window states its type or none.
@@ -569,10 +580,15 @@ std::optional<unsigned long> shownMainWindow(pid_t pid) {
       const auto area = screenAreaOf(wm::idArgument(id));
       sameFor = area && area == last ? sameFor + 1 : 0;
       last = area;
-      if (sameFor >= 5) return id;
+      // The same for a second.
+      if (sameFor >= 10) {
+        shown = id;
+        return true;
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+    return false;
+  };
+  if (waitFor(settled, std::chrono::seconds(60))) return shown;
   for (unsigned long id : wm::clientList()) {
     std::cerr << "client " << id << " pid "
               << wm::propertyValue(wm::idArgument(id), "_NET_WM_PID").value_or("-") << " types "
@@ -646,7 +662,13 @@ TEST(ApplicationProcessTest, AMaximizedWindowComesBackMaximizedAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return maximized(*window); }, std::chrono::seconds(30)))
         << "a double click maximizes";
     // What the window keeps is written at once, not only when it closes.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(waitFor(
+        [] {
+          return DefaultsSuite::open(Bundle::main().bundleIdentifier())
+                     ->boolValue("nbMainWindowMaximized") == std::optional<bool>(true);
+        },
+        std::chrono::seconds(10)))
+        << "the window's maximizing is kept";
     first.terminate();
   }
   ChildProcess second(kProgram, applicationOptions(service, data));

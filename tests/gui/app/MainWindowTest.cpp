@@ -86,9 +86,19 @@ class MainWindowTest : public test::ServiceGuiTest {
     return runMainLoopUntil([&] { return !view.isLoading() && view.title() == title; },
                             std::chrono::seconds(60));
   }
-  // Lets a page that has just loaded paint before a picture is taken.
-  static void letThePagePaint() {
-    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1000));
+  // A page that has just loaded has painted once two of its animation frames have passed, and
+  // the window shows it after frames of its own.
+  bool pagePainted(WebView& view) {
+    auto answered = std::make_shared<std::optional<bool>>();
+    view.callAsyncJavaScript(
+        "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+        "return true;",
+        nlohmann::json::object(),
+        [answered](std::optional<JSValue>, std::optional<std::string> error) {
+          *answered = !error;
+        });
+    return runMainLoopUntil([&] { return answered->has_value(); }, std::chrono::seconds(20)) &&
+           **answered && settle(*window);
   }
   static std::string urlOf(WebView& view) {
     return view.url() ? view.url()->absoluteString() : std::string("(none)");
@@ -119,7 +129,7 @@ TEST_F(MainWindowTest, ShowsTheServiceDashboardUnderTheApplicationChrome) {
     askedForStartPage |= r.value("method", "") == "GET";
   }
   EXPECT_TRUE(askedForStartPage);
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
 
   EXPECT_EQ(window->title(), std::string(window->get_title()));
   EXPECT_GE(window->get_width(), NimbaroApp::mainWindowMinimumSize.width);
@@ -178,7 +188,7 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
 
   std::string title;
   const auto readTheTitle = [&](Application& application) {
-    runMainLoopUntil(
+    const bool titled = runMainLoopUntil(
         [&] {
           for (const auto& w : application.windows()) {
             if (w->title() == "Two") title = w->title();
@@ -186,7 +196,7 @@ TEST_F(MainWindowTest, AfterARelaunchTheWindowIsTitledByTheActivePage) {
           return !title.empty();
         },
         std::chrono::seconds(60));
-    if (title.empty() && !application.windows().empty()) {
+    if (!titled && !application.windows().empty()) {
       title = application.windows().front()->title();
     }
   };
@@ -205,16 +215,19 @@ TEST_F(MainWindowTest, AMainWindowOpenedAgainIsTitledByTheLoadedPage) {
   Titles first, reopened;
   const auto closeAndReopen = [&](Application& application) {
     const Titles two{"Two"};
-    runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
-                     std::chrono::seconds(60));
+    EXPECT_TRUE(runMainLoopUntil([&] { return (first = mainWindowTitles(application)) == two; },
+                                 std::chrono::seconds(60)))
+        << "the main window is titled by the active page";
     application.openSettings();
     for (const auto& w : application.windows()) {
       if (auto* main = dynamic_cast<SceneWindow*>(w.get())) main->close();
     }
-    runMainLoopUntil([&] { return mainWindowTitles(application).empty(); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return mainWindowTitles(application).empty(); }))
+        << "the main window closes";
     // What a second launch does in the running instance.
     Gio::Application::get_default()->activate();
-    runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return (reopened = mainWindowTitles(application)) == two; }))
+        << "the window opened again is titled by the active page";
   };
   EXPECT_EQ(runNimbaro("app.nimbaro.test.reopen", closeAndReopen), 0);
   EXPECT_EQ(first, Titles{"Two"});
@@ -275,7 +288,7 @@ TEST_F(MainWindowTest, EachTabBarStyleLaysOutTheWindow) {
       return (content->topBar() != nullptr) == c.topBar &&
              (content->sidebar() != nullptr) == c.sidebar && content->tabHosts().size() == 1;
     }));
-    letThePagePaint();
+    ASSERT_TRUE(pagePainted(*view)) << "the page painted";
     EXPECT_TRUE(test::saveScreenshot(*window,
                                      test::artifactsDir("app") / ("main-window-" + name + ".png")));
 
@@ -318,7 +331,7 @@ TEST_F(MainWindowTest, WithWorkspacesOffTheWindowShowsTheSinglePage) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->y, 0);
   EXPECT_EQ(page->height, window->get_height());
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-single-page.png"));
   SettingsStore::shared().workspacesEnabled = true;
@@ -382,7 +395,7 @@ TEST_F(MainWindowTest, ADeepLinkShowsItsServicePageInTheWindow) {
       std::chrono::seconds(60)))
       << view->title().value_or("(no title)");
   EXPECT_EQ(urlOf(*view), service_->url("/pages/dashboard.html"));
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-dashboard.png"));
 }
@@ -402,7 +415,7 @@ TEST_F(MainWindowTest, ADeepLinkToAStockShowsItsPageAndTitlesTheTab) {
   ASSERT_FALSE(tabs.empty());
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return content->topBar()->item(tabs[0])->titleLabel().get_text() == "NVDA"; }));
-  letThePagePaint();
+  ASSERT_TRUE(pagePainted(*view)) << "the page painted";
   EXPECT_TRUE(
       test::saveScreenshot(*window, test::artifactsDir("app") / "main-window-stock-detail.png"));
 }

@@ -498,15 +498,12 @@ TEST_F(OtherWindowsTest, ADeepLinkRetitlesTheMainWindowsAlone) {
     ASSERT_TRUE(link);
     NimbaroApp::handleOpenURL(*link);
     // The page is "NVDA — Nimbaro Fixture | Signals".
-    runMainLoopUntil([&] { return main->get_title() == "NVDA"; }, std::chrono::seconds(60));
-    runMainLoopUntil(
-        test::wm::throttled([&] { return (mainTitle = test::wm::name(xidOf(*main))) == "NVDA"; }));
-    if (auto v = WebState::shared().webView()) {
-      std::cerr << "DEBUG url " << (v->url() ? v->url()->absoluteString() : "-") << " title "
-                << v->title().value_or("-") << " gtk title " << main->get_title() << " loading "
-                << v->isLoading() << " requests " << service_->requests("/stock-detail").dump()
-                << "\n";
-    }
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return main->get_title() == "NVDA"; }, std::chrono::seconds(60)))
+        << main->get_title();
+    EXPECT_TRUE(runMainLoopUntil(test::wm::throttled([&] {
+      return (mainTitle = test::wm::name(xidOf(*main))) == "NVDA";
+    }))) << ::testing::PrintToString(mainTitle);
     drainMainLoop();
     for (const auto& [name, window] : others) {
       // The link brings the main window to the front, and the panel goes when it loses the
@@ -519,7 +516,7 @@ TEST_F(OtherWindowsTest, ADeepLinkRetitlesTheMainWindowsAlone) {
       after[name] = test::wm::name(xidOf(*window));
     }
     question->response(Gtk::ResponseType::REJECT);
-    runMainLoopUntil([&] { return answered.has_value(); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return answered.has_value(); })) << "the question answered";
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(mainTitle, "NVDA");
@@ -668,7 +665,11 @@ TEST_F(OtherWindowsTest, EveryWindowDialogAndSheetIsAccessibleByName) {
       }
     }
     settingsShown->close();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !settingsShown->get_visible(); }));
+    // The window goes away when it closes: asked again, not through the pointer.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      Gtk::Window* shown = settingsWindow(application);
+      return !shown || !shown->get_visible();
+    }));
 
     // The dialogs, each read while it is open.
     const auto shownMessageDialog = [&] {

@@ -72,7 +72,8 @@ TEST(AskNBDesktopTest, TheHotkeyCallsThePanelUpOverAnotherApplicationFromLaunchO
         const auto active = activeWindow();
         if (active && has(windowTypes(*active), "_NET_WM_WINDOW_TYPE_DIALOG")) {
           xdotool("key --clearmodifiers Escape");
-          std::this_thread::sleep_for(200ms);
+          // One Escape for the question: the next once it has gone.
+          (void)eventually([&] { return activeWindow() != active; }, 5s);
         }
         return false;
       },

@@ -123,13 +123,17 @@ void AskNBPanelFixture::ask(const std::string& question) {
 
 void AskNBPanelFixture::screenshot(const std::string& name) {
   drainMainLoop();
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(window())) << "the panel is drawn";
   EXPECT_TRUE(saveScreenshot(window(), test::artifactsDir("assistant") / (name + ".png")));
 }
 
 void AskNBPanelFixture::screenshotScreen(const std::string& name) {
   drainMainLoop();
-  runMainLoopUntil([] { return false; }, 300ms);
+  if (window().get_mapped()) {
+    ASSERT_TRUE(settle(window())) << "the panel is drawn";
+  } else {
+    gdk_display_sync(window().get_display()->gobj());  // the panel is off the screen
+  }
   auto image = captureScreen({0, 0}, 1920, 700);
   ASSERT_TRUE(image);
   EXPECT_TRUE(image->savePng(test::artifactsDir("assistant") / (name + ".png")));

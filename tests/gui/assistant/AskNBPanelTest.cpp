@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +40,17 @@ using test::screenPoint;
 using test::ScreenPoint;
 using test::visibleText;
 
+// Frames pass until `value` stays the same over two of them: what grows or scrolls has come to
+// rest. False when it still moves after a hundred.
+bool comesToRest(Gtk::Widget& widget, const std::function<double()>& value) {
+  for (int i = 0; i < 100; ++i) {
+    const double before = value();
+    if (!test::GuiTest::settle(widget, 2)) return false;
+    if (value() == before) return true;
+  }
+  return false;
+}
+
 class AskNBPanelTest : public test::AskNBPanelFixture {
  protected:
   void standsCentredOverAnotherWindow(bool composited);
@@ -55,14 +67,16 @@ TEST_F(AskNBPanelTest, AQuestionStreamsInAndAChartChipOpensItsTicker) {
             std::string::npos);
   screenshot("1-empty");
 
+  // The service's pieces far apart: the reasoning stands alone a while before the answer.
+  service_->setChatDelay(200ms);
   ask("How is NVDA doing?");
   EXPECT_TRUE(model().isStreaming.get());
   EXPECT_EQ(model().prompt.get(), "");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !model().thinking.get().empty(); }));
-  if (model().answer.get().empty()) {
-    EXPECT_NE(visibleText(window()).find("\U0001F4AD Reasoning\u2026"), std::string::npos);
-    screenshot("2-reasoning");
-  }
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return visibleText(window()).find("\U0001F4AD Reasoning\u2026") != std::string::npos;
+  })) << "the reasoning shows while it streams";
+  EXPECT_TRUE(model().answer.get().empty()) << "the reasoning comes before the answer";
+  screenshot("2-reasoning");
   ASSERT_TRUE(runMainLoopUntil([&] { return !model().isStreaming.get(); }));
   shown = visibleText(window());
   EXPECT_NE(shown.find("NVDA at a glance"), std::string::npos);
@@ -336,6 +350,7 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
   std::string answer;
   int paragraph = 0;
   const auto streamParagraphs = [&](int n) {
+    const double height = adjustment->get_upper();
     for (int i = 0; i < n; ++i, ++paragraph) {
       answer += "Paragraph " + std::to_string(paragraph) +
                 ": the signal held through the session while volume stayed near its average.\n\n";
@@ -343,7 +358,9 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
       drainMainLoop();
     }
     // The view draws the pieces on an idle turn and the area takes their height on a frame.
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > height; }))
+        << "the area grows with the answer";
+    ASSERT_TRUE(settle(*area)) << "the area is drawn";
   };
   model().isStreaming = true;
   streamParagraphs(30);
@@ -358,7 +375,8 @@ TEST_F(AskNBPanelTest, ALongAnswerKeepsItsEndInViewUntilTheUserScrollsAway) {
   test::xdotool("mousemove --sync " + std::to_string(middle->x) + " " + std::to_string(middle->y) +
                 " click --repeat 3 --delay 30 4");
   ASSERT_TRUE(runMainLoopUntil([&] { return !atEnd(); })) << "scrolled up";
-  runMainLoopUntil([] { return false; }, 500ms);  // the wheel's scrolling comes to rest
+  ASSERT_TRUE(comesToRest(*area, [&] { return adjustment->get_value(); }))
+      << "the wheel's scrolling comes to rest";
   const double kept = adjustment->get_value();
   streamParagraphs(10);
   EXPECT_EQ(adjustment->get_value(), kept) << "the answer stays where the user put it";
@@ -408,7 +426,9 @@ TEST_F(AskNBPanelTest, TheShadowGoesAndComesBackWithTheCompositorUnderTheComposi
                                               std::chrono::seconds(20));
     EXPECT_TRUE(compositing) << windowManagers.back()->standardError();
     if (!compositing) return image;
-    runMainLoopUntil([] { return false; }, 1s);
+    // The new window manager has taken the windows on (it lists the one behind the panel).
+    EXPECT_TRUE(runMainLoopUntil([&] { return test::clientNamed("Behind the panel").has_value(); }))
+        << windowManagers.back()->standardError();
     if (!controller->hasVisiblePanel()) showPanel();
     EXPECT_TRUE(runMainLoopUntil([&] {
       return window.has_css_class(FloatingPanel::compositedClass) == on;
@@ -479,7 +499,7 @@ TEST_F(AskNBPanelTest, TheSettingsPaneDrivesTheHotkeyAndTheLauncher) {
   Gtk::Button* reset = buttonWithText(host, "Reset Default");
   ASSERT_TRUE(reset);
   EXPECT_FALSE(reset->get_sensitive()) << "the default combination is stored";
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(host)) << "the pane is drawn";
   EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-settings-pane.png"));
 
   auto switches = findAll<Gtk::Switch>(host);
@@ -546,7 +566,7 @@ TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand
   EXPECT_EQ(shown.find(caption), std::string::npos);
   EXPECT_NE(shown.find(std::string(AskNBSettingsModel::hotkeyUnavailableNote)), std::string::npos);
   EXPECT_NE(shown.find("\u201cnimbaro --toggle-ask-nb\u201d"), std::string::npos);
-  runMainLoopUntil([] { return false; }, 150ms);
+  ASSERT_TRUE(settle(host)) << "the pane is drawn";
   EXPECT_TRUE(test::saveScreenshot(host, test::artifactsDir("assistant") / "6-pane-no-hotkey.png"));
   unavailable = false;
   EXPECT_NE(visibleText(host).find(caption), std::string::npos);

@@ -47,12 +47,18 @@ constexpr std::uint32_t kF4 = 0xffc1;
 // Like waitFor, while this thread's main loop runs (this process shows a window of its own),
 // asking the Shell a few times a second rather than at every turn of the loop.
 bool runMainLoopUntilShell(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    GuiTest::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
-  }
-  return condition();
+  std::chrono::steady_clock::time_point asked;
+  bool held = false;
+  return GuiTest::runMainLoopUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - asked >= std::chrono::milliseconds(200)) {
+          asked = now;
+          held = condition();
+        }
+        return held;
+      },
+      limit);
 }
 
 // The pixels of a PNG file, or none when it cannot be read.
@@ -231,7 +237,7 @@ TEST_F(GnomeShellTest, ClosingTheLastWindowQuitsOnlyWithoutATrayItemUnderGnomeSh
         std::chrono::seconds(20)))
         << describeWindows();
     if (c.keepsRunning) {
-      std::this_thread::sleep_for(std::chrono::seconds(5));
+      EXPECT_EQ(app->waitForExit(std::chrono::seconds(5)), std::nullopt) << app->standardError();
       EXPECT_TRUE(app->running()) << app->standardError();
       EXPECT_EQ(shell->registeredItems().size(), 1u);
       app->terminate();
@@ -295,7 +301,8 @@ class GnomeShellNotificationTest : public GnomeShellTest {
         std::chrono::seconds(60)))
         << cli.standardError();
     ASSERT_EQ(status, std::optional<int>(0)) << cli.standardError();
-    runMainLoopUntil([] { return false; }, std::chrono::seconds(1));
+    // The banner is up when the command ends; the window in front has drawn since.
+    ASSERT_TRUE(settle(*other)) << "the window in front is drawn";
     EXPECT_FALSE(nimbaroFocused());
   }
 
@@ -362,7 +369,7 @@ TEST_F(GnomeShellNotificationTest, ViewChartOnTheBannerOpensTheTickerUnderGnomeS
   screenshot("banner-buttons");
   shell->click(kBannerButtonX, kBannerButtonY);
   EXPECT_TRUE(tickerPageOpened()) << app->standardError();
-  runMainLoopUntil([] { return false; }, std::chrono::seconds(2));
+  ASSERT_TRUE(settle(*other)) << "the window in front is drawn";
   screenshot("after-view-chart");
   std::cout << "windows after View Chart:\n" << describeWindows();
   EXPECT_TRUE(app->running());

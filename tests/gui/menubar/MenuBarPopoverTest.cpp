@@ -161,7 +161,7 @@ class MenuBarPopoverTest : public GuiTest {
     service_->reset();  // ends every answer the service still holds back
     if (poller) {
       poller->stop();
-      runMainLoopUntil([&] { return !poller->isLoading.get(); });
+      EXPECT_TRUE(runMainLoopUntil([&] { return !poller->isLoading.get(); })) << "the poller stops";
     }
     controller.reset();
     watcher.reset();
@@ -189,11 +189,7 @@ class MenuBarPopoverTest : public GuiTest {
         *settings, *poller, std::make_unique<StatusItem>(Bundle::main().bundleIdentifier()),
         [this](int x, int y, const std::optional<std::string>& token) {
           clickTokens.push_back(token);
-          if (popover->isVisible()) {
-            popover->hide();
-          } else {
-            popover->show(x, y, token);
-          }
+          popover->toggleAt(x, y, token);
         });
     ASSERT_TRUE(runMainLoopUntil([&] { return controller->isItemVisible(); }));
     ASSERT_EQ(watcher->registered().size(), 1u);
@@ -516,8 +512,8 @@ TEST_F(MenuBarPopoverTest, TheTraysActivationTokenGoesWithTheNextClickAloneOnWay
 
   ASSERT_TRUE(watcher->provideActivationToken(item(), "tray-token-3"));
   const auto lapsed = std::chrono::steady_clock::now() + StatusItem::activationTokenLifetime;
-  runMainLoopUntil([&] { return std::chrono::steady_clock::now() > lapsed + 200ms; },
-                   StatusItem::activationTokenLifetime + 5s);
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::chrono::steady_clock::now() > lapsed + 200ms; },
+                               StatusItem::activationTokenLifetime + 5s));
   openFromTray();
   EXPECT_EQ(clickTokens,
             (std::vector<std::optional<std::string>>{"tray-token-1", std::nullopt, "tray-token-2",
@@ -706,7 +702,9 @@ TEST_F(MenuBarPopoverTest, ARefreshLandingWhileTheUserIsAtTheGlanceKeepsTheRows)
   for (int presses = 0; presses < 30 && window().get_focus() != msft; ++presses) {
     Gtk::Widget* before = window().get_focus();
     xdotool("key Tab");
-    runMainLoopUntil([&] { return window().get_focus() != before; }, std::chrono::seconds(2));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return window().get_focus() != before; }, std::chrono::seconds(2)))
+        << "Tab moves the focus";
   }
   ASSERT_EQ(window().get_focus(), msft);
   // The list changes: MSFT and NVDA first, COST gone, AMZN new, AAPL last.

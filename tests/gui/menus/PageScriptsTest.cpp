@@ -77,7 +77,8 @@ class PageScriptsTest : public test::GuiTest {
                                       : value->isString() ? *value->asString()
                                                           : value->jsonText();
                              });
-    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    if (!runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10)))
+      ADD_FAILURE() << "the page did not answer " << script;
     return out->value_or("");
   }
 

@@ -49,13 +49,13 @@ class DeliverNotificationTest : public ApplicationGuiTest {
   std::pair<std::optional<int>, std::string> deliver(const std::string& file) {
     ChildProcess cli(program(), options({"--deliver-notification", file}));
     std::optional<int> status;
-    runMainLoopUntil(
+    const bool ended = runMainLoopUntil(
         [&] {
           status = cli.waitForExit(std::chrono::milliseconds(0));
           return !cli.running();
         },
         std::chrono::seconds(60));
-    return {status, cli.standardError()};
+    return {status, ended ? cli.standardError() : "(still running) " + cli.standardError()};
   }
 
   // Waits (running this process's main loop, where the stand-in lives) for `count` shown.

@@ -689,7 +689,7 @@ TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFil
     updater->checkForUpdates();
     const auto shown = [&](const char* heading) -> Gtk::Window* {
       Gtk::Window* found = nullptr;
-      runMainLoopUntil([&] {
+      const bool seen = runMainLoopUntil([&] {
         for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
           if (w->get_title() == "Software Update" && w->get_visible() &&
               contains(labelTexts(*w), heading)) {
@@ -698,7 +698,7 @@ TEST_F(SettingsWindowTest, TheUpdateWindowSaysSignatureVerifiedOnlyForASignedFil
         }
         return found != nullptr;
       });
-      return found;
+      return seen ? found : nullptr;
     };
     Gtk::Window* offer = shown("A new version of Nimbaro is available!");
     ASSERT_TRUE(offer);

@@ -219,12 +219,13 @@ class ContentViewGuiTest : public test::ServiceGuiTest {
       if (value) result = value->asNumber();
       done = true;
     });
-    runMainLoopUntil([&] { return done; });
+    if (!runMainLoopUntil([&] { return done; }))
+      ADD_FAILURE() << "the page did not answer " << script;
     return result;
   }
 
   std::vector<std::string> hostKeysWhenSettled(const std::vector<std::string>& expected) {
-    runMainLoopUntil([&] { return content->tabHostKeys() == expected; });
+    if (runMainLoopUntil([&] { return content->tabHostKeys() == expected; })) return expected;
     return content->tabHostKeys();
   }
 

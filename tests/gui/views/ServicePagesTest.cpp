@@ -67,7 +67,8 @@ class ServicePagesTest : public GuiTest {
         script, [out](std::optional<JSValue> value, std::optional<std::string> error) {
           *out = error || !value ? std::string() : value->asString().value_or(value->jsonText());
         });
-    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    if (!runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10)))
+      ADD_FAILURE() << "the page did not answer " << script;
     return out->value_or("");
   }
 
@@ -136,7 +137,10 @@ TEST_F(ServicePagesTest, APageMovesItselfWithoutLoadingANewDocument) {
   EXPECT_TRUE(service_->requests("/news").empty());
   // Addresses of other sites are not followed.
   ASSERT_TRUE(open("/stock-universe-dashboard?moveto=//example.org/x"));
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(600));
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return text("String(window.__fixtureMoveHandled)") == "true"; },
+                       std::chrono::seconds(10)))
+      << "the page had its turn to move";
   EXPECT_EQ(made.webView->url()->path(), "/stock-universe-dashboard");
 }
 

@@ -104,7 +104,8 @@ class DashboardViewTest : public test::GuiTest {
         script, [out](std::optional<JSValue> value, std::optional<std::string> error) {
           *out = error ? std::string() : value->isString() ? *value->asString() : value->jsonText();
         });
-    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    if (!runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10)))
+      ADD_FAILURE() << "the page did not answer " << script;
     return out->value_or("");
   }
 
@@ -229,7 +230,8 @@ TEST_F(DashboardViewTest, ADeviceTokenReachesThePageAndIsRegisteredWithTheServic
   EXPECT_EQ(registered->at("method"), "POST");
   const std::string expectedBody = "{\"user_id\":\"" + std::string(kUser) +
                                    "\",\"device_token\":\"" + token +
-                                   "\",\"platform\":\"macos\",\"app_version\":\"1.0.0\","
+                                   "\",\"platform\":\"macos\",\"app_version\":\"" +
+                                   Bundle::main().settings().shortVersion + "\","
                                    "\"bundle_id\":\"" +
                                    Bundle::main().bundleIdentifier() + "\"}";
   // The service may record a request before its body has arrived; its length is known then.

@@ -100,7 +100,8 @@ class HostilePageTest : public test::GuiTest {
         script, [out](std::optional<JSValue> value, std::optional<std::string> error) {
           *out = error ? std::string() : value->isString() ? *value->asString() : value->jsonText();
         });
-    runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+    if (!runMainLoopUntil([&] { return out->has_value(); }, std::chrono::seconds(10)))
+      ADD_FAILURE() << "the page did not answer " << script;
     return out->value_or("");
   }
 

@@ -33,7 +33,8 @@ inline std::optional<std::pair<double, double>> elementMiddle(WebView& view,
         if (!error && value && value->isString()) *out = *value->asString();
         *done = true;
       });
-  GuiTest::runMainLoopUntil([&] { return *done; }, std::chrono::seconds(10));
+  if (!GuiTest::runMainLoopUntil([&] { return *done; }, std::chrono::seconds(10)))
+    return std::nullopt;
   if (!*out || (*out)->empty()) return std::nullopt;
   auto point = nlohmann::json::parse(**out, nullptr, false);
   if (!point.is_array() || point.size() != 2) return std::nullopt;

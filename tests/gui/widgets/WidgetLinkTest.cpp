@@ -123,7 +123,10 @@ class StartedApplication {
   ~StartedApplication() {
     if (!pid) return;
     kill(static_cast<pid_t>(*pid), SIGTERM);
-    waitFor([this] { return kill(static_cast<pid_t>(*pid), 0) != 0; }, 10s);
+    if (!waitFor([this] { return kill(static_cast<pid_t>(*pid), 0) != 0; }, 10s)) {
+      ADD_FAILURE() << "the application did not end";
+      kill(static_cast<pid_t>(*pid), SIGKILL);
+    }
   }
   std::optional<unsigned> pid;
 };
@@ -143,6 +146,14 @@ TEST(WidgetLinkTest, AClickStartsNimbaroWithTheLinkOrHandsItToTheRunningOne) {
     add.arguments = {"--add", "WatchlistGlance", "--family", "small"};
     ChildProcess placing(kHostProgram, add);
     ASSERT_EQ(placing.waitForExit(30s), 0) << placing.standardError();
+    // Listing what is placed asks the display how the widgets show: with gtkmm ready for the
+    // display's object, so the toolkit does not complain.
+    ChildProcess::Options list = options;
+    list.arguments = {"--list"};
+    ChildProcess listing(kHostProgram, list);
+    ASSERT_EQ(listing.waitForExit(30s), 0) << listing.standardError();
+    EXPECT_EQ(listing.standardError().find("CRITICAL"), std::string::npos)
+        << listing.standardError();
   }
   const std::string appId = Bundle::main().bundleIdentifier();
   ASSERT_FALSE(nameOwnerProcess(appId)) << "Nimbaro runs already";

@@ -52,9 +52,12 @@ TEST_F(FactoryTest, ConfiguresEveryDashboardViewAlike) {
   EXPECT_TRUE(coordinator->tokenObserver && coordinator->tokenObserver->valid());
 }
 
-TEST_F(FactoryTest, TheBridgeScriptCarriesTheBundleIdentifier) {
+TEST_F(FactoryTest, TheBridgeScriptCarriesTheBundleIdentifierAndTheBuildsVersion) {
   const std::string script = WebViewContainer::bridgeScript();
   EXPECT_EQ(script.find("__NB_BUNDLE_IDENTIFIER__"), std::string::npos);
+  EXPECT_EQ(script.find("__NB_APP_VERSION__"), std::string::npos);
+  EXPECT_NE(script.find("var APP_VERSION = \"" + Bundle::main().settings().shortVersion + "\";"),
+            std::string::npos);
   EXPECT_NE(script.find("var BUNDLE_ID = \"" + Bundle::main().bundleIdentifier() + "\";"),
             std::string::npos);
 }
