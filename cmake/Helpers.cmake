@@ -66,7 +66,7 @@ function(nb_add_test_dirs kind)
         gtest_discover_tests(${target}
           TEST_PREFIX "${kind}.${area}."
           NO_PRETTY_VALUES
-          TEST_FILTER "-*UnderTheCompositor:*OnWayland:*UnderGnomeShell"
+          TEST_FILTER "-*UnderTheCompositor:*OnWayland:*UnderGnomeShell:*UnderSway"
           PROPERTIES ${properties}
           DISCOVERY_TIMEOUT 300)
         gtest_discover_tests(${target}
@@ -76,11 +76,13 @@ function(nb_add_test_dirs kind)
           PROPERTIES ${properties} ENVIRONMENT NB_GUI_COMPOSITOR=1
           DISCOVERY_TIMEOUT 300)
         # A GUI case named ...OnWayland runs on a Wayland desktop (weston's headless
-        # compositor), one named ...UnderGnomeShell under a headless GNOME Shell with its
+        # compositor), one named ...UnderSway under sway's, one named ...UnderGnomeShell under
+        # a headless GNOME Shell with its
         # AppIndicator tray, which skips, saying why, where the Shell cannot start (both in
         # tests/support/gui-session) instead of the X display's window manager. Only programs
         # that have such cases list their cases once more for each kind.
-        foreach(session "OnWayland;NB_GUI_WAYLAND" "UnderGnomeShell;NB_GUI_GNOME")
+        foreach(session "OnWayland;NB_GUI_WAYLAND" "UnderSway;NB_GUI_SWAY"
+                        "UnderGnomeShell;NB_GUI_GNOME")
           list(GET session 0 suffix)
           list(GET session 1 variable)
           set(session_cases "")

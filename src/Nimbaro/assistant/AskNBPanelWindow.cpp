@@ -5,6 +5,7 @@
 #include "Nimbaro/assistant/SpeechDictation.hpp"
 #include "platform/ui/FloatingPanel.hpp"
 #include "platform/ui/GlobalClickMonitor.hpp"
+#include "platform/ui/PanelFocus.hpp"
 #include "platform/ui/TransientPlacement.hpp"
 
 namespace nb {
@@ -50,7 +51,16 @@ struct AskNBPanelWindow::Impl {
   GlobalClickMonitor clicksElsewhere;
   // The shadow comes and goes with the display's compositor, also while the panel is shown.
   Subscription compositing;
+  PanelFocus focus{[this] { focusLost(); }};
+  Subscription activation;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  void focusLost() {
+    if (!window.get_visible()) return;
+    if (FloatingPanel::holdsInputFocus(window)) return;
+    if (view->hasOpenDialog() || hasOwnWindowOpen(window)) return;
+    request.hideSoon();
+  }
 };
 
 AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& request,
@@ -117,17 +127,17 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
       false);
   w.add_controller(keys);
 
-  // Losing the active state (a click in another window, another application in front) hides
-  // on a later turn, unless a window that counts as the panel's took the focus, or the focus is
+  // Losing the focus (a click in another window, another application in front) hides on a
+  // later turn, unless a window that counts as the panel's took the focus, or the focus is
   // still in the panel and only a keyboard grab of a moment took the keys (the hotkey's own
-  // press among them: it toggles the panel itself).
-  w.property_is_active().signal_changed().connect([this] {
-    Impl& d = *impl_;
-    if (d.window.is_active() || !d.window.get_visible()) return;
-    if (FloatingPanel::holdsInputFocus(d.window)) return;
-    if (d.view->hasOpenDialog() || hasOwnWindowOpen(d.window)) return;
-    d.request.hideSoon();
-  });
+  // press among them: it toggles the panel itself). Where the compositor says which window is
+  // the activated one, the keyboard leaving while the panel stays activated is no loss: that
+  // is the seat's keyboards changing (a typing tool's virtual keyboard), and what is typed
+  // next still comes to the panel.
+  w.property_is_active().signal_changed().connect(
+      [this] { impl_->focus.keyboardChanged(impl_->window.is_active()); });
+  d.activation = FloatingPanel::followActivation(
+      w, [this](bool activated) { impl_->focus.activationChanged(activated); });
   w.signal_hide().connect([this] {
     Impl& d = *impl_;
     d.clicksElsewhere.stop();
@@ -140,6 +150,7 @@ AskNBPanelWindow::AskNBPanelWindow(const AskNBPanelController::PanelRequest& req
     gtk_widget_unrealize(GTK_WIDGET(d.window.gobj()));
   });
   w.signal_realize().connect([this] {
+    impl_->focus.reset(impl_->window.is_active());
     FloatingPanel::applyHints(impl_->window);
     impl_->hintsApplied = true;
   });

@@ -126,6 +126,43 @@ bool FloatingPanel::holdsInputFocus(Gtk::Window& window) {
   return false;
 }
 
+Subscription FloatingPanel::followActivation(Gtk::Window& window,
+                                             std::function<void(bool)> changed) {
+  struct Follower {
+    std::function<void(bool)> changed;
+    sigc::connection realized;
+    sigc::connection state;
+    std::optional<bool> activated;
+  };
+  auto follower = std::make_shared<Follower>();
+  follower->changed = std::move(changed);
+  auto watch = [&window, weak = std::weak_ptr<Follower>(follower)] {
+    auto f = weak.lock();
+    if (!f) return;
+    f->state.disconnect();
+    f->activated.reset();
+    auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(window.get_surface());
+    if (!toplevel || isX11(GDK_SURFACE(toplevel->gobj()))) return;
+    auto report = [toplevel = toplevel.get(), weak] {
+      auto f = weak.lock();
+      if (!f) return;
+      const bool activated =
+          (toplevel->get_state() & Gdk::Toplevel::State::FOCUSED) == Gdk::Toplevel::State::FOCUSED;
+      if (f->activated == activated) return;
+      f->activated = activated;
+      f->changed(activated);
+    };
+    f->state = toplevel->property_state().signal_changed().connect(report);
+  };
+  follower->realized = window.signal_realize().connect(watch);
+  if (window.get_realized()) watch();
+  return Subscription([follower]() mutable {
+    follower->realized.disconnect();
+    follower->state.disconnect();
+    follower.reset();
+  });
+}
+
 void FloatingPanel::placeUnderPointer(Gtk::Window& window, int width, int topInset) {
   // The height is the window's as it stands: it follows the content.
   const PanelPlacement::Size size{width, std::max(window.get_height(), 1)};

@@ -28,6 +28,12 @@ class FloatingPanel {
   // reports a window as inactive while another client grabs the keyboard for a moment (a
   // global hotkey's press, another application's menu), which leaves the focus where it is.
   static bool holdsInputFocus(Gtk::Window& window);
+  // Where the compositor tells a window whether it is the activated one (Wayland), calls
+  // `changed` with that state whenever it changes on the window's surface, every surface the
+  // window is realized with, for as long as the result is held. Nothing on X11, where
+  // holdsInputFocus asks the server instead.
+  [[nodiscard]] static Subscription followActivation(Gtk::Window& window,
+                                                     std::function<void(bool)> changed);
   // Moves the realized window, `width` wide, to the monitor under the pointer, centred, its top
   // `topInset` below the top of the monitor's usable area (both in application pixels); a
   // shadow the window draws around itself lies outside those edges. Does nothing where

@@ -544,6 +544,45 @@ TEST_F(AskNBPanelTest, OpensOverTheWindowItStandsForOnWayland) {
   main.set_visible(false);
 }
 
+// Sway takes the keyboard from the focused window whenever the seat's keyboards change: a
+// typing tool's virtual keyboard comes for each run and goes at its end, while the panel stays
+// the activated window. The panel stays shown and what the tool typed is in its question
+// field; the focus moving to another window still hides it.
+TEST_F(AskNBPanelTest, ATypingToolTypesIntoThePanelUnderSway) {
+  ASSERT_FALSE(FloatingPanel::clientPlacesWindows()) << "this case runs on a Wayland desktop";
+  Gtk::Window main;
+  main.set_title("Nimbaro");
+  main.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return main.get_mapped() && main.is_active(); }));
+  showPanel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+  const auto run = [&](const std::string& program, const std::string& argument) {
+    test::ChildProcess tool(program, {{argument}, {}, {}});
+    std::optional<int> status;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+          status = tool.waitForExit(0ms);
+          return !tool.running();
+        },
+        20s));
+    EXPECT_EQ(status, std::optional<int>(0)) << program << ": " << tool.standardError();
+  };
+  for (const std::string text : {"is nvda", " a buy"}) {
+    run("/usr/bin/wtype", text);
+    // The keyboard comes back to the panel once the tool's has gone.
+    EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }, 10s));
+    drainMainLoop();
+    ASSERT_TRUE(controller->hasVisiblePanel()) << "after typing \"" << text << "\"";
+  }
+  EXPECT_EQ(model().prompt.get(), "is nvda a buy");
+  EXPECT_FALSE(main.is_active());
+
+  run("/usr/bin/swaymsg", "[title=\"^Nimbaro$\"] focus");
+  EXPECT_TRUE(runMainLoopUntil([&] { return !controller->hasVisiblePanel(); }, 10s));
+  EXPECT_TRUE(runMainLoopUntil([&] { return main.is_active(); }, 10s));
+  main.set_visible(false);
+}
+
 TEST_F(AskNBPanelTest, ThePaneSaysWhereTheDesktopGivesNoHotkeyAndNamesTheCommand) {
   SettingsStore settings(DefaultsSuite::open("asknb-pane-none-" + UUID::random().uuidString()));
   Published<bool> unavailable{false};
