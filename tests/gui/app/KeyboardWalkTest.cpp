@@ -101,14 +101,23 @@ class KeyboardWalkTest : public test::ServiceGuiTest {
   ContentView& content() const { return *dynamic_cast<ContentView*>(mainWindow()->content()); }
 
   // Presses keys (xdotool's names, "ctrl+Page_Down") in the window that has the focus, then
-  // lets the application do what they ask.
+  // lets the application do what they ask: the keys are read and what they changed is laid
+  // out and drawn once the active window's frame clock has ticked.
   static void press(const std::string& keys) {
     test::xdotool("key --clearmodifiers " + keys);
-    runMainLoopUntil([] { return false; }, 150ms);
+    settleActiveWindow();
   }
   static void type(const std::string& text) {
     test::xdotool("type --delay 20 -- '" + text + "'");
-    runMainLoopUntil([] { return false; }, 150ms);
+    settleActiveWindow();
+  }
+  static void settleActiveWindow() {
+    Gtk::Window* active = nullptr;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+      if (window->get_mapped() && (!active || window->is_active())) active = window;
+    }
+    ASSERT_TRUE(active) << "no window is shown";
+    EXPECT_TRUE(settle(*active)) << "the window drew no frame after the keys";
   }
 
   // The focused widget of a window, and the tab whose item holds it.

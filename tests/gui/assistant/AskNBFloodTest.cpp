@@ -202,7 +202,17 @@ TEST_F(AskNBFloodTest, AWordAsLongAsTheLineLimitWrapsInsideThePanel) {
   controller->hide();
   showPanel();
   ASSERT_TRUE(runMainLoopUntil([&] { return shownAnswerLabels().empty(); }));
-  runMainLoopUntil([] { return false; }, 600ms);
+  // The panel hands freed memory back to the system a moment after a large answer has gone.
+  // Waited for, up to a limit: the checks below say what is still held if it never comes.
+  (void)runMainLoopUntil(
+      [&] {
+        return liveHeapBytes() - heapBefore < (32L << 20)
+#if !defined(__SANITIZE_ADDRESS__)
+               && residentBytes() - before < (100L << 20)
+#endif
+            ;
+      },
+      3s);
   const long after = residentBytes();
   const long heapAfter = liveHeapBytes();
   std::printf(

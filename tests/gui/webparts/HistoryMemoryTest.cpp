@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +52,26 @@ double heldMiB() {
 #else
   return ownResidentMiB();
 #endif
+}
+
+// What the process holds once it has come to rest: two readings a fifth of a second apart
+// within 1 MiB of each other (a page's first paint, the engine's start and its collections
+// settle), waited for at most 5 s; the last reading either way.
+double restingHeldMiB() {
+  double last = heldMiB();
+  double reading = last;
+  auto previous = std::chrono::steady_clock::now();
+  (void)test::GuiTest::runMainLoopUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() - previous < 200ms) return false;
+        reading = heldMiB();
+        const bool resting = std::abs(reading - last) < 1.0;
+        last = reading;
+        previous = std::chrono::steady_clock::now();
+        return resting;
+      },
+      5s);
+  return reading;
 }
 
 // The main thread's longest stall while it lives: the longest a 5 ms timer waited past its time.
@@ -115,8 +136,7 @@ TEST_F(HistoryMemoryTest, TwoHundredEntriesCostLittleAndClosingGivesItBack) {
   window->present();
   ASSERT_TRUE(runMainLoopUntil([&] { return shows("n=0"); }, 30s));
   // The first paint and the engine's own start settle before the first reading.
-  runMainLoopUntil([] { return false; }, 1500ms);
-  const double before = heldMiB();
+  const double before = restingHeldMiB();
   const double residentBefore = ownResidentMiB();
   auto stall = std::make_unique<LongestStall>();
 
@@ -134,13 +154,13 @@ TEST_F(HistoryMemoryTest, TwoHundredEntriesCostLittleAndClosingGivesItBack) {
     ASSERT_TRUE(runMainLoopUntil([&] { return shows("n=" + std::to_string(n)); }, 30s)) << n;
   }
   ASSERT_TRUE(made.webView->canGoBack());
-  runMainLoopUntil([] { return false; }, 1s);
-  const double after = heldMiB();
+  const double after = restingHeldMiB();
   const long long longest = stall->milliseconds();
   stall.reset();
-  std::printf("200 entries: held %.1f -> %.1f MiB (%+.1f), resident %.1f -> %.1f MiB, longest "
-              "main-thread stall %lld ms\n",
-              before, after, after - before, residentBefore, ownResidentMiB(), longest);
+  std::printf(
+      "200 entries: held %.1f -> %.1f MiB (%+.1f), resident %.1f -> %.1f MiB, longest "
+      "main-thread stall %lld ms\n",
+      before, after, after - before, residentBefore, ownResidentMiB(), longest);
   // Before, the entries' pictures took 300 MB and more; the goal is 30 MB in all.
   EXPECT_LT(after - before, 60.0);
   EXPECT_LT(longest, 1000);
@@ -152,8 +172,7 @@ TEST_F(HistoryMemoryTest, TwoHundredEntriesCostLittleAndClosingGivesItBack) {
   made = {};
   WebState::shared().setWebView(nullptr);
   ASSERT_TRUE(runMainLoopUntil([&] { return gone.expired(); }));
-  runMainLoopUntil([] { return false; }, 1500ms);
-  const double closed = heldMiB();
+  const double closed = restingHeldMiB();
   std::printf("closed: %.1f MiB (%+.1f over the start)\n", closed, closed - before);
   EXPECT_LT(closed - before, 30.0);
 }

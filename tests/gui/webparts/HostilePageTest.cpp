@@ -349,7 +349,7 @@ TEST_F(HostilePageTest, ALongDownloadShowsItsProgressAndTheKeyboardCancelsIt) {
   test::focusWindow(window);
   for (int i = 0; i < 4 && !cancel->has_focus(); ++i) {
     test::xdotool("key --clearmodifiers Tab");
-    runMainLoopUntil([&] { return cancel->has_focus(); }, std::chrono::seconds(1));
+    if (runMainLoopUntil([&] { return cancel->has_focus(); }, std::chrono::seconds(1))) break;
   }
   ASSERT_TRUE(cancel->has_focus()) << "Tab reaches the Cancel button";
   test::xdotool("key --clearmodifiers space");
