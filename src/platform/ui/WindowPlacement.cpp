@@ -93,10 +93,6 @@ std::optional<PanelPlacement::Size> WindowPlacement::usableSizeForNewWindow() {
   return PanelPlacement::Size{usable.width, usable.height};
 }
 
-bool WindowPlacement::canPlace(Gtk::Window& window) {
-  return x11SurfaceOf(window) != nullptr;
-}
-
 std::optional<PanelPlacement::Point> WindowPlacement::pointer(Gtk::Window& window) {
   GdkSurface* surface = x11SurfaceOf(window);
   if (!surface) return std::nullopt;

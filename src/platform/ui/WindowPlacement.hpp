@@ -20,8 +20,6 @@ struct WindowPlacement {
   using Rule = std::function<PanelPlacement::Point(const PanelPlacement::Monitor& monitor,
                                                    PanelPlacement::Size panel)>;
 
-  // True when the application can move this realized window itself (X11).
-  static bool canPlace(Gtk::Window& window);
   // The pointer's position on the window's screen, in the display's pixels; none where it
   // cannot be read.
   static std::optional<PanelPlacement::Point> pointer(Gtk::Window& window);
