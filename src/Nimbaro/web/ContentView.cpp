@@ -396,7 +396,18 @@ void ContentView::rememberFocus(Gtk::Widget* widget) {
 
 Gtk::Widget* ContentView::focusedWidget() const {
   auto* window = dynamic_cast<const Gtk::Window*>(root_.get_root());
-  return window ? const_cast<Gtk::Widget*>(window->get_focus()) : nullptr;
+  if (!window) return nullptr;
+  // The window may still name as its focus a widget of ours whose C++ side is gone (a tab row
+  // dropped at a render, its GTK object not yet finalized): wrapping it again would make a
+  // second wrapper of a dead object. The nearest widget that still has its wrapper stands for
+  // it, as do the toolkit's inner widgets (an entry's text) for their owner.
+  for (GtkWidget* w = gtk_root_get_focus(GTK_ROOT(const_cast<GtkWindow*>(window->gobj()))); w;
+       w = gtk_widget_get_parent(w)) {
+    if (Glib::ObjectBase* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(w))) {
+      return dynamic_cast<Gtk::Widget*>(wrapper);
+    }
+  }
+  return nullptr;
 }
 
 bool ContentView::pressKey(guint keyval, Gdk::ModifierType state) {

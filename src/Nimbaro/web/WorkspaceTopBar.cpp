@@ -153,8 +153,10 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
   row_.append(scrollForward_);
   append(row_);
   auto adjustment = scroller_.get_hadjustment();
-  adjustment->signal_changed().connect([this] { showOverflow(); });
-  adjustment->signal_value_changed().connect([this] { showOverflow(); });
+  // The adjustment changes while the bar is being laid out: arrows shown or hidden then would
+  // be drawn in this frame without a place of their own, so they follow on the next turn.
+  adjustment->signal_changed().connect([this] { scheduleOverflow(); });
+  adjustment->signal_value_changed().connect([this] { scheduleOverflow(); });
   showOverflow();
 
   auto redraw = [this] { scheduleRender(); };
@@ -164,6 +166,7 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceController& controller, SettingsStore&
 }
 
 WorkspaceTopBar::~WorkspaceTopBar() {
+  overflowUpdate_.disconnect();
   subscriptions_.clear();
   items_.clear();
 }
@@ -258,6 +261,14 @@ void WorkspaceTopBar::buildScrollButton(Gtk::Button& button, const char* symbol,
     adjustment->set_value(std::clamp(adjustment->get_value() + direction * step,
                                      adjustment->get_lower(),
                                      adjustment->get_upper() - adjustment->get_page_size()));
+  });
+}
+
+void WorkspaceTopBar::scheduleOverflow() {
+  if (overflowUpdate_.connected()) return;
+  overflowUpdate_ = Glib::signal_idle().connect([this] {
+    showOverflow();
+    return false;
   });
 }
 

@@ -72,6 +72,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   void buildNewTabButton();
   void buildScrollButton(Gtk::Button& button, const char* symbol, const char* help, int direction);
   void showOverflow();
+  void scheduleOverflow();
 
   TabBarModel model_;
   double topInset_;
@@ -98,6 +99,7 @@ class WorkspaceTopBar final : public Gtk::Box {
   views::TabItemStrip<TabItem> items_{strip_, newTab_, model_.controller()};
 
   std::vector<Subscription> subscriptions_;
+  sigc::connection overflowUpdate_;
   views::RenderScheduler renderer_{[this] { render(); }};
 };
 

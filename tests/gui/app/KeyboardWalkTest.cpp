@@ -102,22 +102,21 @@ class KeyboardWalkTest : public test::ServiceGuiTest {
 
   // Presses keys (xdotool's names, "ctrl+Page_Down") in the window that has the focus, then
   // lets the application do what they ask: the keys are read and what they changed is laid
-  // out and drawn once the active window's frame clock has ticked.
-  static void press(const std::string& keys) {
+  // out and drawn once the main window's frame clock has ticked.
+  void press(const std::string& keys) {
     test::xdotool("key --clearmodifiers " + keys);
-    settleActiveWindow();
+    settleMainWindow();
   }
-  static void type(const std::string& text) {
+  void type(const std::string& text) {
     test::xdotool("type --delay 20 -- '" + text + "'");
-    settleActiveWindow();
+    settleMainWindow();
   }
-  static void settleActiveWindow() {
-    Gtk::Window* active = nullptr;
-    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-      if (window->get_mapped() && (!active || window->is_active())) active = window;
-    }
-    ASSERT_TRUE(active) << "no window is shown";
-    EXPECT_TRUE(settle(*active)) << "the window drew no frame after the keys";
+  // The main window stays while the keys open and close the others (the settings window, a
+  // dialog), so its clock is the one waited on.
+  void settleMainWindow() {
+    SceneWindow* main = mainWindow();
+    ASSERT_TRUE(main) << "the main window is shown";
+    EXPECT_TRUE(settle(*main)) << "the main window drew no frame after the keys";
   }
 
   // The focused widget of a window, and the tab whose item holds it.
@@ -185,7 +184,13 @@ class KeyboardWalkTest : public test::ServiceGuiTest {
       seen += "[" + highlighted + "] " + focusPath() + "\n";
       if (highlighted == title) {
         press("Return");
-        ASSERT_TRUE(runMainLoopUntil([&] { return !menu->get_visible(); }));
+        // The chosen item may rebuild the tab and its menu with it: the menu is looked for again.
+        ASSERT_TRUE(runMainLoopUntil([&] {
+          for (auto* m : test::findAll<Gtk::PopoverMenu>(*mainWindow())) {
+            if (m->get_visible()) return false;
+          }
+          return true;
+        }));
         return;
       }
       press("Down");
