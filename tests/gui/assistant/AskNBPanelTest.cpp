@@ -429,10 +429,12 @@ TEST_F(AskNBPanelTest, TheShadowGoesAndComesBackWithTheCompositorUnderTheComposi
     // The new window manager has taken the windows on (it lists the one behind the panel).
     EXPECT_TRUE(runMainLoopUntil([&] { return test::clientNamed("Behind the panel").has_value(); }))
         << windowManagers.back()->standardError();
-    if (!controller->hasVisiblePanel()) showPanel();
+    // The panel takes the compositor's change in before it is called up again: one called up
+    // while its margin is still the old one stands where that margin put it.
     EXPECT_TRUE(runMainLoopUntil([&] {
       return window.has_css_class(FloatingPanel::compositedClass) == on;
     })) << "the panel follows the compositor";
+    if (!controller->hasVisiblePanel()) showPanel();
     std::optional<test::ScreenPoint> origin;
     EXPECT_TRUE(runMainLoopUntil([&] { return (origin = cardOrigin()) == expected; }))
         << (origin ? ::testing::PrintToString(*origin) : "not on the screen");
