@@ -411,7 +411,9 @@ TEST_F(MenuBarPopoverTest, TheTrayClickOpensTheGlanceWhichFillsFromTheService) {
            log.countContaining("watchlist fetch failed: ") == 2;
   }));
   fill();
-  EXPECT_FALSE(named(window(), "nb-menubar-spinner"));
+  // The poller's own loop may start its next refresh meanwhile (every 30 s in market hours):
+  // the spinner goes once that one has come back too.
+  EXPECT_TRUE(runMainLoopUntil([&] { return !named(window(), "nb-menubar-spinner"); }));
   for (const char* text : {"Interactive Brokers", "12 holdings", "$184,231", "$2,314.20"}) {
     EXPECT_TRUE(shows(window(), text)) << text;
   }
