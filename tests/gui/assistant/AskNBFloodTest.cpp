@@ -5,7 +5,6 @@
 // of a huge answer comes back once the panel starts a new session.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +17,7 @@
 #include "Nimbaro/assistant/MarkdownRenderer.hpp"
 #include "Nimbaro/service/APIClient.hpp"
 #include "gui/assistant/AskNBPanelFixture.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count (its header is not installed with every compiler).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/ProcessMemory.hpp"
 
 namespace nb {
 namespace {
@@ -30,28 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using FloodClock = std::chrono::steady_clock;
 using test::findAll;
-
-// What the heap holds for the program now, in bytes: the sanitizer's allocator counts it
-// itself (memory it has freed waits in its quarantine, so the process's resident memory does
-// not tell); glibc's allocator tells its blocks in use.
-long liveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<long>(m.uordblks + m.hblkhd);
-#endif
-}
-
-// The process's resident memory, in bytes.
-long residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
-}
+using test::liveHeapBytes;
+using test::residentBytes;
 
 // How long the main loop stood still: the longest time between two turns of a timer that is
 // due every 5 ms, less those 5 ms; and how many frames the panel drew meanwhile.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,11 +21,7 @@
 #include "platform/web/WebView.hpp"
 #include "support/GuiTest.hpp"
 #include "support/LocalService.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own count (its header does not come with this compiler).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/ProcessMemory.hpp"
 
 namespace nb {
 namespace {
@@ -36,11 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // The resident memory of this process (not of the web engine's processes), in MiB.
 double ownResidentMiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
+  return static_cast<double>(test::residentBytes()) / (1024.0 * 1024.0);
 }
 
 // What this process holds: its resident memory; under the address sanitizer, which keeps up to
@@ -48,7 +39,7 @@ double ownResidentMiB() {
 // allocated and not freed, which is where the engine's pictures of the view lived.
 double heldMiB() {
 #if defined(__SANITIZE_ADDRESS__)
-  return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+  return static_cast<double>(test::liveHeapBytes()) / (1024.0 * 1024.0);
 #else
   return ownResidentMiB();
 #endif
