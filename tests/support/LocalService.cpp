@@ -140,18 +140,30 @@ void LocalService::stop() {
 
 nlohmann::json LocalService::control(const std::string& method, const std::string& path,
                                      const std::optional<nlohmann::json>& body) const {
-  httplib::Result result =
-      method == "GET" ? client_->Get(path)
-                      : client_->Post(path, body ? body->dump() : "{}", "application/json");
-  if (!result) {
-    throw std::runtime_error("LocalService: " + path +
-                             " failed: " + httplib::to_string(result.error()));
+  // A read is asked again when its answer is cut short (seen on a loaded machine: a 200 with
+  // an empty body on a kept-alive connection); a command is sent once, as sending it again
+  // could apply it twice.
+  const int attempts = method == "GET" ? 3 : 1;
+  for (int attempt = 1;; ++attempt) {
+    httplib::Result result =
+        method == "GET" ? client_->Get(path)
+                        : client_->Post(path, body ? body->dump() : "{}", "application/json");
+    if (!result) {
+      if (attempt < attempts) continue;
+      throw std::runtime_error("LocalService: " + path +
+                               " failed: " + httplib::to_string(result.error()));
+    }
+    if (result->status != 200) {
+      throw std::runtime_error("LocalService: " + path + " answered " +
+                               std::to_string(result->status) + ": " + result->body);
+    }
+    nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
+    if (!answer.is_discarded()) return answer;
+    if (attempt >= attempts) {
+      throw std::runtime_error("LocalService: " + path + " answered no JSON: \"" +
+                               result->body.substr(0, 200) + "\"");
+    }
   }
-  if (result->status != 200) {
-    throw std::runtime_error("LocalService: " + path + " answered " +
-                             std::to_string(result->status) + ": " + result->body);
-  }
-  return nlohmann::json::parse(result->body);
 }
 
 void LocalService::reset() {
